@@ -1,0 +1,30 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# Both install what a fresh Debian machine lacks (tools/setup) first.
+
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build run test test-sanitize clean
+
+all: build
+
+setup:
+	@tools/setup
+
+build: setup
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	build/default/bin/LUMAVEX $(ARGS)
+
+test: build
+	ctest --preset default
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: setup
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize
+
+clean:
+	rm -rf build

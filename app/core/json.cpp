@@ -1,0 +1,155 @@
+#include "app/core/json.h"
+
+#include <limits>
+
+namespace lumavex::json {
+
+std::optional<Json> parse(std::string_view text)
+{
+    // Without exceptions: nlohmann reports malformed text, bad UTF-8
+    // included, as a discarded value.
+    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parse(const QByteArray& text)
+{
+    return parse(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+std::string dump(const Json& value)
+{
+    // Replace keeps dumping from throwing on text that is not valid UTF-8.
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QByteArray dumpBytes(const Json& value)
+{
+    const std::string s = dump(value);
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool isInteger(const Json& value)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return true;
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return false;
+}
+
+std::optional<std::int64_t> asInt(const Json& value)
+{
+    if (!isInteger(value))
+        return std::nullopt;
+    if (value.is_number_unsigned())
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    return value.get<std::int64_t>();
+}
+
+std::optional<double> asNumber(const Json& value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    return value.get<double>();
+}
+
+std::optional<std::string> asString(const Json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return value.get<std::string>();
+}
+
+std::optional<bool> asBool(const Json& value)
+{
+    if (!value.is_boolean())
+        return std::nullopt;
+    return value.get<bool>();
+}
+
+const Json* find(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    if (it == object.end())
+        return nullptr;
+    return &*it;
+}
+
+std::optional<std::int64_t> getInt(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return v ? asInt(*v) : std::nullopt;
+}
+
+std::optional<double> getNumber(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return v ? asNumber(*v) : std::nullopt;
+}
+
+std::optional<std::string> getString(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return v ? asString(*v) : std::nullopt;
+}
+
+std::optional<bool> getBool(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return v ? asBool(*v) : std::nullopt;
+}
+
+const Json* getObject(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return v && v->is_object() ? v : nullptr;
+}
+
+const Json* getArray(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return v && v->is_array() ? v : nullptr;
+}
+
+namespace {
+
+template<typename T, typename Reader>
+std::optional<T> readStrict(const Json& object, std::string_view key, Reader read, const char* kind)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    std::optional<T> result = read(*v);
+    if (!result)
+        throw TypeError("\"" + std::string(key) + "\" is not " + kind);
+    return result;
+}
+
+} // namespace
+
+std::optional<std::int64_t> readInt(const Json& object, std::string_view key)
+{
+    return readStrict<std::int64_t>(object, key, asInt, "an integer");
+}
+
+std::optional<double> readNumber(const Json& object, std::string_view key)
+{
+    return readStrict<double>(object, key, asNumber, "a number");
+}
+
+std::optional<std::string> readString(const Json& object, std::string_view key)
+{
+    return readStrict<std::string>(object, key, asString, "text");
+}
+
+std::optional<bool> readBool(const Json& object, std::string_view key)
+{
+    return readStrict<bool>(object, key, asBool, "true or false");
+}
+
+} // namespace lumavex::json

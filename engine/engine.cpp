@@ -1,0 +1,4 @@
+#include "engine/engine.h"
+namespace lumavex::engine {
+int abiVersion() { return 1; }
+}
