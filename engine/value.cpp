@@ -4,6 +4,12 @@
 
 namespace lumavex::engine {
 
+Value::Value(const Value& other) = default;
+Value::Value(Value&& other) noexcept = default;
+Value& Value::operator=(const Value& other) = default;
+Value& Value::operator=(Value&& other) noexcept = default;
+Value::~Value() = default;
+
 bool Value::asBool(bool fallback) const
 {
     const bool* v = std::get_if<bool>(&data_);

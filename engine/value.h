@@ -28,6 +28,14 @@ public:
     enum class Kind : std::uint8_t { Null, Bool, Int32, Int64, String, Bytes, List, Map };
 
     Value() = default;
+    // Out of line: inlined everywhere, the variant's copies and moves make
+    // GCC 12 warn about the inactive alternatives (-Wmaybe-uninitialized).
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
     Value(std::nullptr_t) {}
     Value(bool v) : data_(v) {}
     Value(int v) : data_(static_cast<std::int32_t>(v)) {}
