@@ -33,13 +33,13 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     // outside the lock: dropping it may drop a Reply, which posts again.
     void post(std::function<void()> fn)
     {
-        {
-            std::lock_guard lock(mutex);
-            if (context) {
-                QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-                return;
-            }
+        std::unique_lock lock(mutex);
+        if (context) {
+            QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+            return;
         }
+        lock.unlock();
+        fn = nullptr;
     }
 
     void setHandler(int side, const QString& channel, Messenger::Handler handler)
@@ -103,8 +103,7 @@ private:
 
 } // namespace
 
-void HubCore::deliver(int to, const QString& channel, const QByteArray& message,
-                                 Messenger::ReplyCallback onReply)
+void HubCore::deliver(int to, const QString& channel, const QByteArray& message, Messenger::ReplyCallback onReply)
 {
     Messenger::Handler handler;
     {

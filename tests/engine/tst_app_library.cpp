@@ -2,7 +2,9 @@
 #include "engine/method_channel.h"
 #include "tests/support/engine_values.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace lumavex::engine;
@@ -115,6 +117,27 @@ private slots:
         QSignalSpy spy(&engine, &Engine::firstFrame);
         engine.requestFrame();
         QVERIFY(spy.wait(5000));
+    }
+
+    // Everything linked into the library stays inside it: only the entry
+    // leaves, so none of its engine copy binds to the program's.
+    void realLibraryExportsOnlyItsEntry()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("nm")).isEmpty())
+            QSKIP("nm (binutils) is not installed");
+        QProcess nm;
+        nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), realAppLibrary()});
+        QVERIFY(nm.waitForFinished(30000));
+        QCOMPARE(nm.exitCode(), 0);
+        QStringList exported;
+        for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // Code and data symbols; the linker's own markers aside.
+            if (fields.size() == 3 && QByteArray("TtDdBbRrWwVvui").contains(fields[1])
+                && !fields[2].startsWith('_'))
+                exported << QString::fromLatin1(fields[2]);
+        }
+        QCOMPARE(exported, QStringList{QStringLiteral(LUMAVEX_APP_ENTRY_SYMBOL)});
     }
 };
 
