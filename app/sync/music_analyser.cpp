@@ -34,7 +34,7 @@ double meanMagnitude(const double* mag, int first, int last)
 
 } // namespace
 
-MonotonicClock steadyClock()
+MusicAnalyser::Clock MusicAnalyser::steadyClock()
 {
     return [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()); };
 }
@@ -103,7 +103,7 @@ MusicAnalyser::MusicAnalyser()
 {
 }
 
-MusicAnalyser::MusicAnalyser(MonotonicClock clock)
+MusicAnalyser::MusicAnalyser(Clock clock)
     : clock_(std::move(clock))
 {
     bandPeaks.fill(0.001);

@@ -13,11 +13,6 @@
 
 namespace lumavex {
 
-// A monotonic time source. The analyser asks it once per block to space its
-// beats; tests drive it by hand.
-using MonotonicClock = std::function<std::chrono::nanoseconds()>;
-MonotonicClock steadyClock();
-
 // The 1024-point forward FFT in place, radix 2, unscaled.
 void fft1024(double* re, double* im);
 
@@ -30,8 +25,13 @@ public:
     // Beats closer together than this are one beat.
     static constexpr std::chrono::milliseconds beatHoldOff{230};
 
+    // A monotonic time source, asked once per block to space the beats; a
+    // wall clock could jump and hold beats back. Tests drive it by hand.
+    using Clock = std::function<std::chrono::nanoseconds()>;
+    static Clock steadyClock();
+
     MusicAnalyser();
-    explicit MusicAnalyser(MonotonicClock clock);
+    explicit MusicAnalyser(Clock clock);
 
     // Band m covers FFT bins edges()[m] .. edges()[m + 1] - 1.
     static const std::array<int, bandCount + 1>& edges();
@@ -66,7 +66,7 @@ public:
     std::optional<std::chrono::nanoseconds> lastBeat;
 
 private:
-    MonotonicClock clock_;
+    Clock clock_;
     std::array<double, frameSize> re{};
     std::array<double, frameSize> im{};
     std::array<double, frameSize> window;

@@ -52,11 +52,17 @@ std::vector<int> mix(std::vector<int> a, const std::vector<int>& b)
 // The block's time: a clock that the test moves by hand.
 struct ManualClock {
     std::chrono::nanoseconds now{0};
-    MonotonicClock fn()
+    MusicAnalyser::Clock fn()
     {
         return [this] { return now; };
     }
 };
+
+// A clock that never moves, for checks without beats.
+MusicAnalyser::Clock stillClock()
+{
+    return [] { return std::chrono::nanoseconds(0); };
+}
 
 std::chrono::nanoseconds blockTime(long block)
 {
@@ -154,7 +160,7 @@ private slots:
     {
         QFETCH(std::vector<int>, samples);
         QFETCH(bool, silent);
-        MusicAnalyser a(ManualClock().fn());
+        MusicAnalyser a(stillClock());
         a.feed(pcm(samples));
         QCOMPARE(a.level == 0, silent);
         QCOMPARE(a.peakMag == 0, silent);
@@ -174,7 +180,7 @@ private slots:
     {
         QFETCH(QByteArray, block);
         QFETCH(QByteArray, same);
-        MusicAnalyser a(ManualClock().fn()), b(ManualClock().fn());
+        MusicAnalyser a(stillClock()), b(stillClock());
         a.feed(block);
         b.feed(same);
         QCOMPARE(a.level, b.level);
@@ -189,7 +195,7 @@ private slots:
     void shortBlockRmsCountsAWholeBlock()
     {
         // 256 samples of a square wave at 0.5: rms over 1024 samples is 0.25.
-        MusicAnalyser a(ManualClock().fn());
+        MusicAnalyser a(stillClock());
         a.feed(pcm(std::vector<int>(256, 16384)));
         QCOMPARE(a.levelPeak, 0.25);
     }
@@ -206,7 +212,7 @@ private slots:
     {
         QFETCH(double, gain);
         QFETCH(double, level);
-        MusicAnalyser a(ManualClock().fn());
+        MusicAnalyser a(stillClock());
         a.gain = gain;
         const QByteArray block = pcm(sine(441, 0.3)); // exactly 10.24 periods, the same each time
         for (int i = 0; i < 50; ++i) {
@@ -229,7 +235,7 @@ private slots:
         QFETCH(int, bin);
         QFETCH(double, amplitude);
         const std::vector<int> s = sine(bin * 44100.0 / 1024, amplitude);
-        MusicAnalyser a(ManualClock().fn());
+        MusicAnalyser a(stillClock());
         a.feed(pcm(s));
         QCOMPARE(a.peakHz, bin * 44100.0 / 1024);
 
@@ -248,7 +254,7 @@ private slots:
     {
         // Nothing above bin 1: every searched bin is equally (nearly) 0, and
         // a DC block leaves them exactly 0, so bin 2 stands.
-        MusicAnalyser a(ManualClock().fn());
+        MusicAnalyser a(stillClock());
         a.feed(pcm(std::vector<int>(1024, 3000)));
         QCOMPARE(a.peakHz, 2 * 44100.0 / 1024);
     }

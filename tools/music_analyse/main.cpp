@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace lumavex;
@@ -51,7 +50,7 @@ Wav readWav(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         fail("cannot open " + path.toStdString() + ": " + f.errorString().toStdString());
     const QByteArray file = f.readAll();
-    if (file.size() < 12 || std::memcmp(file.constData(), "RIFF", 4) != 0 || std::memcmp(file.constData() + 8, "WAVE", 4) != 0)
+    if (file.size() < 12 || !file.startsWith("RIFF") || QByteArrayView(file).sliced(8, 4) != "WAVE")
         fail("not a RIFF WAVE file");
 
     Wav wav;
@@ -59,10 +58,11 @@ Wav readWav(const QString& path)
     qsizetype at = 12;
     while (at + 8 <= file.size()) {
         const char* chunk = file.constData() + at;
+        const QByteArrayView id = QByteArrayView(file).sliced(at, 4);
         const qsizetype size = le32(chunk + 4);
         const qsizetype body = at + 8;
         const qsizetype available = std::min<qsizetype>(size, file.size() - body);
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        if (id == "fmt ") {
             if (available < 16)
                 fail("format chunk too short");
             const char* fmt = file.constData() + body;
@@ -80,7 +80,7 @@ Wav readWav(const QString& path)
                 fail("only mono or stereo is read, not " + std::to_string(channels) + " channels");
             wav.channels = channels;
             haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
+        } else if (id == "data") {
             // A truncated file keeps what it has.
             wav.data = file.mid(body, available);
             haveData = true;
