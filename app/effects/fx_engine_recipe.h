@@ -65,6 +65,7 @@ public:
     bool on = true;
 
     explicit FxLayer(std::string type, const FxLayerOptions& options = {});
+    FxLayer() : FxLayer("fill") {} // a fill layer with every default
 
     // A new layer with the starting values the editor gives each type.
     static FxLayer fresh(const std::string& type, bool hasPalette = false);

@@ -141,19 +141,24 @@ void FxEngine::render(FxRgb current, int dtMs)
             _sparkleUpdate(i, m, dt);
         else if (l.type == Fire)
             _fireAdvance(i, dt);
-        const i64 step = tdiv(16777216, n);
         const i64 op = tdiv(l.opacity * 255, 100);
         for (i64 j = 0; j < n; ++j) {
-            i64 t = (j * step + tdiv(step, 2)) >> 8;
-            i64 u = j;
-            if (l.mirror) {
-                t = t >= 32768 ? (t - 32768) * 2 : (32767 - t) * 2;
-                u = tdiv((m - 1) * t, 65535);
-            }
+            const auto [t, u] = _place(j, n, l.mirror);
             _draw(i, t, u, cur, o, a);
             _blend(static_cast<std::size_t>(lo + j), l, o, a, op);
         }
     }
+}
+
+FxEngine::Place FxEngine::_place(i64 j, i64 n, bool mirror)
+{
+    const i64 step = tdiv(16777216, n);
+    const i64 t = (j * step + tdiv(step, 2)) >> 8; // the LED's centre
+    if (!mirror)
+        return {t, j};
+    const i64 m = tdiv(n + 1, 2);
+    const i64 tm = t >= 32768 ? (t - 32768) * 2 : (32767 - t) * 2;
+    return {tm, tdiv((m - 1) * tm, 65535)};
 }
 
 std::uint32_t FxEngine::_rnd()

@@ -61,6 +61,13 @@ public:
     static std::int64_t _hash8(std::uint32_t v);        // lowbias32, low byte
     static std::int64_t _vnoise(std::int64_t x, std::int64_t y, std::int64_t px, std::int64_t py, std::uint32_t sd);
     static Col _lerpRgb(const Col& x, const Col& y, std::int64_t f);
+    // Where LED j of a layer covering n LEDs draws: its position t (0..65535)
+    // and index u. With mirror the drawing starts in the middle and runs out
+    // to both ends.
+    struct Place {
+        std::int64_t t = 0, u = 0;
+    };
+    static Place _place(std::int64_t j, std::int64_t n, bool mirror);
 
 private:
 
