@@ -215,8 +215,10 @@ Json FxRecipe::toJson() const
 
 FxRecipe FxRecipe::copy() const
 {
-    // Through the text form, so that a copy can never share anything.
-    return fromJson(*json::parse(json::dump(toJson())));
+    // The recipe's lists hold values, so a plain copy shares nothing. It gives
+    // what a trip through the JSON text gives, except that it also keeps text
+    // that is not valid UTF-8, which the text form would replace.
+    return *this;
 }
 
 std::vector<QColor> FxRecipe::swatch() const

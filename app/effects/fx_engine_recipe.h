@@ -98,7 +98,8 @@ public:
     static FxRecipe fromJson(const Json& value);
     Json toJson() const;
 
-    // A deep copy through the JSON form, as the editor works on.
+    // A deep copy for the editor to work on: equal in every field, sharing
+    // nothing with this recipe.
     FxRecipe copy() const;
 
     // At least two opaque colours that stand for the recipe in lists.
