@@ -52,9 +52,13 @@ std::optional<T> answerAs(const QVariant& v)
     if constexpr (std::is_same_v<T, QVariant>) {
         return v;
     } else {
-        if (v.metaType() != QMetaType::fromType<T>() && !v.canConvert<T>())
+        if (v.metaType() == QMetaType::fromType<T>())
+            return v.value<T>();
+        // Only a conversion that succeeds counts ("abc" is no int).
+        QVariant copy = v;
+        if (!copy.convert(QMetaType::fromType<T>()))
             return std::nullopt;
-        return v.value<T>();
+        return copy.value<T>();
     }
 }
 

@@ -75,7 +75,13 @@ Button* Dialog::addAction(const QString& text, Button::Kind kind, std::function<
 void Dialog::place(const QRect& area)
 {
     const int room = std::max(0, area.width() - 2 * metrics::dialogPadding);
-    const int want = std::clamp(panel()->sizeHint().width(), metrics::dialogMinWidth, metrics::dialogMaxWidth);
+    // Wrapped texts ask for little width: let the body's one-line width
+    // widen the dialog up to its maximum before it wraps.
+    const int pad = 2 * metrics::dialogPadding;
+    const int natural = std::max({panel()->sizeHint().width(),
+                                  m_text->isVisible() ? m_text->fontMetrics().horizontalAdvance(m_text->text()) + pad : 0,
+                                  m_title->isVisible() ? m_title->fontMetrics().horizontalAdvance(m_title->text()) + pad : 0});
+    const int want = std::clamp(natural, metrics::dialogMinWidth, metrics::dialogMaxWidth);
     const int w = std::min(want, room);
     int h = panel()->hasHeightForWidth() ? panel()->heightForWidth(w) : panel()->sizeHint().height();
     h = std::min(h, std::max(0, area.height() - 2 * metrics::dialogPadding));

@@ -93,13 +93,14 @@ void Modal::done(const QVariant& answer)
 
 void Modal::focusFirst()
 {
-    QWidget* w = m_panel->nextInFocusChain();
-    while (w && w != m_panel && m_panel->isAncestorOf(w)) {
-        if (w->isVisibleTo(m_panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
+    // A text field takes the focus at once; otherwise the panel holds it, so
+    // that no button looks chosen before the user moves.
+    for (QWidget* w : m_panel->findChildren<QWidget*>()) {
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) && w->isVisibleTo(m_panel) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
             return;
         }
-        w = w->nextInFocusChain();
     }
     m_panel->setFocusPolicy(Qt::StrongFocus);
     m_panel->setFocus(Qt::OtherFocusReason);

@@ -14,6 +14,7 @@ namespace lumavex::ui {
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedWidget(this))
 {
+    qRegisterMetaType<lumavex::ui::Page*>();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_stack);

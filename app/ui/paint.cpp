@@ -1,5 +1,7 @@
 #include "app/ui/paint.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QWidget>
 
 #include "app/ui/metrics.h"
@@ -21,13 +23,50 @@ QColor blend(const QColor& base, const QColor& overlay, double opacity)
                             static_cast<float>(ch(base.blueF(), overlay.blueF())), base.alphaF());
 }
 
+namespace {
+
+// Remembers how the focus last moved: the focus layer shows only when it
+// came by keyboard, as on the web, not after every click.
+class FocusReasons : public QObject {
+public:
+    static FocusReasons& instance()
+    {
+        static auto* f = new FocusReasons;
+        return *f;
+    }
+    Qt::FocusReason last = Qt::OtherFocusReason;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            last = static_cast<QFocusEvent*>(event)->reason();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FocusReasons()
+    {
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+};
+
+} // namespace
+
+bool hasKeyboardFocus(const QWidget* widget)
+{
+    const auto reason = FocusReasons::instance().last;
+    return widget->hasFocus() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+}
+
 double stateLayerOpacity(const QWidget* widget, bool pressed)
 {
     if (!widget->isEnabled())
         return 0.0;
     if (pressed)
         return metrics::pressOpacity;
-    if (widget->hasFocus() && widget->focusPolicy() & Qt::TabFocus)
+    if (hasKeyboardFocus(widget))
         return metrics::focusOpacity;
     if (widget->underMouse())
         return metrics::hoverOpacity;

@@ -17,6 +17,8 @@ QColor blend(const QColor& base, const QColor& overlay, double opacity);
 // The opacity of the state layer for a widget's present state: pressed,
 // focused by keyboard, hovered, or none.
 double stateLayerOpacity(const QWidget* widget, bool pressed);
+// Focused, and the focus came by Tab (so a focus ring or layer may show).
+bool hasKeyboardFocus(const QWidget* widget);
 
 void fillRounded(QPainter& p, const QRectF& rect, qreal radius, const QColor& color);
 // A border drawn inside the rectangle.

@@ -170,7 +170,7 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         p.drawLine(QPointF(x, whole.top()), QPointF(x, whole.bottom()));
     }
     strokeRounded(p, whole, radius, border);
-    if (hasFocus()) {
+    if (hasKeyboardFocus(this)) {
         const int i = std::max(0, indexOf(m_selected));
         strokeRounded(p, QRectF(segmentRect(i)).adjusted(2, 2, -2, -2), radius - 2,
                       withAlpha(Theme::color(Role::primary), 0.6), 2);

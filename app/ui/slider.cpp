@@ -131,7 +131,9 @@ void Slider::paintEvent(QPaintEvent*)
         p.setOpacity(1.0);
     } else {
         const QColor active = enabled ? Theme::color(Role::primary) : withAlpha(onSurface, metrics::disabledContent);
-        const QColor rest = enabled ? (m_size == Size::Big ? Theme::color(Role::surfaceContainerHighest)
+        // The muted rest of the track must show on the page and on a filled
+        // card alike, so it is a veil of on-surface rather than a surface role.
+        const QColor rest = enabled ? (m_size == Size::Big ? withAlpha(onSurface, 0.12)
                                                            : Theme::color(Role::secondaryContainer))
                                     : withAlpha(onSurface, metrics::disabledContainer);
         fillRounded(p, t, radius, rest);

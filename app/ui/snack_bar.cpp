@@ -146,7 +146,11 @@ void SnackBar::place()
     const QRect area = m_host->rect();
     const int m = metrics::snackBarMargin;
     const int room = std::max(0, area.width() - 2 * m);
-    const int w = std::min({std::max(sizeHint().width(), metrics::snackBarMinWidth), metrics::snackBarMaxWidth, room});
+    // The text wraps only when one line would not fit the widest snack bar.
+    int natural = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 32;
+    if (m_action)
+        natural += m_action->sizeHint().width() + m_close->sizeHint().width() + 8;
+    const int w = std::min({std::max(natural, metrics::snackBarMinWidth), metrics::snackBarMaxWidth, room});
     const int h = std::max(metrics::snackBarMinHeight, hasHeightForWidth() ? heightForWidth(w) : sizeHint().height());
     setGeometry(area.x() + (area.width() - w) / 2, area.bottom() + 1 - m - h, w, h);
 }

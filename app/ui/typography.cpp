@@ -1,5 +1,6 @@
 #include "app/ui/typography.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 
 namespace lumavex::ui {
@@ -58,7 +59,9 @@ TypeSpec typeSpec(TextStyle style)
 
 QStringList fontFamilies()
 {
-    QStringList families{QGuiApplication::font().family()};
+    // The desktop's font by its real name: an alias such as "Sans Serif" is
+    // no family of the font database, and the CJK font would then draw Latin too.
+    QStringList families{QFontInfo(QGuiApplication::font()).family()};
     families += cjkFamilies(textLocale());
     return families;
 }

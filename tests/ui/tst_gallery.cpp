@@ -77,6 +77,14 @@ QWidget* column(std::initializer_list<QWidget*> widgets, int spacing = 12)
     return w;
 }
 
+// Sizes a board to its content at its width (flow layouts wrap by width).
+void fit(QWidget* w)
+{
+    w->adjustSize();
+    if (w->hasHeightForWidth())
+        w->resize(w->width(), w->heightForWidth(w->width()));
+}
+
 Label* caption(const QString& text)
 {
     return new Label(text, TextStyle::labelMedium, Role::onSurfaceVariant);
@@ -203,9 +211,8 @@ private slots:
                                                      row({f1, f2, a1}),
                                                      caption(QStringLiteral("Chips wrapping in a flow layout")),
                                                      flowBox}),
-                                             420));
-            w->resize(420, w->heightForWidth(420) > 0 ? w->heightForWidth(420) : w->sizeHint().height());
-            w->adjustSize();
+                                             560));
+            fit(w.get());
             save(w.get(), QStringLiteral("chips"));
         }
 
@@ -243,7 +250,7 @@ private slots:
                                                      row({s1, s2, s3, s4}), caption(QStringLiteral("Check boxes")),
                                                      row({cb1, cb2}), caption(QStringLiteral("Drop-down")), row({dd})}),
                                              420));
-            w->adjustSize();
+            fit(w.get());
             save(w.get(), QStringLiteral("selection"));
         }
 
@@ -277,7 +284,7 @@ private slots:
                         caption(QStringLiteral("Big slider below its range (shown at the minimum)")), low,
                         caption(QStringLiteral("Disabled")), off}),
                 420));
-            w->adjustSize();
+            fit(w.get());
             save(w.get(), QStringLiteral("sliders"));
         }
 
@@ -326,7 +333,7 @@ private slots:
             std::unique_ptr<QWidget> w(board(column({filled, outlined, tinted, section, r1, new Divider, r2, layers,
                                                      tf1, tf2, tf3, row({new Spinner(32), ring}), bar}),
                                              420));
-            w->adjustSize();
+            fit(w.get());
             save(w.get(), QStringLiteral("surfaces"));
         }
 
@@ -352,7 +359,7 @@ private slots:
                 ir->addWidget(new IconView(QString::fromLatin1(name)));
             c->addWidget(icons);
             std::unique_ptr<QWidget> w(board(col));
-            w->adjustSize();
+            fit(w.get());
             save(w.get(), QStringLiteral("type"));
         }
     }
@@ -379,6 +386,7 @@ private slots:
         auto* body = new QWidget;
         auto* col = new QVBoxLayout(body);
         col->setContentsMargins(16, 0, 16, 16);
+        col->setSpacing(0);
         for (const char* name : {"Kitchen", "Living room", "Desk"}) {
             auto* r = new ListRow(QString::fromLatin1(name), QStringLiteral("192.168.0.23 · Brightness 50%"));
             r->setLeadingIcon(QStringLiteral("lightbulb"));
