@@ -58,13 +58,17 @@ void AppBar::setTitleWidget(QWidget* widget)
 IconButton* AppBar::addAction(const QString& iconName, const QString& tooltip)
 {
     auto* b = new IconButton(iconName, tooltip, IconButton::Kind::Standard, this);
-    m_actions->addWidget(b);
+    addActionWidget(b);
     return b;
 }
 
 void AppBar::addActionWidget(QWidget* widget)
 {
     m_actions->addWidget(widget);
+    // A layout shows a widget added to a shown bar only later; a screen that
+    // adds an action after it is shown expects to see it now.
+    if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        widget->show();
 }
 
 void AppBar::setBackVisible(bool visible)

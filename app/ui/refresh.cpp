@@ -1,5 +1,6 @@
 #include "app/ui/refresh.h"
 
+#include <QHBoxLayout>
 #include <QShortcut>
 #include <QStackedWidget>
 
@@ -21,12 +22,14 @@ RefreshAction::RefreshAction(QWidget* owner, Handler handler, const QString& too
       m_handler(std::move(handler)),
       m_slot(new QStackedWidget),
       m_button(new IconButton(QStringLiteral("refresh"), tooltip)),
-      m_spinner(new Spinner(24))
+      m_spinner(nullptr)
 {
     m_slot->setFixedSize(metrics::iconButtonSize, metrics::iconButtonSize);
     auto* spinnerBox = new QWidget;
-    m_spinner->setParent(spinnerBox);
-    m_spinner->move((metrics::iconButtonSize - 24) / 2, (metrics::iconButtonSize - 24) / 2);
+    auto* centre = new QHBoxLayout(spinnerBox);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new Spinner(24, spinnerBox);
+    centre->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_slot->addWidget(m_button);
     m_slot->addWidget(spinnerBox);
     connect(m_button, &IconButton::clicked, this, &RefreshAction::trigger);
