@@ -38,10 +38,15 @@ Modal::Modal(Role panelRole, int radius, bool topCornersOnly, QWidget* parent)
     followTheme(this);
 }
 
+Navigator* Modal::nav() const
+{
+    return qobject_cast<Navigator*>(m_nav.data());
+}
+
 Modal::~Modal()
 {
-    if (m_nav)
-        m_nav->removeModal(this);
+    if (Navigator* n = nav())
+        n->removeModal(this);
     m_answer.give();
 }
 
@@ -79,10 +84,11 @@ void Modal::done(const QVariant& answer)
         return;
     m_closed = true;
     m_open = false;
-    if (m_nav) {
-        m_nav->removeEventFilter(this);
-        m_nav->removeModal(this);
+    if (Navigator* n = nav()) {
+        n->removeEventFilter(this);
+        n->removeModal(this);
     }
+    m_nav = nullptr;
     hide();
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
@@ -128,7 +134,7 @@ void Modal::mouseReleaseEvent(QMouseEvent* event)
 
 bool Modal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_nav && event->type() == QEvent::Resize)
+    if (m_nav && watched == m_nav.data() && event->type() == QEvent::Resize)
         setGeometry(m_nav->rect());
     return QWidget::eventFilter(watched, event);
 }

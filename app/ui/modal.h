@@ -75,7 +75,9 @@ protected:
 
 private:
     ModalPanel* m_panel;
-    QPointer<Navigator> m_nav;
+    // Held as a QWidget: the navigator may be part way through its destruction.
+    Navigator* nav() const;
+    QPointer<QWidget> m_nav;
     QPointer<QWidget> m_previousFocus;
     Answer m_answer;
     bool m_open = false;

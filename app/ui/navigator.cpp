@@ -21,12 +21,15 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedWid
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, &Navigator::escape);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trapFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trapFocus(now); });
     Theme::instance().apply(this);
 }
 
 Navigator::~Navigator()
 {
+    // Closing the window while QWidget tears down moves the focus; this
+    // object is no Navigator by then.
+    disconnect(m_focusWatch);
     // Modals tell their navigator when they go: delete them while it can
     // still listen. Pages answer nothing to their waiters when Qt deletes them.
     const auto modals = m_modals;

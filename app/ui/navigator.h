@@ -81,6 +81,7 @@ private:
     QList<QPointer<Page>> m_pages;
     QList<QPointer<Modal>> m_modals;
     QString m_backTooltip = QStringLiteral("Back");
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace lumavex::ui

@@ -17,8 +17,6 @@ namespace lumavex::ui {
 
 namespace {
 
-const char* const kProperty = "lumavexSnackBar";
-
 // The action sits on the inverse surface, so it takes the inverse primary.
 class SnackActionButton : public Button {
 public:
@@ -46,8 +44,10 @@ SnackBar* SnackBar::current(const QWidget* context)
     Navigator* nav = Navigator::of(context);
     if (!nav)
         return nullptr;
-    auto* bar = qobject_cast<SnackBar*>(nav->property(kProperty).value<QObject*>());
-    return bar && !bar->m_closed ? bar : nullptr;
+    for (auto* bar : nav->findChildren<SnackBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!bar->m_closed)
+            return bar;
+    return nullptr;
 }
 
 SnackBar* SnackBar::create(QWidget* context, const QString& text, SnackAction* action)
@@ -60,7 +60,6 @@ SnackBar* SnackBar::create(QWidget* context, const QString& text, SnackAction* a
     if (SnackBar* old = current(context))
         old->close(Closed::Replaced);
     auto* bar = new SnackBar(nav, text, action);
-    nav->setProperty(kProperty, QVariant::fromValue<QObject*>(bar));
     bar->show();
     bar->raise();
     return bar;
@@ -132,8 +131,6 @@ void SnackBar::close(Closed how)
         return;
     m_closed = true;
     m_timer.stop();
-    if (m_host && m_host->property(kProperty).value<QObject*>() == this)
-        m_host->setProperty(kProperty, QVariant());
     hide();
     emit closed(how);
     deleteLater();
@@ -157,7 +154,7 @@ void SnackBar::place()
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize)
+    if (m_host && watched == m_host.data() && event->type() == QEvent::Resize)
         place();
     return QWidget::eventFilter(watched, event);
 }

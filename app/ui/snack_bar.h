@@ -61,7 +61,7 @@ private:
     void close(Closed how);
     void place();
 
-    QPointer<Navigator> m_host;
+    QPointer<QWidget> m_host; // a QWidget: the navigator may be part way through its destruction
     Label* m_text;
     Button* m_action = nullptr;
     IconButton* m_close = nullptr;

@@ -35,6 +35,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
+#include "tests/support/task.h"
 
 using namespace lumavex::ui;
 
@@ -437,6 +438,7 @@ private slots:
             QCoreApplication::processEvents();
             save(&nav, QStringLiteral("dialog"));
             d->dismiss();
+            lumavex::test::run(std::move(answer));
         }
         {
             auto* d = new Dialog(QStringLiteral("Add by IP address"));
@@ -450,6 +452,7 @@ private slots:
             QCoreApplication::processEvents();
             save(&nav, QStringLiteral("dialog-text"));
             d->dismiss();
+            lumavex::test::run(std::move(answer));
         }
         {
             auto* sheet = new BottomSheet;
@@ -490,8 +493,10 @@ private slots:
             QCoreApplication::processEvents();
             save(&nav, QStringLiteral("bottom-sheet"));
             sheet->dismiss();
+            lumavex::test::run(std::move(answer));
         }
         page->pop();
+        lumavex::test::run(std::move(pushed));
         timing::snackBarShown = std::chrono::milliseconds(4000);
     }
 };
