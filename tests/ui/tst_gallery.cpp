@@ -26,6 +26,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
+#include "app/ui/paint.h"
 #include "app/ui/progress.h"
 #include "app/ui/refresh.h"
 #include "app/ui/section_label.h"
@@ -300,7 +301,8 @@ private slots:
             outlined->column()->addWidget(new Label(QStringLiteral("Not at home? 你好，世界 こんにちは 안녕하세요"),
                                                     TextStyle::bodyMedium, Role::onSurfaceVariant));
             auto* tinted = new Card;
-            tinted->setTint(QColor::fromRgbF(0.9f, 0.5f, 0.2f).lighter(150));
+            // As the home screen tints a lit light's card: its colour at 22 % over the surface.
+            tinted->setTint(blend(Theme::color(Role::surfaceContainerHighest), QColor(0xff8a3d), 0.22));
             tinted->column()->addWidget(new Label(QStringLiteral("Tinted card"), TextStyle::titleMedium));
             auto* r1 = new ListRow(QStringLiteral("Kitchen"));
             r1->setLeadingIcon(QStringLiteral("lightbulb"));
