@@ -399,7 +399,8 @@ private slots:
 
         // A controller with more lights; missing info keys clear what they name.
         server.on("GET", "/api/info", reply(200, R"({"custom_name":"Kitchen"})"));
-        server.on("GET", "/api/state", reply(200, R"({"on":false,"lights":[{"name":"Desk","on":false},{"name":"Shelf"}]})"));
+        server.on("GET", "/api/state",
+                  reply(200, R"({"on":false,"lights":[{"name":"Desk","on":false},{"name":"Shelf"}]})"));
         test::run(Api::refresh(d));
         QVERIFY(d->online);
         QCOMPARE(d->id, std::optional<QString>("rv-a1b2c3d4e5f6"));       // no "mac": kept

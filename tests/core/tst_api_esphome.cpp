@@ -17,9 +17,15 @@ namespace {
 
 using Pieces = QList<QByteArray>;
 
+// JSON written with single quotes, which read better in a table.
+QByteArray q(QByteArray text)
+{
+    return text.replace('\'', '"');
+}
+
 QByteArray state(const QByteArray& data)
 {
-    return "event: state\ndata: " + data + "\n\n";
+    return "event: state\ndata: " + q(data) + "\n\n";
 }
 
 QStringList show(const TextMap& map)
@@ -63,111 +69,95 @@ private slots:
         QTest::addColumn<QStringList>("readings");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("online");
+        // Most rows: the device keeps its name and stays online.
+        const auto row = [](const char* name, const Pieces& pieces, const QStringList& states,
+                            const QStringList& readings, const QString& title = "svc", bool online = true) {
+            QTest::newRow(name) << pieces << states << readings << title << online;
+        };
 
-        const QByteArray ping = "event: ping\ndata: {\"title\":\"Porch node\"}\n\n";
-        const QByteArray temp = state("{\"id\":\"sensor/Temp\",\"name\":\"Temp\",\"state\":\"21.5 \xc2\xb0" "C\"}");
+        const QByteArray ping = "event: ping\ndata: " + q("{'title':'Porch node'}") + "\n\n";
+        const QByteArray temp = state("{'id':'sensor/Temp','name':'Temp','state':'21.5 \xc2\xb0" "C'}");
         const QString tempValue = QString::fromUtf8("Temp=21.5 \xc2\xb0" "C");
-        const QByteArray relay = state("{\"id\":\"switch/relay\",\"state\":true}");
-
-        QTest::newRow("LF") << Pieces{ping + temp + relay} << QStringList{tempValue, "relay=true"}
-                            << QStringList{tempValue} << "Porch node" << true;
+        const QByteArray relay = state("{'id':'switch/relay','state':true}");
+        const QStringList both = {tempValue, "relay=true"};
         QByteArray crlf = ping + temp + relay;
         crlf.replace("\n", "\r\n");
-        QTest::newRow("CRLF") << Pieces{crlf} << QStringList{tempValue, "relay=true"} << QStringList{tempValue}
-                              << "Porch node" << true;
         QByteArray cr = ping + temp + relay;
         cr.replace("\n", "\r");
-        QTest::newRow("CR") << Pieces{cr} << QStringList{tempValue, "relay=true"} << QStringList{tempValue}
-                            << "Porch node" << true;
-        QTest::newRow("line split across chunks")
-            << Pieces{"event: sta", "te\ndata: {\"id\":\"sensor/Temp\",\"na", "me\":\"Temp\",\"state\":\"21.5 \xc2\xb0" "C\"}\n"}
-            << QStringList{tempValue} << QStringList{tempValue} << "svc" << true;
-        QTest::newRow("UTF-8 character split across chunks")
-            << Pieces{"event: state\ndata: {\"id\":\"sensor/Temp\",\"name\":\"Temp\",\"state\":\"21.5 \xc2", "\xb0" "C\"}\n"}
-            << QStringList{tempValue} << QStringList{tempValue} << "svc" << true;
-        QTest::newRow("CRLF split across chunks") << Pieces{"event: state\r", "\ndata: {\"id\":\"sensor/a\",\"state\":1}\r\n"}
-                                                  << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
 
-        QTest::newRow("data before any event line") << Pieces{"data: {\"id\":\"sensor/a\",\"state\":1,\"title\":\"x\"}\n"}
-                                                    << QStringList{} << QStringList{} << "svc" << true;
-        QTest::newRow("unknown event") << Pieces{"event: log\ndata: {\"id\":\"sensor/a\",\"state\":1}\n"}
-                                       << QStringList{} << QStringList{} << "svc" << true;
-        QTest::newRow("event name trimmed") << Pieces{"event:   state \t\ndata:{\"id\":\"sensor/a\",\"state\":1}\n"}
-                                            << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
+        // Line endings and chunks.
+        row("LF", {ping + temp + relay}, both, {tempValue}, "Porch node");
+        row("CRLF", {crlf}, both, {tempValue}, "Porch node");
+        row("CR", {cr}, both, {tempValue}, "Porch node");
+        row("line split across chunks",
+            {"event: sta", "te\ndata: " + q("{'id':'sensor/Temp','na"), q("me':'Temp','state':'21.5 \xc2\xb0" "C'}\n")},
+            {tempValue}, {tempValue});
+        row("UTF-8 character split across chunks",
+            {"event: state\ndata: " + q("{'id':'sensor/Temp','name':'Temp','state':'21.5 \xc2"), q("\xb0" "C'}\n")},
+            {tempValue}, {tempValue});
+        row("CRLF split across chunks", {"event: state\r", "\ndata: " + q("{'id':'sensor/a','state':1}\r\n")}, {"a=1"},
+            {"a=1"});
+
+        // Which lines count.
+        row("data before any event line", {"data: " + q("{'id':'sensor/a','state':1,'title':'x'}\n")}, {}, {});
+        row("unknown event", {"event: log\ndata: " + q("{'id':'sensor/a','state':1}\n")}, {}, {});
+        row("event name trimmed", {"event:   state \t\ndata:" + q("{'id':'sensor/a','state':1}\n")}, {"a=1"}, {"a=1"});
         // The current event name lasts until the next event line.
-        QTest::newRow("two data lines of one event")
-            << Pieces{"event: state\ndata: {\"id\":\"sensor/a\",\"state\":1}\n\ndata: {\"id\":\"sensor/b\",\"state\":2}\n"}
-            << QStringList{"a=1", "b=2"} << QStringList{"a=1", "b=2"} << "svc" << true;
-        QTest::newRow("other lines ignored")
-            << Pieces{": hello\nid: 4\nretry: 1000\nevent: state\nDATA: {\"id\":\"sensor/x\",\"state\":1}\n"
-                      "data: {\"id\":\"sensor/a\",\"state\":1}\n"}
-            << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
+        row("two data lines of one event",
+            {"event: state\ndata: " + q("{'id':'sensor/a','state':1}\n\ndata: {'id':'sensor/b','state':2}\n")},
+            {"a=1", "b=2"}, {"a=1", "b=2"});
+        row("other lines ignored",
+            {": hello\nid: 4\nretry: 1000\nevent: state\n"
+             + q("DATA: {'id':'sensor/x','state':1}\ndata: {'id':'sensor/a','state':1}\n")},
+            {"a=1"}, {"a=1"});
 
         // Keys and domains, in both id forms.
-        QTest::newRow("id only, current form") << Pieces{state("{\"id\":\"sensor/outdoor_temp\",\"state\":\"4\"}")}
-                                               << QStringList{"outdoor_temp=4"} << QStringList{"outdoor_temp=4"}
-                                               << "svc" << true;
-        QTest::newRow("id only, older form") << Pieces{state("{\"id\":\"sensor-outdoor_temp\",\"state\":\"4\"}")}
-                                             << QStringList{"outdoor_temp=4"} << QStringList{"outdoor_temp=4"}
-                                             << "svc" << true;
-        QTest::newRow("id of a sub-device") << Pieces{state("{\"id\":\"sensor/Porch/Temp\",\"state\":\"4\"}")}
-                                            << QStringList{"Temp=4"} << QStringList{"Temp=4"} << "svc" << true;
-        QTest::newRow("name wins over id") << Pieces{state("{\"id\":\"sensor/t\",\"name\":\"Outdoor\",\"state\":\"4\"}")}
-                                           << QStringList{"Outdoor=4"} << QStringList{"Outdoor=4"} << "svc" << true;
-        QTest::newRow("empty name falls back to id") << Pieces{state("{\"id\":\"sensor/t\",\"name\":\"\",\"state\":\"4\"}")}
-                                                     << QStringList{"t=4"} << QStringList{"t=4"} << "svc" << true;
-        QTest::newRow("switch, current form") << Pieces{state("{\"id\":\"switch/relay\",\"state\":\"ON\"}")}
-                                              << QStringList{"relay=ON"} << QStringList{} << "svc" << true;
-        QTest::newRow("switch, older form") << Pieces{state("{\"id\":\"switch-relay\",\"state\":\"ON\"}")}
-                                            << QStringList{"relay=ON"} << QStringList{} << "svc" << true;
-        QTest::newRow("binary sensor is no reading")
-            << Pieces{state("{\"id\":\"binary_sensor/door\",\"state\":\"OFF\"}") + state("{\"id\":\"binary_sensor-window\",\"state\":\"OFF\"}")}
-            << QStringList{"door=OFF", "window=OFF"} << QStringList{} << "svc" << true;
-        QTest::newRow("text sensor is no reading") << Pieces{state("{\"id\":\"text_sensor/ip\",\"state\":\"10.0.0.9\"}")}
-                                                   << QStringList{"ip=10.0.0.9"} << QStringList{} << "svc" << true;
-        QTest::newRow("name without id") << Pieces{state("{\"name\":\"Lamp\",\"state\":\"ON\"}")}
-                                         << QStringList{"Lamp=ON"} << QStringList{} << "svc" << true;
+        row("id only, current form", {state("{'id':'sensor/outdoor_temp','state':'4'}")}, {"outdoor_temp=4"},
+            {"outdoor_temp=4"});
+        row("id only, older form", {state("{'id':'sensor-outdoor_temp','state':'4'}")}, {"outdoor_temp=4"},
+            {"outdoor_temp=4"});
+        row("id of a sub-device", {state("{'id':'sensor/Porch/Temp','state':'4'}")}, {"Temp=4"}, {"Temp=4"});
+        row("name wins over id", {state("{'id':'sensor/t','name':'Outdoor','state':'4'}")}, {"Outdoor=4"},
+            {"Outdoor=4"});
+        row("empty name falls back to id", {state("{'id':'sensor/t','name':'','state':'4'}")}, {"t=4"}, {"t=4"});
+        row("switch, current form", {state("{'id':'switch/relay','state':'ON'}")}, {"relay=ON"}, {});
+        row("switch, older form", {state("{'id':'switch-relay','state':'ON'}")}, {"relay=ON"}, {});
+        row("binary sensor is no reading",
+            {state("{'id':'binary_sensor/door','state':'OFF'}") + state("{'id':'binary_sensor-window','state':'OFF'}")},
+            {"door=OFF", "window=OFF"}, {});
+        row("text sensor is no reading", {state("{'id':'text_sensor/ip','state':'10.0.0.9'}")}, {"ip=10.0.0.9"}, {});
+        row("name without id", {state("{'name':'Lamp','state':'ON'}")}, {"Lamp=ON"}, {});
 
         // Lines that change nothing; the stream goes on after them.
-        const QByteArray after = state("{\"id\":\"sensor/a\",\"state\":1}");
-        QTest::newRow("neither id nor name") << Pieces{state("{\"state\":\"1\"}") + after} << QStringList{"a=1"}
-                                             << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("id not text") << Pieces{state("{\"id\":5,\"name\":\"x\",\"state\":\"1\"}") + after}
-                                     << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("name not text") << Pieces{state("{\"id\":\"sensor/x\",\"name\":[],\"state\":\"1\"}") + after}
-                                       << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("no state") << Pieces{state("{\"id\":\"sensor/x\"}") + state("{\"id\":\"sensor/y\",\"state\":null}") + after}
-                                  << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("data not JSON") << Pieces{state("{\"id\":") + after} << QStringList{"a=1"} << QStringList{"a=1"}
-                                       << "svc" << true;
-        QTest::newRow("data not an object") << Pieces{state("[\"sensor/x\"]") + after} << QStringList{"a=1"}
-                                            << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("empty key") << Pieces{state("{\"id\":\"sensor/\",\"state\":\"1\"}") + after}
-                                   << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("ping title not text") << Pieces{"event: ping\ndata: {\"title\":3}\n"} << QStringList{}
-                                             << QStringList{} << "svc" << true;
+        const QByteArray after = state("{'id':'sensor/a','state':1}");
+        row("neither id nor name", {state("{'state':'1'}") + after}, {"a=1"}, {"a=1"});
+        row("id not text", {state("{'id':5,'name':'x','state':'1'}") + after}, {"a=1"}, {"a=1"});
+        row("name not text", {state("{'id':'sensor/x','name':[],'state':'1'}") + after}, {"a=1"}, {"a=1"});
+        row("no state", {state("{'id':'sensor/x'}") + state("{'id':'sensor/y','state':null}") + after}, {"a=1"},
+            {"a=1"});
+        row("data not JSON", {state("{'id':") + after}, {"a=1"}, {"a=1"});
+        row("data not an object", {state("['sensor/x']") + after}, {"a=1"}, {"a=1"});
+        row("empty key", {state("{'id':'sensor/','state':'1'}") + after}, {"a=1"}, {"a=1"});
+        row("ping title not text", {"event: ping\ndata: " + q("{'title':3}\n")}, {}, {});
 
-        // State text forms.
-        QTest::newRow("state kinds")
-            << Pieces{state("{\"id\":\"sensor/i\",\"state\":21}") + state("{\"id\":\"sensor/r\",\"state\":21.5}")
-                      + state("{\"id\":\"sensor/b\",\"state\":false}") + state("{\"id\":\"sensor/t\",\"state\":\"\"}")
-                      + state("{\"id\":\"sensor/o\",\"state\":{\"v\":1}}")}
-            << QStringList{"i=21", "r=21.5", "b=false", "t=", "o={\"v\":1}"}
-            << QStringList{"i=21", "r=21.5", "b=false", "t=", "o={\"v\":1}"} << "svc" << true;
-        QTest::newRow("later value wins, first place kept")
-            << Pieces{state("{\"id\":\"sensor/a\",\"state\":1}") + state("{\"id\":\"sensor/b\",\"state\":2}")
-                      + state("{\"id\":\"sensor/a\",\"state\":3}")}
-            << QStringList{"a=3", "b=2"} << QStringList{"a=3", "b=2"} << "svc" << true;
+        // State text forms; a later value wins and keeps the key's place.
+        const QStringList kinds = {"i=21", "r=21.5", "b=false", "t=", "o={\"v\":1}"};
+        row("state kinds",
+            {state("{'id':'sensor/i','state':21}") + state("{'id':'sensor/r','state':21.5}")
+             + state("{'id':'sensor/b','state':false}") + state("{'id':'sensor/t','state':''}")
+             + state("{'id':'sensor/o','state':{'v':1}}")},
+            kinds, kinds);
+        row("later value wins, first place kept",
+            {after + state("{'id':'sensor/b','state':2}") + state("{'id':'sensor/a','state':3}")}, {"a=3", "b=2"},
+            {"a=3", "b=2"});
 
         // How the stream ends.
-        QTest::newRow("last line without ending, then a clean end")
-            << Pieces{"event: state\ndata: {\"id\":\"sensor/a\",\"state\":1}"} << QStringList{"a=1"}
-            << QStringList{"a=1"} << "svc" << true;
-        QTest::newRow("no events, then a clean end") << Pieces{": nothing to tell\n"} << QStringList{} << QStringList{}
-                                                     << "svc" << true;
-        QTest::newRow("malformed UTF-8 ends the read offline")
-            << Pieces{after + "event: state\ndata: {\"id\":\"sensor/b\",\"state\":\"\xff\"}\n" + state("{\"id\":\"sensor/c\",\"state\":1}")}
-            << QStringList{"a=1"} << QStringList{"a=1"} << "svc" << false;
+        row("last line without ending, then a clean end", {"event: state\ndata: " + q("{'id':'sensor/a','state':1}")},
+            {"a=1"}, {"a=1"});
+        row("no events, then a clean end", {": nothing to tell\n"}, {}, {});
+        row("malformed UTF-8 ends the read offline",
+            {after + state("{'id':'sensor/b','state':'\xff'}") + state("{'id':'sensor/c','state':1}")}, {"a=1"},
+            {"a=1"}, "svc", false);
     }
     void eventStream()
     {
@@ -205,7 +195,7 @@ private slots:
 
     void quietDeviceEndsTheRead()
     {
-        FixtureReply r = stream({"event: state\ndata: {\"id\":\"sensor/a\",\"state\":1}\n\n"}, 0);
+        FixtureReply r = stream({state("{'id':'sensor/a','state':1}")}, 0);
         r.keepOpen = true;
         server.on("GET", "/events", r);
         auto d = device();
@@ -224,7 +214,7 @@ private slots:
         // then ends 1.5 s after its last line.
         Pieces pieces;
         for (int i = 1; i <= 4; ++i)
-            pieces << state("{\"id\":\"sensor/n\",\"state\":" + QByteArray::number(i) + "}");
+            pieces << state("{'id':'sensor/n','state':" + QByteArray::number(i) + "}");
         FixtureReply r = stream(pieces, 1000);
         r.keepOpen = true;
         server.on("GET", "/events", r);
@@ -251,7 +241,9 @@ private slots:
     void failedRefreshKeepsTheReadings()
     {
         QFETCH(FixtureReply, answer);
-        server.on("GET", "/events", stream({"event: ping\ndata: {\"title\":\"Node\"}\n" + state("{\"id\":\"sensor/a\",\"state\":1}")}));
+        const QByteArray events = "event: ping\ndata: " + q("{'title':'Node'}\n")
+                                  + state("{'id':'sensor/a','state':1}");
+        server.on("GET", "/events", stream({events}));
         auto d = device();
         test::run(EspHomeDevice::refresh(d));
         QVERIFY(d->online);
@@ -267,7 +259,7 @@ private slots:
     {
         // Chunked, as a device's web server sends it, so that a connection
         // lost in the middle of the answer can be told from its end.
-        const QByteArray line = state("{\"id\":\"sensor/a\",\"state\":1}");
+        const QByteArray line = state("{'id':'sensor/a','state':1}");
         FixtureReply r = stream({QByteArray::number(line.size(), 16) + "\r\n" + line + "\r\n"}, 0);
         r.header("Transfer-Encoding", "chunked");
         r.keepOpen = true;
@@ -281,7 +273,7 @@ private slots:
 
     void headersLateFailsAtTheWait()
     {
-        FixtureReply r = stream({state("{\"id\":\"sensor/a\",\"state\":1}")});
+        FixtureReply r = stream({state("{'id':'sensor/a','state':1}")});
         r.delayMs = 5000;
         server.on("GET", "/events", r);
         auto d = device();
