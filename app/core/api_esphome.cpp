@@ -128,6 +128,12 @@ QCoro::Task<> EspHomeDevice::refresh(std::shared_ptr<EspHomeDevice> device)
         const std::unique_ptr<http::Stream> stream = co_await http::open(std::move(request), headerWait);
         if (stream->status() != 200) {
             device->online = false;
+            // Take the short error body before letting go: cutting off an
+            // answer that is just finishing races Qt's network thread.
+            try {
+                co_await stream->readAll(idleEnd);
+            } catch (const http::Error&) {
+            }
             co_return;
         }
         device->online = true;
