@@ -245,8 +245,9 @@ void MdnsListener::close()
 void MdnsListener::readPending()
 {
     static const QByteArray marker = mdns::marker();
-    // The socket may be closed by a callback below.
-    while (m_socket && m_socket->isOpen() && m_socket->hasPendingDatagrams()) {
+    // The socket may be closed by a callback below. (A bound UDP socket is
+    // not an open device in Qt 6.4: its state tells.)
+    while (m_socket && m_socket->state() == QAbstractSocket::BoundState && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid() || !mdns::matches(datagram.data(), marker))
             continue;

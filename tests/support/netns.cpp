@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -133,11 +132,11 @@ int groupMembers(const QString& device, const QHostAddress& group)
     const quint32 g = group.toIPv4Address();
     const QString hex = QStringLiteral("%1").arg(quint32(qFromBigEndian(g)), 8, 16, QLatin1Char('0')).toUpper();
     bool inDevice = false;
-    QTextStream in(&file);
+    // A /proc file tells no size, so read it to its end rather than by lines.
+    const QString text = QString::fromLatin1(file.readAll());
     static const QRegularExpression deviceLine(QStringLiteral(R"(^\d+\s+(\S+)\s*:)"));
     static const QRegularExpression groupLine(QStringLiteral(R"(^\s+([0-9A-Fa-f]{8})\s+(\d+))"));
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    for (const QString& line : text.split(u'\n')) {
         if (const auto m = deviceLine.match(line); m.hasMatch()) {
             inDevice = m.captured(1) == device;
             continue;
