@@ -1,11 +1,13 @@
 #include "host/plugin_registrant.h"
 
+#include "plugins/dnssd/dnssd_plugin.h"
+
 namespace lumavex {
 
 void registerPlugins(engine::PluginRegistrar& registrar)
 {
     // The plugins register here, in order: file dialogs, secret store, DNS-SD.
-    Q_UNUSED(registrar);
+    registerDnssdPlugin(registrar);
 }
 
 } // namespace lumavex
