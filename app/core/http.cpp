@@ -130,6 +130,8 @@ QNetworkReply* start(const Request& request)
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto& h : request.headers)
         req.setRawHeader(h.first, h.second);
+    if (request.tls)
+        req.setSslConfiguration(*request.tls);
     QNetworkAccessManager* nam = manager();
     // sendCustomRequest adds no Content-Type of its own (post() would add a
     // form type to a bodyless POST) and carries a body for any method.
