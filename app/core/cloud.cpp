@@ -143,14 +143,14 @@ Cloud::~Cloud()
 QCoro::Task<> Cloud::load()
 {
     if (!m_loadFuture.valid())
-        m_loadFuture = SharedOutcome<std::monostate>::start(_read());
+        m_loadFuture = SharedOutcome<cloud_detail::Done>::start(_read());
     co_await m_loadFuture;
 }
 
-QCoro::Task<std::monostate> Cloud::_read()
+QCoro::Task<cloud_detail::Done> Cloud::_read()
 {
     if (readDone)
-        co_return std::monostate{};
+        co_return cloud_detail::Done{};
     readDone = true;
     try {
         refresh = co_await m_store.read(kRefreshKey);
@@ -159,7 +159,7 @@ QCoro::Task<std::monostate> Cloud::_read()
         // An unreadable store starts the program signed out, unreported.
         refresh.reset();
     }
-    co_return std::monostate{};
+    co_return cloud_detail::Done{};
 }
 
 QCoro::Task<std::optional<Json>> Cloud::_call(QByteArray method, QString path, std::optional<Json> body,
@@ -194,8 +194,9 @@ QCoro::Task<std::optional<Json>> Cloud::_authed(QByteArray method, QString path,
 QCoro::Task<QString> Cloud::_token()
 {
     co_await load();
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
     if (access && now() < expiry)
-        co_return *access;
+        co_return QString(*access);
     if (!m_renewFuture.valid()) {
         auto renewal = SharedOutcome<QString>::start(_renew());
         // A renewal that failed at once (signed out) is not kept.
@@ -215,12 +216,15 @@ QCoro::Task<QString> Cloud::_renew()
         throw CloudError(401, QStringLiteral("sign in"));
     const std::uint64_t session = m_session;
 
+    // (Braced lists stay out of co_await expressions: GCC 12 cannot copy
+    // their backing arrays into the coroutine frame.)
+    Json body = Json::object();
+    body["refresh"] = stdstr(*refresh);
     std::optional<Json> answer;
     std::exception_ptr failure;
     bool refused = false;
     try {
-        answer = co_await _call("POST", QStringLiteral("/v1/auth/refresh"),
-                                Json{{"refresh", stdstr(*refresh)}});
+        answer = co_await _call("POST", QStringLiteral("/v1/auth/refresh"), body);
     } catch (const CloudError& e) {
         refused = e.code == 401;
         failure = std::current_exception();
@@ -241,7 +245,7 @@ QCoro::Task<QString> Cloud::_renew()
     co_await _save(std::move(*answer));
     if (session != m_session || !access)
         throw CloudError(401, QStringLiteral("sign in"));
-    co_return *access;
+    co_return QString(*access);
 }
 
 QCoro::Task<> Cloud::_save(Json answer)

@@ -28,7 +28,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace lumavex {
@@ -159,12 +158,12 @@ public:
     QCoro::Task<std::optional<Json>> unlinkVoice(QString client);
 
 private:
-    QCoro::Task<std::monostate> _read();
+    QCoro::Task<cloud_detail::Done> _read();
     QCoro::Task<> signIn(QByteArray path, Json body, QString email);
     QCoro::Task<> storeWrite(QString key, QString value);
 
     SecretStore& m_store;
-    cloud_detail::SharedOutcome<std::monostate> m_loadFuture;
+    cloud_detail::SharedOutcome<cloud_detail::Done> m_loadFuture;
     cloud_detail::SharedOutcome<QString> m_renewFuture;
     // Counts sign-ins and sign-outs, so a renewal that answers after one of
     // them does not bring back the session it was started for.

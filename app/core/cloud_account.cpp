@@ -7,6 +7,9 @@
 
 namespace lumavex {
 
+// Braced lists stay out of co_await expressions here: GCC 12 cannot copy
+// their backing arrays into the coroutine frame.
+
 namespace {
 
 Json object(std::initializer_list<std::pair<const char*, QString>> members)
@@ -41,34 +44,38 @@ QCoro::Task<> Cloud::signIn(QByteArray path, Json body, QString address)
 
 QCoro::Task<> Cloud::login(QString address, QString password)
 {
-    co_await signIn("/v1/auth/login", object({{"email", address}, {"password", password}}), address);
+    Json body = object({{"email", address}, {"password", password}});
+    co_await signIn("/v1/auth/login", std::move(body), address);
 }
 
 QCoro::Task<std::optional<Json>> Cloud::register_(QString address, QString password, QString locale)
 {
-    co_return co_await _call("POST", QStringLiteral("/v1/auth/register"),
-                             object({{"email", address}, {"password", password}, {"locale", locale}}));
+    Json body = object({{"email", address}, {"password", password}, {"locale", locale}});
+    co_return co_await _call("POST", QStringLiteral("/v1/auth/register"), std::move(body));
 }
 
 QCoro::Task<> Cloud::verify(QString address, QString code)
 {
-    co_await signIn("/v1/auth/verify", object({{"email", address}, {"code", code}}), address);
+    Json body = object({{"email", address}, {"code", code}});
+    co_await signIn("/v1/auth/verify", std::move(body), address);
 }
 
 QCoro::Task<std::optional<Json>> Cloud::resend(QString address)
 {
-    co_return co_await _call("POST", QStringLiteral("/v1/auth/resend"), object({{"email", address}}));
+    Json body = object({{"email", address}});
+    co_return co_await _call("POST", QStringLiteral("/v1/auth/resend"), std::move(body));
 }
 
 QCoro::Task<std::optional<Json>> Cloud::forgot(QString address)
 {
-    co_return co_await _call("POST", QStringLiteral("/v1/auth/forgot"), object({{"email", address}}));
+    Json body = object({{"email", address}});
+    co_return co_await _call("POST", QStringLiteral("/v1/auth/forgot"), std::move(body));
 }
 
 QCoro::Task<std::optional<Json>> Cloud::reset(QString address, QString code, QString password)
 {
-    co_return co_await _call("POST", QStringLiteral("/v1/auth/reset"),
-                             object({{"email", address}, {"code", code}, {"password", password}}));
+    Json body = object({{"email", address}, {"code", code}, {"password", password}});
+    co_return co_await _call("POST", QStringLiteral("/v1/auth/reset"), std::move(body));
 }
 
 QCoro::Task<> Cloud::logout()
@@ -87,7 +94,8 @@ QCoro::Task<> Cloud::logout()
 
 QCoro::Task<> Cloud::deleteAccount(QString password)
 {
-    co_await _authed("DELETE", QStringLiteral("/v1/me"), object({{"password", password}}));
+    Json body = object({{"password", password}});
+    co_await _authed("DELETE", QStringLiteral("/v1/me"), std::move(body));
     co_await _forget();
 }
 
@@ -148,8 +156,10 @@ QCoro::Task<> Cloud::unbind(QString id)
 QCoro::Task<QString> Cloud::bindCode(std::optional<std::int64_t> homeId)
 {
     std::optional<Json> body;
-    if (homeId)
-        body = Json{{"home_id", *homeId}};
+    if (homeId) {
+        body = Json::object();
+        (*body)["home_id"] = *homeId;
+    }
     const std::optional<Json> answer = co_await _authed("POST", QStringLiteral("/v1/bind-codes"), std::move(body));
     const auto code = json::readString(requireObject(answer, "bind code"), "code");
     if (!code)

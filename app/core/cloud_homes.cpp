@@ -16,7 +16,9 @@ QString homePath(std::int64_t id)
 
 Json nameBody(const QString& name)
 {
-    return Json{{"name", stdstr(name)}};
+    Json body = Json::object();
+    body["name"] = stdstr(name);
+    return body;
 }
 
 // The integer "id" of an answer that must be an object.
@@ -154,8 +156,10 @@ QCoro::Task<std::optional<Json>> Cloud::removeMember(std::int64_t id, std::int64
 
 QCoro::Task<std::optional<Json>> Cloud::setRole(std::int64_t id, std::int64_t user, QString role)
 {
+    Json body = Json::object();
+    body["role"] = stdstr(role);
     co_return co_await _authed("PATCH", homePath(id) + QStringLiteral("/members/") + QString::number(user),
-                               Json{{"role", stdstr(role)}});
+                               std::move(body));
 }
 
 QCoro::Task<QString> Cloud::acceptInvite(QString code)

@@ -18,6 +18,10 @@
 
 namespace lumavex::cloud_detail {
 
+// The value of work that has none (QCoro's tasks keep std::monostate for
+// themselves).
+struct Done {};
+
 template<typename T>
 class SharedOutcome {
     struct State {
