@@ -336,8 +336,10 @@ private slots:
     {
         QFETCH(bool, signInAgain);
         store->values.insert("refresh", "r0");
+        // Slow enough that the sign-in (one more TLS exchange) is surely
+        // done first, even in a loaded sanitizer run.
         FixtureReply slow = tokens("a1", "r1");
-        slow.delayMs = 600;
+        slow.delayMs = signInAgain ? 3000 : 600;
         server->on("POST", "/v1/auth/refresh", slow);
         server->on("POST", "/v1/auth/login", tokens("a2", "r2"));
         server->on("GET", "/v1/devices", FixtureReply::json("[]"));
