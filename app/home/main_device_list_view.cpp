@@ -126,8 +126,9 @@ QWidget* DeviceListPageState::searchView()
                                ui::Role::onSurfaceVariant);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(560);
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    // The full width of the column: an aligned item would not get the height
+    // its wrapped lines need.
+    column->addWidget(hint);
     column->addStretch(1);
     return view;
 }
