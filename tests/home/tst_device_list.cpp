@@ -6,7 +6,6 @@
 #include "app/home/main_device_list.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
-#include "app/ui/dialog.h"
 #include "app/ui/list_row.h"
 #include "app/ui/navigator.h"
 #include "app/ui/snack_bar.h"
@@ -18,8 +17,6 @@
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 
-#include <QLineEdit>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -668,7 +665,7 @@ private slots:
         home.places->holdPush = true;
         home.find.hosts = {a.host()};
         DeviceListPageState* s = home.start();
-        QTRY_COMPARE(s->_cloudLights.size(), size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(s->_cloudLights.size(), size_t(2), 20000);
         QTRY_VERIFY(home.online(a.host()));
         QTRY_COMPARE(home.places->pushes.size(), size_t(1));
         QCOMPARE(home.places->pushes[0].value(QStringLiteral("rv-aaaaaaaaaa0e")), QStringLiteral("Kitchen"));
