@@ -7,6 +7,7 @@
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/list_row.h"
+#include "app/ui/modal.h"
 #include "app/ui/navigator.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/text_field.h"
@@ -17,6 +18,7 @@
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 
+#include <QLineEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -667,6 +669,8 @@ private slots:
         DeviceListPageState* s = home.start();
         QTRY_COMPARE_WITH_TIMEOUT(s->_cloudLights.size(), size_t(2), 20000);
         QTRY_VERIFY(home.online(a.host()));
+        // The first cycle that sees the controller online pushes its name.
+        home.clock.advance(15s);
         QTRY_COMPARE(home.places->pushes.size(), size_t(1));
         QCOMPARE(home.places->pushes[0].value(QStringLiteral("rv-aaaaaaaaaa0e")), QStringLiteral("Kitchen"));
         QVERIFY(s->_syncingNames);
