@@ -1,0 +1,312 @@
+#include "app/core/http.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QTimer>
+
+#include <coroutine>
+
+#include <functional>
+
+namespace lumavex::http {
+
+QByteArray headerValue(const Headers& headers, QByteArrayView name)
+{
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+QNetworkAccessManager* manager()
+{
+    // One manager for the app's (single) UI thread, owned by the application
+    // object so it goes before Qt does.
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        // Controllers are on the LAN: a proxy from the environment would
+        // only get in their way.
+        nam->setProxy(QNetworkProxy::NoProxy);
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        nam->setCookieJar(nullptr);
+    }
+    return nam;
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* r) const
+    {
+        if (!r)
+            return;
+        r->disconnect();
+        if (r->isRunning())
+            r->abort();
+        r->deleteLater();
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// Lets one coroutine at a time wait, with a time limit, for "something
+// happened to the reply". The waiter is resumed from the event loop, never
+// from inside the reply's signal, so it may drop the reply and this watch.
+class ReplyWatch : public QObject {
+public:
+    explicit ReplyWatch(QNetworkReply* reply)
+    {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::wake);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::wake);
+        connect(reply, &QNetworkReply::finished, this, &ReplyWatch::wake);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            wake();
+        });
+    }
+
+    struct Awaiter {
+        ReplyWatch* watch;
+        milliseconds timeout;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h)
+        {
+            watch->m_waiter = h;
+            watch->m_timedOut = false;
+            watch->m_timer.start(timeout);
+        }
+        // True when the reply changed, false when the time ran out.
+        bool await_resume() const noexcept { return !watch->m_timedOut; }
+    };
+    Awaiter next(milliseconds timeout) { return Awaiter{this, timeout}; }
+
+private:
+    void wake()
+    {
+        if (!m_waiter)
+            return;
+        auto h = std::exchange(m_waiter, {});
+        m_timer.stop();
+        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+
+    std::coroutine_handle<> m_waiter;
+    QTimer m_timer;
+    bool m_timedOut = false;
+};
+
+// Errors of the connection itself (network, proxy, protocol), as opposed to
+// the content and server errors that merely mirror an HTTP status, which are
+// answers like any other.
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    const int code = static_cast<int>(e);
+    return (code >= 1 && code <= 199) || (code >= 300 && code <= 399);
+}
+
+Headers replyHeaders(QNetworkReply* reply)
+{
+    Headers out;
+    for (const auto& pair : reply->rawHeaderPairs())
+        out.append(pair);
+    return out;
+}
+
+QNetworkReply* start(const Request& request)
+{
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto& h : request.headers)
+        req.setRawHeader(h.first, h.second);
+    QNetworkAccessManager* nam = manager();
+    // sendCustomRequest adds no Content-Type of its own (post() would add a
+    // form type to a bodyless POST) and carries a body for any method.
+    if (request.body)
+        return nam->sendCustomRequest(req, request.method, *request.body);
+    if (request.method == "GET")
+        return nam->get(req);
+    return nam->sendCustomRequest(req, request.method);
+}
+
+// Waits until `done()` holds, the reply changes state, or `until` passes.
+// Returns false when the time ran out first.
+QCoro::Task<bool> waitFor(QNetworkReply* reply, ReplyWatch* watch, Clock::time_point until,
+                          std::function<bool()> done)
+{
+    while (!done()) {
+        if (reply->isFinished())
+            co_return true;
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            co_return false;
+        const bool changed = co_await watch->next(left + milliseconds(1));
+        if (!changed && Clock::now() >= until && !done() && !reply->isFinished())
+            co_return false;
+    }
+    co_return true;
+}
+
+[[noreturn]] void throwTransport(QNetworkReply* reply)
+{
+    throw Error(Error::Kind::Connection, "connection failed: " + reply->errorString().toStdString());
+}
+
+} // namespace
+
+struct Stream::Private {
+    ReplyPtr reply;
+    std::unique_ptr<ReplyWatch> watch;
+    qint64 maxBody = 0;
+    qint64 received = 0;
+    QByteArray buffer;      // body bytes read but not yet handed out as lines
+    bool skipLf = false;    // the last line ended in CR; a following LF belongs to it
+
+    // Moves what the reply holds into the buffer; throws when it grows too big.
+    void pull()
+    {
+        const QByteArray more = reply->readAll();
+        received += more.size();
+        if (received > maxBody)
+            throw Error(Error::Kind::TooLarge, "answer too large");
+        buffer.append(more);
+    }
+
+    bool failed() const
+    {
+        return reply->isFinished() && isTransportError(reply->error());
+    }
+
+    // A complete line from the buffer, if one is there.
+    std::optional<QByteArray> takeLine()
+    {
+        if (skipLf && !buffer.isEmpty()) {
+            if (buffer.front() == '\n')
+                buffer.remove(0, 1);
+            skipLf = false;
+        }
+        for (qsizetype i = 0; i < buffer.size(); ++i) {
+            const char c = buffer.at(i);
+            if (c == '\n' || c == '\r') {
+                QByteArray line = buffer.left(i);
+                qsizetype drop = i + 1;
+                if (c == '\r') {
+                    if (i + 1 < buffer.size()) {
+                        if (buffer.at(i + 1) == '\n')
+                            ++drop;
+                    } else {
+                        skipLf = true;
+                    }
+                }
+                buffer.remove(0, drop);
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+Stream::Stream(std::unique_ptr<Private> p) : d(std::move(p)) {}
+
+Stream::~Stream() = default;
+
+void Stream::abort()
+{
+    if (d->reply && d->reply->isRunning())
+        d->reply->abort();
+}
+
+QCoro::Task<QByteArray> Stream::readAll(std::chrono::milliseconds deadline)
+{
+    const auto until = Clock::now() + deadline;
+    QNetworkReply* reply = d->reply.get();
+    for (;;) {
+        d->pull();
+        if (reply->isFinished())
+            break;
+        const bool inTime = co_await waitFor(reply, d->watch.get(), until, [reply] { return reply->bytesAvailable() > 0; });
+        if (!inTime) {
+            reply->abort();
+            throw Error(Error::Kind::Timeout, "timed out");
+        }
+    }
+    if (d->failed())
+        throwTransport(reply);
+    QByteArray out = std::move(d->buffer);
+    d->buffer.clear();
+    co_return out;
+}
+
+QCoro::Task<Line> Stream::nextLine(std::chrono::milliseconds idle)
+{
+    const auto until = Clock::now() + idle;
+    QNetworkReply* reply = d->reply.get();
+    for (;;) {
+        d->pull();
+        if (auto line = d->takeLine())
+            co_return Line{Line::Kind::Text, QString::fromUtf8(*line)};
+        if (reply->isFinished()) {
+            if (d->failed())
+                throwTransport(reply);
+            if (!d->buffer.isEmpty()) {
+                QByteArray last = std::move(d->buffer);
+                d->buffer.clear();
+                co_return Line{Line::Kind::Text, QString::fromUtf8(last)};
+            }
+            co_return Line{Line::Kind::End, {}};
+        }
+        const bool inTime = co_await waitFor(reply, d->watch.get(), until, [reply] { return reply->bytesAvailable() > 0; });
+        if (!inTime)
+            co_return Line{Line::Kind::Idle, {}};
+    }
+}
+
+QCoro::Task<std::unique_ptr<Stream>> open(Request request, std::chrono::milliseconds headerDeadline)
+{
+    const auto until = Clock::now() + headerDeadline;
+    auto p = std::make_unique<Stream::Private>();
+    p->reply.reset(start(request));
+    p->watch = std::make_unique<ReplyWatch>(p->reply.get());
+    p->maxBody = request.maxBodyBytes;
+    QNetworkReply* reply = p->reply.get();
+
+    auto hasStatus = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); };
+    const bool inTime = co_await waitFor(reply, p->watch.get(), until, hasStatus);
+    if (!inTime) {
+        reply->abort();
+        throw Error(Error::Kind::Timeout, "timed out");
+    }
+    if (!hasStatus()) {
+        // Finished without an HTTP answer: the connection failed.
+        throwTransport(reply);
+    }
+    std::unique_ptr<Stream> stream(new Stream(std::move(p)));
+    stream->m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    stream->m_headers = replyHeaders(reply);
+    co_return stream;
+}
+
+QCoro::Task<Response> send(Request request, std::chrono::milliseconds deadline)
+{
+    const auto until = Clock::now() + deadline;
+    std::unique_ptr<Stream> stream = co_await open(std::move(request), deadline);
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+    Response response;
+    response.status = stream->status();
+    response.headers = stream->headers();
+    response.body = co_await stream->readAll(std::max(left, milliseconds(0)));
+    co_return response;
+}
+
+} // namespace lumavex::http

@@ -1,0 +1,56 @@
+#pragma once
+// The key-value settings store: string, string list, double and bool values
+// under string keys, kept in one UTF-8 JSON file in the application support
+// folder. Every change is written at once and atomically (a temporary file,
+// then a rename). A file that cannot be read is kept aside under another name
+// and the store starts empty, so nothing the user had is overwritten.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "app/core/json.h"
+
+namespace lumavex {
+
+class SettingsStore {
+public:
+    // The app's store, in appSupportDir()/settings.json.
+    static SettingsStore& instance();
+
+    // A store over the given file (tests; the app uses instance()).
+    explicit SettingsStore(QString filePath);
+
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    bool contains(const QString& key) const;
+    QStringList keys() const;
+
+    // Each answers whether the change reached the file.
+    bool setString(const QString& key, const QString& value);
+    bool setStringList(const QString& key, const QStringList& value);
+    bool setDouble(const QString& key, double value);
+    bool setBool(const QString& key, bool value);
+    bool remove(const QString& key);
+
+    QString filePath() const { return m_path; }
+    // Where an unreadable file was put aside at load; "" when none was.
+    QString keptAside() const { return m_keptAside; }
+
+private:
+    void load();
+    bool save();
+    bool put(const QString& key, Json value);
+
+    QString m_path;
+    QString m_keptAside;
+    Json m_values = Json::object();
+    // True when an unreadable file could not be put aside: the store then
+    // keeps changes in memory only rather than overwrite it.
+    bool m_readOnly = false;
+};
+
+} // namespace lumavex

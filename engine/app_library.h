@@ -1,0 +1,55 @@
+#pragma once
+// Loads the application library and starts and stops the application in it.
+
+#include "engine/app_abi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLibrary;
+class QWidget;
+
+namespace lumavex::engine {
+
+class Messenger;
+
+class AppLibrary {
+public:
+    // data/app.so in the program's folder.
+    static QString defaultPath();
+
+    explicit AppLibrary(QString path = defaultPath());
+    // The library stays loaded: code of it may still be referenced (queued
+    // calls, Qt's type registry) until the process ends.
+    ~AppLibrary();
+    AppLibrary(const AppLibrary&) = delete;
+    AppLibrary& operator=(const AppLibrary&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Loads the library, resolves its entry and checks its ABI version.
+    // False, with errorString(), when any of that fails.
+    bool load();
+    bool isLoaded() const { return entry_ != nullptr; }
+
+    // Starts the application with the app end of the messenger and the
+    // command-line arguments (without the program name). Answers its root
+    // view, or null, with errorString(), when it did not start.
+    QWidget* start(Messenger& appEnd, const QStringList& arguments);
+
+    // Lets the application drop what uses the messenger (once, after start).
+    void shutdown();
+
+    const QString& errorString() const { return error_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QLibrary> library_;
+    const LumavexAppEntry* entry_ = nullptr;
+    bool started_ = false;
+    QString error_;
+};
+
+} // namespace lumavex::engine
