@@ -43,16 +43,21 @@ struct WallSkip {
 
 // The optional values of the constructor; what is left out takes the default.
 struct WallLayoutOptions {
-    std::optional<std::int64_t> w, h;
-    std::optional<bool> cols, snake;
-    std::optional<Corner> start;
-    std::optional<std::int64_t> pitchX, pitchY;
-    std::optional<std::int64_t> pw, ph;
-    std::optional<bool> pcols, psnake;
-    std::optional<Corner> pstart;
-    std::optional<bool> pturn;
-    std::optional<std::vector<std::int64_t>> rings;
-    std::optional<std::vector<WallSkip>> skip;
+    std::optional<std::int64_t> w = std::nullopt;
+    std::optional<std::int64_t> h = std::nullopt;
+    std::optional<bool> cols = std::nullopt;
+    std::optional<bool> snake = std::nullopt;
+    std::optional<Corner> start = std::nullopt;
+    std::optional<std::int64_t> pitchX = std::nullopt;
+    std::optional<std::int64_t> pitchY = std::nullopt;
+    std::optional<std::int64_t> pw = std::nullopt;
+    std::optional<std::int64_t> ph = std::nullopt;
+    std::optional<bool> pcols = std::nullopt;
+    std::optional<bool> psnake = std::nullopt;
+    std::optional<Corner> pstart = std::nullopt;
+    std::optional<bool> pturn = std::nullopt;
+    std::optional<std::vector<std::int64_t>> rings = std::nullopt;
+    std::optional<std::vector<WallSkip>> skip = std::nullopt;
 };
 
 class WallLayout {
