@@ -34,6 +34,11 @@ QColor hexColor(std::string_view text)
     return QColor(static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255));
 }
 
+QColor hexColor(const std::string& text)
+{
+    return hexColor(std::string_view(text));
+}
+
 QColor hexColor(const QString& text)
 {
     return hexColor(std::string_view(text.toStdString()));

@@ -21,6 +21,7 @@ std::optional<std::uint32_t> hexValue(std::string_view digits);
 // a hexadecimal number; red, green and blue are its bits 16-23, 8-15 and 0-7.
 // Text that does not read (and no text at all) gives white.
 QColor hexColor(std::string_view text);
+QColor hexColor(const std::string& text);
 QColor hexColor(const QString& text);
 QColor hexColor(const char* text);
 QColor hexColor(const std::optional<std::string>& text);

@@ -233,9 +233,9 @@ std::vector<QColor> FxRecipe::swatch() const
             addHex(out, {0xf44336, 0xffeb3b, 0x4caf50, 0x00bcd4, 0x2196f3, 0x9c27b0});
         else if (layer.color == "palette")
             for (const std::string& c : palette)
-                out.push_back(hexColor(std::string_view(c)));
+                out.push_back(hexColor(c));
         else if (layer.color.starts_with('#'))
-            out.push_back(hexColor(std::string_view(layer.color)));
+            out.push_back(hexColor(layer.color));
     }
     if (out.empty())
         addHex(out, {0xffffff, 0xffffff});

@@ -56,11 +56,13 @@ public:
     };
 
     // Pure helpers of the renderer, public for tests and tools.
-    static Col _hueRgb(std::int64_t h);                 // h 0..65535 around the colour wheel
-    static Col _hex(std::string_view text);             // a colour text after its first character
-    static std::int64_t _hash8(std::uint32_t v);        // lowbias32, low byte
+    static Col _hueRgb(std::int64_t h);          // h 0..65535 around the colour wheel
+    static Col _hex(std::string_view text);      // the hex number after the text's first character; black if none
+    static std::int64_t _hash8(std::uint32_t v); // lowbias32, low byte
+    // Value noise with 8 fractional bits, periodic in px cells across and py down.
     static std::int64_t _vnoise(std::int64_t x, std::int64_t y, std::int64_t px, std::int64_t py, std::uint32_t sd);
-    static Col _lerpRgb(const Col& x, const Col& y, std::int64_t f);
+    static Col _lerpRgb(const Col& x, const Col& y, std::int64_t f); // x mixed toward y by f (0..255)
+
     // Where LED j of a layer covering n LEDs draws: its position t (0..65535)
     // and index u. With mirror the drawing starts in the middle and runs out
     // to both ends.
@@ -70,7 +72,6 @@ public:
     static Place _place(std::int64_t j, std::int64_t n, bool mirror);
 
 private:
-
     // A recipe layer compiled for drawing.
     struct Layer {
         int type = -1;  // position in FxLayer::kTypes, -1 draws nothing

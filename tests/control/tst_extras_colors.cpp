@@ -34,7 +34,8 @@ private slots:
         const QColor c = lumavex::hexColor(text);
         QCOMPARE(c.name(), rgb);
         QCOMPARE(c.alpha(), 255);
-        QCOMPARE(lumavex::hexColor(std::string_view(text.toStdString())), c);
+        QCOMPARE(lumavex::hexColor(text.toStdString()), c);
+        QCOMPARE(lumavex::hexColor(std::optional<std::string>(text.toStdString())), c);
     }
 
     void absentTextIsWhite()

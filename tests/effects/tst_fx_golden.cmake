@@ -1,7 +1,11 @@
 # The reference renderer reruns beside the C++ goldens: it recomputes every
 # hash from its own implementation and compares it with fx_golden.txt, and
 # the fx_render tool's hex lines must equal the reference's line for line.
-find_program(LUMAVEX_PYTHON3 NAMES python3 PATHS /usr/bin NO_CACHE)
+# The system's python3 first: it needs nothing but the standard library.
+find_program(LUMAVEX_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CACHE)
+if(NOT LUMAVEX_PYTHON3)
+  find_program(LUMAVEX_PYTHON3 NAMES python3 NO_CACHE)
+endif()
 set(_fx_dir ${PROJECT_SOURCE_DIR}/tests/effects)
 if(LUMAVEX_PYTHON3)
   add_test(NAME effects/fx_reference

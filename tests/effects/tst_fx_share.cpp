@@ -16,6 +16,7 @@ class TestFxShare : public QObject {
     Q_OBJECT
 private slots:
     void writerFormat();
+    void everyFieldRoundTrips();
     void everyTemplateRoundTrips_data();
     void everyTemplateRoundTrips();
     void findsTheCodeInPastedText_data();
@@ -105,6 +106,23 @@ void TestFxShare::writerFormat()
                                R"("layers":[{"type":"fill","color":"palette","speed":20}]}})"));
     // Level 9: the same bytes our zlib gives at that level.
     QCOMPARE(code.substr(6), codeOf(unpack(code), 9).substr(6));
+}
+
+void TestFxShare::everyFieldRoundTrips()
+{
+    const FxRecipe r({FxLayer("comet", {.color = "palette", .blend = "max", .speed = -100, .size = 1, .amount = 100,
+                                        .fade = 0, .opacity = 1, .from = 99, .to = 100, .mirror = true, .bounce = true,
+                                        .on = false}),
+                      FxLayer("breathe", {.blend = "over", .from = 0, .to = 1}),
+                      FxLayer("fire", {.color = "#abcdef", .speed = 100, .size = 100, .fade = 100, .opacity = 0})},
+                     {"#ff0000", "#00ff00", "#0000ff", "#ffffff", "#000000", "#123456", "#abcdef", "#fedcba"});
+    const std::string name = "\u00e9" "t\u00e9 \u5927 2024 ......................."; // 31 bytes with the accents
+    const std::string utf8 = QString::fromUtf8("été 大 2024 ................").toStdString(); // 31 bytes
+    QCOMPARE(utf8.size(), std::size_t(31));
+    const auto back = fxFromShareCode(fxShareCode(r, utf8));
+    QVERIFY(back);
+    QCOMPARE(back->first, utf8);
+    QCOMPARE(back->second, r);
 }
 
 void TestFxShare::everyTemplateRoundTrips_data()
