@@ -175,6 +175,8 @@ struct HostFixture {
     std::shared_ptr<ScriptedScreen::Script> screenScript = std::make_shared<ScriptedScreen::Script>();
     std::shared_ptr<ScriptedSound::Script> soundScript = std::make_shared<ScriptedSound::Script>();
     std::unique_ptr<HostWindow> window;
+    // The application's end of the messenger while the engine lives.
+    engine::Messenger* appEnd = nullptr;
     std::unique_ptr<engine::MethodChannel> screen;
     std::unique_ptr<engine::MethodChannel> mic;
     std::unique_ptr<engine::MethodChannel> pcm;
@@ -196,6 +198,10 @@ struct HostFixture {
         if (!window->create())
             return false;
         engine::Messenger& app = window->engine()->appMessenger();
+        appEnd = &app;
+        // Like the application, the test's end goes with the application's
+        // view, before the engine closes the messenger.
+        QObject::connect(window->engine()->rootView(), &QObject::destroyed, [this] { dropAppEnd(); });
         screen = std::make_unique<engine::MethodChannel>(app, QLatin1String(HostWindow::kScreenChannel));
         mic = std::make_unique<engine::MethodChannel>(app, QLatin1String(HostWindow::kMicChannel));
         pcm = std::make_unique<engine::MethodChannel>(app, QLatin1String(HostWindow::kPcmChannel));
@@ -206,14 +212,16 @@ struct HostFixture {
         return true;
     }
 
-    ~HostFixture()
+    ~HostFixture() { window.reset(); }
+
+    void dropAppEnd()
     {
-        if (window && window->engine())
-            window->engine()->appMessenger().setHandler(QLatin1String(HostWindow::kPcmChannel), {});
+        if (appEnd)
+            appEnd->setHandler(QLatin1String(HostWindow::kPcmChannel), {});
+        appEnd = nullptr;
         screen.reset();
         mic.reset();
         pcm.reset();
-        window.reset();
     }
 
     engine::MethodResult callScreen(const QString& method, const engine::Value& args = {})
