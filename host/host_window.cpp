@@ -36,6 +36,8 @@ HostWindow::HostWindow(EngineProject project, Sources sources)
 {
     setWindowIcon(appIcon());
     quitTimer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the application gets its full time.
+    quitTimer_.setTimerType(Qt::PreciseTimer);
     connect(&quitTimer_, &QTimer::timeout, this, &HostWindow::postClose);
 
     os::TrayIcon::Callbacks callbacks;

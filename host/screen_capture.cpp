@@ -75,11 +75,13 @@ void ScreenCapture::setError(const QString& code)
 
 void ScreenCapture::threadMain()
 {
+    // The thread's own copy: the id is read once, at the start.
+    const QString id(screenId_.constData(), screenId_.size());
     const QString prefix = QLatin1String(kCapturePrefix);
-    if (screenId_.size() > prefix.size() && screenId_.startsWith(prefix))
-        source_->runCaptureDevice(screenId_.mid(prefix.size()), *this);
+    if (id.size() > prefix.size() && id.startsWith(prefix))
+        source_->runCaptureDevice(id.mid(prefix.size()), *this);
     else
-        source_->runDisplay(screenId_, *this);
+        source_->runDisplay(id, *this);
 }
 
 } // namespace lumavex

@@ -68,6 +68,17 @@ fi
 
 # No session bus: Qt then talks the X11 tray protocol to the tray host.
 unset DBUS_SESSION_BUS_ADDRESS
+# Under the sanitizers, two things differ on X11:
+# - libxkbcommon-x11 copies the atom names xcb hands it with strndup, and they
+#   are not NUL-terminated: the strict string checks would read past them;
+# - Qt's xcb platform starts its D-Bus thread, which may still hold a message
+#   when the process exits. Qt's libraries have no frame pointers, so only the
+#   full unwinder gives stacks that the suppression (tests/support/lsan.supp)
+#   can match.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:fast_unwind_on_malloc=0"
+  export ASAN_OPTIONS
+fi
 QT_QPA_PLATFORM=xcb "$@"
 status=$?
 exit $status
