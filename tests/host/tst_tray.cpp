@@ -145,6 +145,22 @@ private slots:
         QTRY_VERIFY(!test::trayHoldsOurIcon());
     }
 
+    // Started with "--tray": the icon is there, the window is not.
+    void startedInTray()
+    {
+        HostFixture f;
+        QVERIFY(f.create({QStringLiteral("--tray")}));
+        QTRY_VERIFY(f.window->engine()->hasDrawnFirstFrame());
+        QVERIFY(f.window->trayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(test::trayHoldsOurIcon(), 5000);
+        QTest::qWait(100);
+        QVERIFY(!f.window->isVisible());
+        QWidget* sys = trayWidget();
+        QVERIFY(sys);
+        QTest::mouseDClick(sys, Qt::LeftButton);
+        QTRY_VERIFY(f.window->isVisible());
+    }
+
     // The title bar follows the desktop's colour scheme; a desktop that says
     // nothing leaves it alone.
     void titleBarTheme_data()
