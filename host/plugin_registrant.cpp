@@ -1,11 +1,13 @@
 #include "host/plugin_registrant.h"
 
+#include "plugins/secret_store/secret_store_plugin.h"
+
 namespace lumavex {
 
 void registerPlugins(engine::PluginRegistrar& registrar)
 {
     // The plugins register here, in order: file dialogs, secret store, DNS-SD.
-    Q_UNUSED(registrar);
+    registerSecretStorePlugin(registrar);
 }
 
 } // namespace lumavex

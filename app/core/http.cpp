@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QVariant>
 
 #include <QTimer>
 
@@ -41,6 +42,10 @@ QNetworkAccessManager* manager()
         nam->setProxy(QNetworkProxy::NoProxy);
         nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         nam->setCookieJar(nullptr);
+        // Gone while the application object still exists: closing a TLS
+        // connection after it (as its children go) looks for Qt's TLS
+        // backend through a null application.
+        qAddPostRoutine([] { delete nam.data(); });
     }
     return nam;
 }
@@ -114,6 +119,24 @@ bool isTransportError(QNetworkReply::NetworkError e)
     return (code >= 1 && code <= 199) || (code >= 300 && code <= 399);
 }
 
+// Qt reports a few statuses with codes from the connection ranges (400 and
+// 418 as an invalid operation, 407 as a proxy error); with that status in
+// hand they are answers, not failures.
+bool mirrorsStatus(QNetworkReply::NetworkError e, const QVariant& status)
+{
+    if (!status.isValid())
+        return false;
+    switch (status.toInt()) {
+    case 400:
+    case 418:
+        return e == QNetworkReply::ProtocolInvalidOperationError;
+    case 407:
+        return e == QNetworkReply::ProxyAuthenticationRequiredError;
+    default:
+        return false;
+    }
+}
+
 Headers replyHeaders(QNetworkReply* reply)
 {
     Headers out;
@@ -130,6 +153,8 @@ QNetworkReply* start(const Request& request)
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto& h : request.headers)
         req.setRawHeader(h.first, h.second);
+    if (request.tls)
+        req.setSslConfiguration(*request.tls);
     QNetworkAccessManager* nam = manager();
     // sendCustomRequest adds no Content-Type of its own (post() would add a
     // form type to a bodyless POST) and carries a body for any method.
@@ -190,7 +215,8 @@ struct Stream::Private {
 
     bool failed() const
     {
-        return reply->isFinished() && isTransportError(reply->error());
+        return reply->isFinished() && isTransportError(reply->error()) &&
+               !mirrorsStatus(reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute));
     }
 
     // A complete line from the buffer, if one is there.

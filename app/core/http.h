@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -41,6 +42,9 @@ struct Request {
     std::optional<QByteArray> body;
     // Answers longer than this are refused rather than held in memory.
     qint64 maxBodyBytes = 32 * 1024 * 1024;
+    // TLS settings for an https request (trusted authorities, peer checks);
+    // Qt's defaults when not given. Certificate errors always fail the request.
+    std::optional<QSslConfiguration> tls;
 
     Request& header(const QByteArray& name, const QByteArray& value)
     {

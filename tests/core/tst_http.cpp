@@ -75,11 +75,19 @@ private slots:
         QCOMPARE(resp.header("x-thing"), QByteArray("yes"));
     }
 
+    void errorStatusIsAnAnswer_data()
+    {
+        // Qt gives some of these error codes of its connection ranges.
+        QTest::addColumn<int>("status");
+        for (int status : {400, 401, 404, 407, 409, 418, 500, 503})
+            QTest::addRow("%d", status) << status;
+    }
     void errorStatusIsAnAnswer()
     {
-        server.on("GET", "/missing", FixtureReply::json(R"({"error":"x"})", 404));
+        QFETCH(int, status);
+        server.on("GET", "/missing", FixtureReply::json(R"({"error":"x"})", status));
         http::Response resp = test::run(http::send(request(server, "GET", "/missing"), 4s));
-        QCOMPARE(resp.status, 404);
+        QCOMPARE(resp.status, status);
         QCOMPARE(resp.body, QByteArray(R"({"error":"x"})"));
     }
 

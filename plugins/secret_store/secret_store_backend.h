@@ -1,0 +1,56 @@
+#pragma once
+// The values behind the secret-store plugin: text by key, kept in the
+// desktop Secret Service (through libsecret) in the default collection, one
+// item per key, labelled "LUMAVEX <key>".
+//
+// When no Secret Service runs on the session bus (or there is no session bus
+// at all), the values live in this process's memory for this run only: they
+// are never written anywhere, and the program says so once on the standard
+// error stream.
+//
+// Calls block until the Secret Service answers (it may show an unlock
+// prompt), so the plugin makes them on a worker thread of its own. One
+// backend is used by one thread at a time; `cancel` may come from any thread.
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace lumavex {
+
+class SecretStoreBackendError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SecretStoreBackend {
+public:
+    // Looks once for the Secret Service on the session bus (running, or
+    // started on demand by the bus).
+    SecretStoreBackend();
+    ~SecretStoreBackend();
+    SecretStoreBackend(const SecretStoreBackend&) = delete;
+    SecretStoreBackend& operator=(const SecretStoreBackend&) = delete;
+
+    // False when the values are kept in memory for this run only.
+    bool persistent() const { return m_persistent; }
+
+    // Nothing when the key holds no value. Each throws SecretStoreBackendError
+    // with what went wrong (never with a value).
+    std::optional<QString> read(const QString& key);
+    void write(const QString& key, const QString& value);
+    // Removing a key that holds nothing is no failure.
+    void remove(const QString& key);
+
+    // Ends a call that waits for the Secret Service, and every later one.
+    void cancel();
+
+private:
+    struct Glib;
+    std::unique_ptr<Glib> g;
+    bool m_persistent = false;
+};
+
+} // namespace lumavex
