@@ -17,6 +17,7 @@
 #   LUMAVEX_NETNS_PEER_IF, LUMAVEX_NETNS_PEER_IF2 the peer's interfaces
 #   DBUS_SYSTEM_BUS_ADDRESS                       its own bus, with its avahi
 #   LUMAVEX_NETNS_PEER_BUS                        the peer's bus (for avahi-publish)
+#   LUMAVEX_NETNS_SELF_AVAHI_PID                  its avahi-daemon (a test may stop it)
 #
 # Usage: mdns_netns.sh COMMAND [ARGS...]
 # Exits 77 with a line saying why when the namespaces cannot be made; else
@@ -147,7 +148,8 @@ EOF
         "mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon &&
          exec avahi-daemon -f '$dir/avahi.conf' --no-drop-root --no-chroot --no-rlimits --no-proc-title" \
         >"$dir/avahi.log" 2>&1 &
-    pids="$! $pids"
+    avahi_pid=$!
+    pids="$avahi_pid $pids"
     # Running once the server state is 2 (its host name is established).
     n=0
     while [ $n -lt 100 ]; do
@@ -161,6 +163,7 @@ EOF
 }
 
 start_side self "$SELF" "$SELF_IF" || { cat "$work/self/"*.log; skip "avahi-daemon did not start in $SELF"; }
+self_avahi=$avahi_pid
 start_side peer "$PEER" "$PEER_IF" || { cat "$work/peer/"*.log; skip "avahi-daemon did not start in $PEER"; }
 
 export LUMAVEX_NETNS_SELF="$SELF" LUMAVEX_NETNS_PEER="$PEER"
@@ -168,6 +171,7 @@ export LUMAVEX_NETNS_SELF_IF="$SELF_IF" LUMAVEX_NETNS_SELF_IF2="$SELF_IF2"
 export LUMAVEX_NETNS_PEER_IF="$PEER_IF" LUMAVEX_NETNS_PEER_IF2="$PEER_IF2"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/self/bus"
 export LUMAVEX_NETNS_PEER_BUS="unix:path=$work/peer/bus"
+export LUMAVEX_NETNS_SELF_AVAHI_PID="$self_avahi"
 unset DBUS_SESSION_BUS_ADDRESS
 
 ip netns exec "$SELF" "$@"
