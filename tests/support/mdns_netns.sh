@@ -36,6 +36,16 @@ for tool in ip unshare dbus-daemon dbus-send avahi-daemon; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
+# Namespaces of runs that were killed before they could clean up (a SIGKILL
+# leaves no trap to run): their names carry the PID of a script that is gone.
+for ns in $(ip netns list 2>/dev/null | sed -n 's/^\(lmx[0-9][0-9]*[sp]\)\( .*\)\{0,1\}$/\1/p'); do
+    pid=$(echo "$ns" | sed 's/^lmx\([0-9]*\)[sp]$/\1/')
+    if ! kill -0 "$pid" 2>/dev/null; then
+        ip netns del "$ns" 2>/dev/null
+        rm -rf "${TMPDIR:-/tmp}/lumavex-netns.$pid"
+    fi
+done
+
 tag="lmx$$"
 SELF="${tag}s"
 PEER="${tag}p"
@@ -43,7 +53,9 @@ SELF_IF="${tag}s1"
 SELF_IF2="${tag}s2"
 PEER_IF="${tag}p1"
 PEER_IF2="${tag}p2"
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumavex-netns.XXXXXX") || skip "no temporary folder"
+work="${TMPDIR:-/tmp}/lumavex-netns.$$"
+rm -rf "$work"
+mkdir -m 700 "$work" || skip "no temporary folder"
 pids=""
 
 cleanup() {
@@ -174,4 +186,6 @@ export LUMAVEX_NETNS_PEER_BUS="unix:path=$work/peer/bus"
 export LUMAVEX_NETNS_SELF_AVAHI_PID="$self_avahi"
 unset DBUS_SESSION_BUS_ADDRESS
 
-ip netns exec "$SELF" "$@"
+# Ended by the script itself before CTest's own limit would kill it
+# outright, so that the cleanup above still runs.
+timeout --kill-after=5 "${LUMAVEX_NETNS_TIMEOUT:-150}" ip netns exec "$SELF" "$@"
