@@ -12,6 +12,7 @@ setup:
 
 build: setup
 	cmake --preset default
+	@tools/refresh-autogen build/default
 	cmake --build --preset default -j $(JOBS)
 
 run: build
@@ -23,6 +24,7 @@ test: build
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup
 	cmake --preset sanitize
+	@tools/refresh-autogen build/sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -131,7 +133,14 @@ struct WledLight {
     std::optional<bool> on;           // none: unreachable or not read yet
     std::optional<int> bri;           // 0..255
     std::optional<std::array<int, 3>> rgb;
+
+    // Reads the light's state over the WLED JSON API (in api.cpp); never
+    // throws, an unreachable light ends with `on` none. Shared, so a refresh
+    // that ends after its owner let go of the light writes into no freed memory.
+    static QCoro::Task<> refresh(std::shared_ptr<WledLight> light);
 };
+
+using WledLightPtr = std::shared_ptr<WledLight>;
 
 // The hook that lists every known light (controllers, each followed by its
 // further lights). The home screen installs it; until then it lists none.

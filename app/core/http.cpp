@@ -158,6 +158,11 @@ QCoro::Task<bool> waitFor(QNetworkReply* reply, ReplyWatch* watch, Clock::time_p
     co_return true;
 }
 
+Line textLine(const QByteArray& bytes)
+{
+    return Line{Line::Kind::Text, QString::fromUtf8(bytes), bytes.isValidUtf8()};
+}
+
 [[noreturn]] void throwTransport(QNetworkReply* reply)
 {
     throw Error(Error::Kind::Connection, "connection failed: " + reply->errorString().toStdString());
@@ -255,14 +260,14 @@ QCoro::Task<Line> Stream::nextLine(std::chrono::milliseconds idle)
     for (;;) {
         d->pull();
         if (auto line = d->takeLine())
-            co_return Line{Line::Kind::Text, QString::fromUtf8(*line)};
+            co_return textLine(*line);
         if (reply->isFinished()) {
             if (d->failed())
                 throwTransport(reply);
             if (!d->buffer.isEmpty()) {
                 QByteArray last = std::move(d->buffer);
                 d->buffer.clear();
-                co_return Line{Line::Kind::Text, QString::fromUtf8(last)};
+                co_return textLine(last);
             }
             co_return Line{Line::Kind::End, {}};
         }

@@ -90,6 +90,10 @@ struct Line {
     };
     Kind kind = Kind::End;
     QString text;
+    // False when the line's bytes are not well-formed UTF-8 (`text` then
+    // holds replacement characters): a reader that must refuse such text
+    // can tell.
+    bool validUtf8 = true;
 };
 
 // An answer whose status and headers have arrived and whose body is still

@@ -239,6 +239,20 @@ private slots:
         QCOMPARE(test::run(readLines(std::move(stream), 2s)), lines);
     }
 
+    void malformedLineIsMarked()
+    {
+        FixtureReply r;
+        r.pieces = {{0, "ok \xc3\xa9\nbad \xff\n"}};
+        server.on("GET", "/events", r);
+        auto stream = test::run(http::open(request(server, "GET", "/events"), 4s));
+        const http::Line good = test::run(stream->nextLine(2s));
+        QCOMPARE(good.text, QString::fromUtf8("ok \xc3\xa9"));
+        QVERIFY(good.validUtf8);
+        const http::Line bad = test::run(stream->nextLine(2s));
+        QCOMPARE(bad.kind, http::Line::Kind::Text);
+        QVERIFY(!bad.validUtf8);
+    }
+
     void lineStreamGoesIdle()
     {
         FixtureReply r;

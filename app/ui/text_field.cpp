@@ -1,0 +1,215 @@
+#include "app/ui/text_field.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "app/ui/icon_button.h"
+#include "app/ui/metrics.h"
+#include "app/ui/paint.h"
+#include "app/ui/theme.h"
+#include "app/ui/typography.h"
+
+namespace lumavex::ui {
+
+namespace {
+constexpr int kSide = 16;
+constexpr int kErrorHeight = 20;
+constexpr int kTop = 8; // room above the outline for the raised label
+} // namespace
+
+TextField::TextField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this))
+{
+    m_edit->setFrame(false);
+    m_edit->setFont(ui::font(TextStyle::bodyLarge));
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::IBeamCursor);
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        updateHint();
+        update();
+        emit textChanged(t);
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, &TextField::submitted);
+    connect(&Theme::instance(), &Theme::changed, this, &TextField::applyColors);
+    applyColors();
+}
+
+void TextField::setLabel(const QString& label)
+{
+    m_label = label;
+    m_edit->setAccessibleName(label);
+    updateHint();
+    update();
+}
+
+void TextField::setHint(const QString& hint)
+{
+    m_hint = hint;
+    updateHint();
+}
+
+void TextField::setText(const QString& text)
+{
+    m_edit->setText(text);
+}
+
+QString TextField::text() const
+{
+    return m_edit->text();
+}
+
+void TextField::setMaxLength(int length)
+{
+    m_edit->setMaxLength(length);
+}
+
+void TextField::setPassword(bool hidden)
+{
+    m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TextField::setErrorText(const QString& error)
+{
+    m_error = error;
+    updateGeometry();
+    layoutParts();
+    update();
+}
+
+IconButton* TextField::addTrailingAction(const QString& iconName, const QString& tooltip)
+{
+    delete m_trailing;
+    m_trailing = new IconButton(iconName, tooltip, IconButton::Kind::Standard, this);
+    m_trailing->setCursor(Qt::PointingHandCursor);
+    m_trailing->show();
+    layoutParts();
+    return m_trailing;
+}
+
+QSize TextField::sizeHint() const
+{
+    return {280, kTop + metrics::textFieldHeight + (m_error.isEmpty() ? 0 : kErrorHeight)};
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    return {120, sizeHint().height()};
+}
+
+bool TextField::labelUp() const
+{
+    return m_edit->hasFocus() || !m_edit->text().isEmpty() || m_label.isEmpty();
+}
+
+void TextField::updateHint()
+{
+    // The hint would collide with a label that sits inside the field.
+    m_edit->setPlaceholderText(labelUp() ? m_hint : QString());
+}
+
+void TextField::applyColors()
+{
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Theme::color(Role::onSurface));
+    pal.setColor(QPalette::PlaceholderText, Theme::color(Role::onSurfaceVariant));
+    pal.setColor(QPalette::Highlight, Theme::color(Role::primary));
+    pal.setColor(QPalette::HighlightedText, Theme::color(Role::onPrimary));
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+                 withAlpha(Theme::color(Role::onSurface), metrics::disabledContent));
+    m_edit->setPalette(pal);
+    update();
+}
+
+void TextField::layoutParts()
+{
+    const int trailing = m_trailing ? metrics::iconButtonSize + 4 : 0;
+    const int h = m_edit->sizeHint().height();
+    m_edit->setGeometry(kSide, kTop + (metrics::textFieldHeight - h) / 2, std::max(0, width() - 2 * kSide - trailing), h);
+    if (m_trailing)
+        m_trailing->setGeometry(width() - metrics::iconButtonSize - 8,
+                                kTop + (metrics::textFieldHeight - metrics::iconButtonSize) / 2, metrics::iconButtonSize,
+                                metrics::iconButtonSize);
+}
+
+void TextField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        updateHint();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextField::mousePressEvent(QMouseEvent* event)
+{
+    m_edit->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void TextField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const bool focused = m_edit->hasFocus();
+    const bool error = !m_error.isEmpty();
+    const bool enabled = isEnabled();
+    const QColor onSurface = Theme::color(Role::onSurface);
+    QColor accent = error ? Theme::color(Role::error) : Theme::color(Role::primary);
+    QColor border = focused || error ? accent : Theme::color(Role::outline);
+    QColor labelColor = error ? accent : focused ? accent : Theme::color(Role::onSurfaceVariant);
+    if (!enabled) {
+        border = withAlpha(onSurface, metrics::disabledContainer);
+        labelColor = withAlpha(onSurface, metrics::disabledContent);
+    }
+    const qreal width = focused ? 2.0 : 1.0;
+    const QRectF box(0, kTop, this->width(), metrics::textFieldHeight);
+
+    const QFont small = ui::font(TextStyle::bodySmall);
+    const QFont large = ui::font(TextStyle::bodyLarge);
+    const bool up = labelUp() && !m_label.isEmpty();
+    QRectF gap;
+    if (up) {
+        const qreal w = QFontMetricsF(small).horizontalAdvance(m_label);
+        gap = QRectF(kSide - 4, kTop - 1, w + 8, width + 2);
+    }
+    // The outline, broken where the raised label sits on it.
+    p.save();
+    if (!gap.isNull()) {
+        QRegion clip(rect());
+        clip -= QRegion(gap.toAlignedRect());
+        p.setClipRegion(clip);
+    }
+    strokeRounded(p, box, metrics::cornerExtraSmall, border, width);
+    p.restore();
+
+    if (!m_label.isEmpty()) {
+        p.setPen(labelColor);
+        if (up) {
+            p.setFont(small);
+            p.drawText(QRectF(kSide, kTop - 8, gap.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+        } else {
+            p.setFont(large);
+            p.drawText(QRectF(kSide, box.top(), box.width() - 2 * kSide, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       m_label);
+        }
+    }
+    if (error) {
+        p.setFont(small);
+        p.setPen(enabled ? accent : labelColor);
+        p.drawText(QRectF(kSide, box.bottom() + 2, box.width() - 2 * kSide, kErrorHeight - 4),
+                   Qt::AlignLeft | Qt::AlignVCenter, m_error);
+    }
+}
+
+} // namespace lumavex::ui

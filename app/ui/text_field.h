@@ -1,0 +1,60 @@
+#pragma once
+// An outlined text field, 56 high: the label sits inside while the field is
+// empty and unfocused and moves onto the border otherwise; the hint shows
+// while the label is up; an error text below turns the outline to the error
+// colour. submitted() reports Enter.
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace lumavex::ui {
+
+class IconButton;
+
+class TextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextField(QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    QString label() const { return m_label; }
+    void setHint(const QString& hint);
+    void setText(const QString& text);
+    QString text() const;
+    void setMaxLength(int length);
+    void setPassword(bool hidden);
+    // "" removes the error.
+    void setErrorText(const QString& error);
+    QString errorText() const { return m_error; }
+    // An icon button at the right end inside the field (an eye for passwords).
+    IconButton* addTrailingAction(const QString& iconName, const QString& tooltip);
+    QLineEdit* edit() const { return m_edit; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void textChanged(const QString& text);
+    void submitted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool labelUp() const;
+    void layoutParts();
+    void applyColors();
+    void updateHint();
+
+    QLineEdit* m_edit;
+    IconButton* m_trailing = nullptr;
+    QString m_label;
+    QString m_hint;
+    QString m_error;
+};
+
+} // namespace lumavex::ui

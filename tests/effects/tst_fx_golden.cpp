@@ -1,0 +1,107 @@
+// The renderer's frames against hashes made by an independent reference
+// renderer (fx_reference.py): every template, and cases that reach the
+// colour modes, blends and paths the templates leave out.
+
+#include "app/effects/fx_engine.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMap>
+#include <QTest>
+
+using namespace lumavex;
+
+namespace {
+
+QString sourcePath(const QString& relative)
+{
+    return qEnvironmentVariable("LUMAVEX_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/") + relative;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray runHash(const FxRecipe& recipe, int leds, FxRgb colour, int frames, const std::vector<int>& dts,
+                   int thenAt = -1, const FxRecipe* then = nullptr)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    FxEngine engine(recipe, leds);
+    for (int f = 0; f < frames; ++f) {
+        if (then && f == thenAt)
+            engine.update(*then);
+        engine.render(colour, dts[static_cast<std::size_t>(f) % dts.size()]);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(engine.out().data()),
+                                    static_cast<qsizetype>(engine.out().size())));
+    }
+    return hash.result().toHex();
+}
+
+} // namespace
+
+class TestFxGolden : public QObject {
+    Q_OBJECT
+
+    QMap<QString, QByteArray> m_expected;
+    std::optional<Json> m_cases;
+
+private slots:
+    void initTestCase()
+    {
+        const QList<QByteArray> lines = readAll(sourcePath("tests/effects/fx_golden.txt")).split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts.size() == 2 && !line.startsWith('#'))
+                m_expected.insert(QString::fromUtf8(parts[0]), parts[1]);
+        }
+        QVERIFY2(!m_expected.isEmpty(), "tests/effects/fx_golden.txt is missing or empty");
+        m_cases = json::parse(readAll(sourcePath("tests/effects/fx_cases.json")));
+        QVERIFY2(m_cases && m_cases->is_array(), "tests/effects/fx_cases.json is missing or not a list");
+    }
+
+    void templates_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (std::string_view key : fxTemplateKeys())
+            QTest::newRow(std::string(key).c_str()) << QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    }
+    void templates()
+    {
+        QFETCH(QString, key);
+        const QByteArray got = runHash(fxTemplate(key.toStdString()), 60, {255, 128, 0}, 200, {25});
+        QCOMPARE(got, m_expected.value("template:" + key));
+    }
+
+    void cases_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < m_cases->size(); ++i)
+            QTest::newRow((*m_cases)[i].value("name", std::string("?")).c_str()) << static_cast<int>(i);
+    }
+    void cases()
+    {
+        QFETCH(int, index);
+        const Json& c = (*m_cases)[static_cast<std::size_t>(index)];
+        const FxRecipe recipe = FxRecipe::fromJson(c["recipe"]);
+        const auto colour = FxEngine::_hex("#" + c.value("color", std::string("ff8000")));
+        std::vector<int> dts = c.value("dt", std::vector<int>{25});
+        std::optional<FxRecipe> then;
+        int thenAt = -1;
+        if (c.contains("then")) {
+            then = FxRecipe::fromJson(c["then"]["recipe"]);
+            thenAt = c["then"]["at"].get<int>();
+        }
+        const QByteArray got = runHash(recipe, c.value("leds", 60),
+                                       {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                                        static_cast<std::uint8_t>(colour.b)},
+                                       c.value("frames", 200), dts, thenAt, then ? &*then : nullptr);
+        QCOMPARE(got, m_expected.value("case:" + QString::fromStdString(c["name"].get<std::string>())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFxGolden)
+#include "tst_fx_golden.moc"
