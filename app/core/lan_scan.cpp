@@ -132,8 +132,7 @@ QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onF
 
 QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onFound, MdnsSchedule schedule)
 {
-    // The sockets' handlers hold the set too, so neither outlives the other's
-    // data, whichever goes first.
+    // Shared with the sockets' handlers.
     auto hosts = std::make_shared<QSet<QString>>();
     const std::optional<QList<QNetworkInterface>> interfaces = mdns::listInterfaces();
     if (!interfaces)
