@@ -1,5 +1,6 @@
 #include "host/plugin_registrant.h"
 
+#include "plugins/dnssd/dnssd_plugin.h"
 #include "plugins/secret_store/secret_store_plugin.h"
 
 namespace lumavex {
@@ -8,6 +9,7 @@ void registerPlugins(engine::PluginRegistrar& registrar)
 {
     // The plugins register here, in order: file dialogs, secret store, DNS-SD.
     registerSecretStorePlugin(registrar);
+    registerDnssdPlugin(registrar);
 }
 
 } // namespace lumavex

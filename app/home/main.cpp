@@ -1,26 +1,91 @@
 #include "app/home/main.h"
 
-#include <QLabel>
+#include "app/core/l10n.h"
+#include "app/home/main_device_list.h"
+#include "app/sync/screen_sync.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace lumavex {
 
+QList<QLocale> supportedLocales()
+{
+    return {
+        QLocale(QLocale::English),
+        QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::AnyTerritory),
+        QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::AnyTerritory),
+        QLocale(QLocale::French),
+        QLocale(QLocale::Spanish),
+        QLocale(QLocale::Japanese),
+        QLocale(QLocale::Korean),
+    };
+}
+
+QLocale pickLocale(const QStringList& preferred)
+{
+    const QList<QLocale> offered = supportedLocales();
+    for (const QString& tag : preferred) {
+        const LocaleCodes codes = LocaleCodes::fromTag(tag);
+        if (codes.language.isEmpty())
+            continue;
+        if (codes.language == u"zh") {
+            // The same choice of script as the text table makes.
+            return langIndex(codes) == 2 ? offered[2] : offered[1];
+        }
+        for (const QLocale& locale : offered) {
+            if (LocaleCodes::of(locale).language == codes.language)
+                return locale;
+        }
+    }
+    return offered.front();
+}
+
+QLocale startLocale(const QStringList& preferred)
+{
+    // The app's own texts follow the default locale through `tr`; Qt's own
+    // controls get their translations for the same language.
+    const QLocale locale = pickLocale(preferred);
+    QLocale::setDefault(locale);
+    installToolkitTranslations(locale);
+    return locale;
+}
+
+QWidget* LedApp::build(HomeServices services) const
+{
+    auto* shell = new QWidget();
+    shell->setObjectName(QStringLiteral("appShell"));
+    shell->setWindowTitle(QString::fromLatin1(kTitle));
+    shell->setAutoFillBackground(true);
+    // Light or dark as the desktop is, blended over 200 ms when it changes.
+    ui::Theme::instance().apply(shell);
+
+    auto* column = new QVBoxLayout(shell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* navigator = new ui::Navigator(shell);
+    column->addWidget(navigator);
+    // The home screen stays at the root for the whole run.
+    navigator->setRoot(new DeviceListPage(std::move(services)));
+    return shell;
+}
+
 QWidget* appMain(const QStringList& arguments)
 {
     Q_UNUSED(arguments);
-    // Stands in for the home screen until it exists.
-    auto* root = new QWidget();
-    root->setObjectName(QStringLiteral("appRoot"));
-    root->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(root);
-    auto* title = new QLabel(QStringLiteral("LUMAVEX LED"), root);
-    title->setObjectName(QStringLiteral("appTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2);
-    title->setFont(font);
-    layout->addWidget(title);
+    // The app's own texts follow this locale through `tr`; Qt's own controls
+    // get their translations for the same language.
+    const QLocale locale = pickLocale(QLocale::system().uiLanguages());
+    QLocale::setDefault(locale);
+    installToolkitTranslations(locale);
+
+    QWidget* root = LedApp().build();
+
+    // Not awaited: the home screen starts while it runs, and nothing that
+    // happens in it can stop the application.
+    ScreenSyncEngine::instance().initWindows();
     return root;
 }
 

@@ -1,0 +1,254 @@
+#pragma once
+// The home screen: the application's first page, at the root for the whole
+// run. Its state is the one owner of every light the app knows around it (the
+// controllers on the LAN with their further lights, the ESPHome nodes, the
+// WLED peers, what the first online controller reports, the account's cloud
+// lights) and keeps them fresh: discovery by DNS-SD, by its own multicast
+// search and by the mDNS listener; the remembered and the manual hosts; a
+// refresh every 15 s; an update check every 12 h.
+//
+// The state's members keep the names the rest of the home screen knows them
+// by, leading underscores included; only the home screen's units and their
+// tests use this header.
+
+#include "app/core/api_device.h"
+#include "app/core/api_esphome.h"
+#include "app/core/cloud_light.h"
+#include "app/home/main_services.h"
+#include "app/ui/page.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace lumavex {
+
+class DnssdBrowse;
+class MdnsListener;
+struct DnssdService;
+enum class DnssdStatus;
+
+namespace ui {
+class ListRow;
+}
+
+// A light's title: its custom name; else "LED Controller" and the short id
+// its host name carries; else the host name; else the host. For a controller
+// with more than one light, " · " and the light's name (or "Light n") follow.
+QString deviceTitle(const QWidget* context, const Device& device);
+
+// A map from text that keeps the order in which keys were first put in.
+template<typename V>
+class OrderedMap {
+public:
+    using Entry = std::pair<QString, V>;
+
+    bool contains(const QString& key) const { return find(key) != m_entries.end(); }
+    // The value under `key`, or an empty one.
+    V value(const QString& key) const
+    {
+        auto it = find(key);
+        return it == m_entries.end() ? V() : it->second;
+    }
+    // Puts the value under `key`: in place when the key is there, else last.
+    void insert(const QString& key, V value)
+    {
+        auto it = find(key);
+        if (it != m_entries.end())
+            it->second = std::move(value);
+        else
+            m_entries.emplace_back(key, std::move(value));
+    }
+    bool remove(const QString& key)
+    {
+        auto it = find(key);
+        if (it == m_entries.end())
+            return false;
+        m_entries.erase(it);
+        return true;
+    }
+    QStringList keys() const
+    {
+        QStringList out;
+        for (const auto& e : m_entries)
+            out << e.first;
+        return out;
+    }
+    std::vector<V> values() const
+    {
+        std::vector<V> out;
+        for (const auto& e : m_entries)
+            out.push_back(e.second);
+        return out;
+    }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+private:
+    auto find(const QString& key) const
+    {
+        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
+    }
+    auto find(const QString& key)
+    {
+        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
+    }
+
+    std::vector<Entry> m_entries;
+};
+
+class DeviceListPageState;
+
+// The home screen's page. It has no state of its own: it makes one
+// DeviceListPageState, which starts its work at once.
+class DeviceListPage : public ui::Page {
+    Q_OBJECT
+public:
+    explicit DeviceListPage(HomeServices services = {}, QWidget* parent = nullptr);
+    ~DeviceListPage() override;
+
+    DeviceListPageState* state() const { return m_state; }
+
+protected:
+    void onDispose() override;
+
+private:
+    DeviceListPageState* m_state;
+};
+
+class DeviceListPageState : public QObject {
+    Q_OBJECT
+public:
+    // The timings of the screen's work.
+    static constexpr std::chrono::milliseconds kRefreshEvery{15'000};
+    static constexpr std::chrono::milliseconds kUpdateEvery{43'200'000};
+    static constexpr std::chrono::milliseconds kSearchingFor{6'000};
+    // The own multicast search runs with the first refresh tick and every so
+    // many ticks after it.
+    static constexpr int kLanEveryTicks = 4;
+    static constexpr const char* kOwnService = "_ravenlume-led._tcp";
+    static constexpr const char* kEspService = "_esphomelib._tcp";
+
+    // A child of `page`; its work runs while the page is shown.
+    DeviceListPageState(DeviceListPage* page, HomeServices services);
+    ~DeviceListPageState() override;
+
+    // The start-up: returns at once, every task runs up to its first wait.
+    void initState();
+    // Stops the timers, the listener and the browses; work under way ends
+    // without touching the view.
+    void dispose();
+    // Updates the view from the state as it is now.
+    void build();
+
+    const HomeServices& services() const { return m_services; }
+    DeviceListPage* page() const { return m_page; }
+
+    // ----- state -----
+    bool _grid = true;
+    OrderedMap<DevicePtr> _devices;
+    QHash<QString, DevicePtr> _subs;
+    std::unique_ptr<DnssdBrowse> _ownDiscovery;
+    std::unique_ptr<DnssdBrowse> _espDiscovery;
+    OrderedMap<EspHomeDevicePtr> _esp;
+    bool _searching = false;
+    std::unique_ptr<HomeTimer> _refreshTimer;
+    int _ticks = 0;
+    bool _lanBusy = false;
+    std::unique_ptr<MdnsListener> _listener;
+    std::optional<QStringList> _seen;
+    std::optional<AppUpdateOffer> _update;
+    std::unique_ptr<HomeTimer> _updateTimer;
+    std::vector<WledLightPtr> _wled;
+    std::vector<Peer> _peers;
+    std::vector<HomeScene> _homeScenes;
+    std::vector<CloudLight> _cloudLights;
+    std::shared_ptr<HomePlaces> _pl;
+    std::optional<QString> _placeId;
+    std::optional<QString> _hereId;
+    bool _syncingNames = false;
+    bool _placesLoaded = false;
+
+    // ----- work -----
+    QCoro::Task<> _loadManual();
+    QCoro::Task<> _askSeen(QStringList hosts);
+    QCoro::Task<> _saveManual();
+    QCoro::Task<> _startDiscovery();
+    QCoro::Task<> _askLan(bool all = false);
+    void _heard(const QString& host, bool all = false);
+    void _dropMoved(DevicePtr device);
+    QCoro::Task<> _rememberSeen();
+    QCoro::Task<> _listen();
+    QCoro::Task<> _checkUpdate();
+    QCoro::Task<> _refreshAll();
+    void _syncNames();
+    QCoro::Task<> _onPull();
+    QCoro::Task<> _loadPlaces();
+    void _learnPlace();
+    // Every controller in map order, each followed by its further lights.
+    std::vector<DevicePtr> _all();
+    std::vector<DevicePtr> _lightsOf(const DevicePtr& controller);
+    // Asks for an address and adds the controller there as a manual one.
+    QCoro::Task<> _addByAddress();
+    // Adds (or marks) the manual controller at `host`, refreshes and stores it;
+    // whether it answered.
+    QCoro::Task<bool> _addManual(QString host);
+
+    // Redraws after `change` (none: just redraws). Several redraws before the
+    // view is next updated make one build.
+    template<typename F>
+    void setState(F&& change)
+    {
+        std::forward<F>(change)();
+        redraw();
+    }
+    void redraw();
+    bool shown() const;
+
+signals:
+    // The view was brought up to date.
+    void built();
+
+private:
+    DevicePtr newController(const QString& host, bool manual = false) const;
+    void refreshTick();
+    void onOwnService(const DnssdService& service, DnssdStatus status);
+    void onEspService(const DnssdService& service, DnssdStatus status);
+    QCoro::Task<> refreshFound(DevicePtr device);
+    QCoro::Task<> refreshEsp(EspHomeDevicePtr device);
+    QCoro::Task<> refreshHeard(DevicePtr device);
+    QCoro::Task<> probeSeen(QString host);
+    QCoro::Task<> loadCloudThenRefresh();
+    QCoro::Task<> pushNames(QMap<QString, QString> names);
+    void searchingWindow();
+
+    // The view.
+    void setUpView();
+    QWidget* searchView();
+    ui::ListRow* tile(const DevicePtr& device);
+
+    DeviceListPage* m_page;
+    HomeServices m_services;
+    std::vector<std::unique_ptr<HomeTimer>> m_delays;
+    bool m_disposed = false;
+    bool m_buildQueued = false;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_column = nullptr;
+};
+
+} // namespace lumavex

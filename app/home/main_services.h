@@ -1,0 +1,98 @@
+#pragma once
+// What the home screen reaches beyond itself, gathered in one place so that a
+// test can put in its own: the settings store, the cloud session, the places
+// store and the app update check (both still to come: hooks that do nothing
+// yet), the LAN discovery (DNS-SD browses, the own multicast search, the mDNS
+// listener) and the clock its timers run on.
+
+#include <qcoro/qcorotask.h>
+
+#include <QMap>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumavex {
+
+class Cloud;
+class DnssdBrowse;
+class MdnsListener;
+class SettingsStore;
+
+// A timer started on a HomeClock; dropping it cancels it.
+class HomeTimer {
+public:
+    virtual ~HomeTimer() = default;
+};
+
+// Where the home screen's timers come from, so that tests can run its schedule
+// on a clock of their own instead of waiting real seconds.
+class HomeClock {
+public:
+    virtual ~HomeClock() = default;
+    // Calls `tick` every `interval` until the timer goes.
+    virtual std::unique_ptr<HomeTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
+    // Calls `done` once after `delay`, unless the timer goes first.
+    virtual std::unique_ptr<HomeTimer> after(std::chrono::milliseconds delay, std::function<void()> done) = 0;
+
+    // Qt's timers on the UI thread.
+    static HomeClock& system();
+};
+
+// A newer build of the app that the update bar offers.
+struct AppUpdateOffer {
+    QString version;
+    QString url;
+
+    friend bool operator==(const AppUpdateOffer&, const AppUpdateOffer&) = default;
+};
+
+// The app update check as the home screen uses it. The check itself comes
+// later; until then nothing is offered.
+class HomeUpdates {
+public:
+    virtual ~HomeUpdates() = default;
+    // The update to show on the bar, or nothing.
+    virtual QCoro::Task<std::optional<AppUpdateOffer>> forBanner();
+};
+
+// The places store as the home screen's start-up and refresh use it. The store
+// comes later; until then there are no places and nothing to push.
+class HomePlaces {
+public:
+    virtual ~HomePlaces() = default;
+    // Loads the places (one load at a time, shared by overlapping callers).
+    virtual QCoro::Task<> load();
+    // Works out which place the user is at.
+    virtual void learnPlace() {}
+    // Pushes the controllers' names (by id) to the cloud homes; throws on failure.
+    virtual QCoro::Task<> syncNames(QMap<QString, QString> names);
+    // Adds a line to the store's diagnostics log.
+    virtual void note(const QString& line) { Q_UNUSED(line); }
+};
+
+struct HomeServices {
+    using Found = std::function<void(const QString& host)>;
+
+    SettingsStore* settings = nullptr;    // SettingsStore::instance()
+    Cloud* cloud = nullptr;               // Cloud::instance()
+    std::shared_ptr<HomePlaces> places;   // no places yet
+    std::shared_ptr<HomeUpdates> updates; // no update check yet
+    HomeClock* clock = nullptr;           // HomeClock::system()
+    // The own multicast search (mdnsFind): reports each host that answers and
+    // ends once it has listened long enough. May throw.
+    std::function<QCoro::Task<>(Found)> find;
+    // Starts the mDNS listener (MdnsListener::start); nothing when it cannot.
+    std::function<QCoro::Task<std::unique_ptr<MdnsListener>>(Found)> listen;
+    // Starts a DNS-SD browse of a service type (DnssdBrowse::start); throws
+    // when it cannot.
+    std::function<QCoro::Task<std::unique_ptr<DnssdBrowse>>(QString type)> browse;
+
+    // A copy with every member left empty filled with the program's own.
+    HomeServices withDefaults() const;
+};
+
+} // namespace lumavex

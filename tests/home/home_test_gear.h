@@ -1,0 +1,241 @@
+#pragma once
+// Test gear for the home screen: a clock that moves only when the test says
+// so, a gate that holds a coroutine until it is opened, and stand-ins for the
+// multicast search, the listener, the places store and the update check.
+//
+// The search and the listener are played here because both multicast on the
+// machine's real interfaces (their own tests run them inside network
+// namespaces); everything the home screen asks of a controller goes to real
+// HTTP fixture servers on 127.0.0.1.
+
+#include "app/core/lan_scan.h"
+#include "app/home/main_services.h"
+#include "app/platform/dnssd.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace lumavex::test {
+
+using namespace std::chrono_literals;
+
+// A clock that stands still until `advance` moves it; each timer that falls
+// due meanwhile fires in time order, and the event loop runs after each so
+// that the work it started can go on.
+class ManualClock : public HomeClock {
+public:
+    std::chrono::milliseconds now{0};
+
+    std::unique_ptr<HomeTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
+    {
+        return add(interval, true, std::move(tick));
+    }
+    std::unique_ptr<HomeTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
+    {
+        return add(delay, false, std::move(done));
+    }
+
+    void advance(std::chrono::milliseconds by)
+    {
+        const auto end = now + by;
+        for (;;) {
+            std::erase_if(m_entries, [](const auto& e) { return !e->alive; });
+            auto next = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+                return a->due != b->due ? a->due < b->due : a->seq < b->seq;
+            });
+            if (next == m_entries.end() || (*next)->due > end)
+                break;
+            std::shared_ptr<Entry> e = *next;
+            now = e->due;
+            if (e->periodic)
+                e->due += e->interval;
+            else
+                e->alive = false;
+            const auto fire = e->fire;
+            fire();
+            settle();
+        }
+        now = end;
+        settle();
+    }
+
+    // Timers still running.
+    int running() const
+    {
+        return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->alive; }));
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+private:
+    struct Entry {
+        std::chrono::milliseconds due;
+        std::chrono::milliseconds interval;
+        bool periodic;
+        std::function<void()> fire;
+        bool alive = true;
+        quint64 seq;
+    };
+    class Handle : public HomeTimer {
+    public:
+        explicit Handle(std::weak_ptr<Entry> e) : m_entry(std::move(e)) {}
+        ~Handle() override
+        {
+            if (auto e = m_entry.lock())
+                e->alive = false;
+        }
+
+    private:
+        std::weak_ptr<Entry> m_entry;
+    };
+
+    std::unique_ptr<HomeTimer> add(std::chrono::milliseconds in, bool periodic, std::function<void()> fire)
+    {
+        auto e = std::make_shared<Entry>(Entry{now + in, in, periodic, std::move(fire), true, m_seq++});
+        m_entries.push_back(e);
+        return std::make_unique<Handle>(e);
+    }
+
+    std::vector<std::shared_ptr<Entry>> m_entries;
+    quint64 m_seq = 0;
+};
+
+// Holds whoever awaits it until it is opened; the waiter resumes through the
+// event loop.
+class Gate {
+public:
+    void open()
+    {
+        m_open = true;
+        for (auto h : std::exchange(m_waiters, {}))
+            QTimer::singleShot(0, [h] { h.resume(); });
+    }
+    bool isOpen() const { return m_open; }
+
+    auto wait()
+    {
+        struct Awaiter {
+            Gate& gate;
+            bool await_ready() const noexcept { return gate.m_open; }
+            void await_suspend(std::coroutine_handle<> h) { gate.m_waiters.push_back(h); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{*this};
+    }
+
+private:
+    bool m_open = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
+// The own multicast search: each search reports `hosts` and ends at once, or
+// waits for its gate while `hold` is set.
+struct FakeFind {
+    QStringList hosts;
+    bool hold = false;
+    std::vector<std::chrono::milliseconds> at; // the clock's time at each start
+    int running = 0;
+    int mostAtOnce = 0;
+    std::vector<std::shared_ptr<Gate>> gates;
+    const ManualClock* clock = nullptr;
+
+    QCoro::Task<> run(HomeServices::Found onFound)
+    {
+        at.push_back(clock ? clock->now : 0ms);
+        ++running;
+        mostAtOnce = std::max(mostAtOnce, running);
+        auto gate = std::make_shared<Gate>();
+        gates.push_back(gate);
+        for (const QString& host : hosts)
+            onFound(host);
+        if (hold)
+            co_await gate->wait();
+        --running;
+    }
+    void releaseAll()
+    {
+        for (auto& g : gates)
+            g->open();
+    }
+    int calls() const { return int(at.size()); }
+};
+
+// The mDNS listener: never starts one, but keeps the callback so that a test
+// can play a host being heard.
+struct FakeListen {
+    int calls = 0;
+    HomeServices::Found heard;
+
+    QCoro::Task<std::unique_ptr<MdnsListener>> run(HomeServices::Found onHeard)
+    {
+        ++calls;
+        heard = std::move(onHeard);
+        co_return std::unique_ptr<MdnsListener>();
+    }
+};
+
+// A DNS-SD browse that cannot start, as on a machine without the plugin.
+inline QCoro::Task<std::unique_ptr<DnssdBrowse>> noBrowse(QString type)
+{
+    Q_UNUSED(type);
+    throw DnssdError(QStringLiteral("not_implemented"), QStringLiteral("no DNS-SD in this test"));
+    co_return std::unique_ptr<DnssdBrowse>();
+}
+
+struct FakePlaces : HomePlaces {
+    int loads = 0;
+    int learns = 0;
+    std::vector<QMap<QString, QString>> pushes;
+    QStringList notes;
+    bool holdPush = false;
+    bool failPush = false;
+    std::vector<std::shared_ptr<Gate>> gates;
+
+    QCoro::Task<> load() override
+    {
+        ++loads;
+        co_return;
+    }
+    void learnPlace() override { ++learns; }
+    QCoro::Task<> syncNames(QMap<QString, QString> names) override
+    {
+        pushes.push_back(names);
+        auto gate = std::make_shared<Gate>();
+        gates.push_back(gate);
+        if (holdPush)
+            co_await gate->wait();
+        if (failPush)
+            throw std::runtime_error("homes are read-only");
+    }
+    void note(const QString& line) override { notes << line; }
+    void releaseAll()
+    {
+        for (auto& g : gates)
+            g->open();
+    }
+};
+
+struct FakeUpdates : HomeUpdates {
+    std::vector<std::optional<AppUpdateOffer>> answers; // one per check, the last repeats
+    int checks = 0;
+
+    QCoro::Task<std::optional<AppUpdateOffer>> forBanner() override
+    {
+        const int i = std::min<int>(checks++, int(answers.size()) - 1);
+        co_return i < 0 ? std::nullopt : answers[size_t(i)];
+    }
+};
+
+} // namespace lumavex::test

@@ -1,0 +1,754 @@
+// The home screen's state: its schedule on a clock the test moves, and its
+// discovery and refresh against real HTTP fixture controllers on 127.0.0.1.
+
+#include "app/core/api.h"
+#include "app/core/cloud.h"
+#include "app/home/main_device_list.h"
+#include "app/platform/host_messenger.h"
+#include "app/platform/settings_store.h"
+#include "app/ui/list_row.h"
+#include "app/ui/navigator.h"
+#include "app/ui/snack_bar.h"
+#include "app/ui/text_field.h"
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
+#include "tests/home/home_test_gear.h"
+#include "tests/support/fake_cloud.h"
+#include "tests/support/fixture_server.h"
+#include "tests/support/task.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumavex;
+using namespace std::chrono_literals;
+using test::FixtureReply;
+using test::FixtureServer;
+
+namespace {
+
+// A controller on 127.0.0.1 whose answers the test changes as it goes.
+class Controller {
+public:
+    explicit Controller(const QString& mac, const QString& customName = {}, const QString& hostname = {})
+    {
+        info = Json::object();
+        info["mac"] = mac.toStdString();
+        if (!customName.isEmpty())
+            info["custom_name"] = customName.toStdString();
+        if (!hostname.isEmpty())
+            info["hostname"] = (hostname + ".local").toStdString();
+        state = *json::parse(std::string_view(R"({"type":"rgb","on":true,"level":127,"mode":"hs","fx":"none"})"));
+        peers = Json::array();
+        if (!server.listen())
+            qFatal("fixture controller cannot listen");
+        serve();
+    }
+
+    QString host() const { return server.host(); }
+    int infoRequests() const { return int(server.requestsTo("/api/info").size()); }
+
+    // The controller's lights as its state lists them (none for a single light).
+    void setLights(const QStringList& names)
+    {
+        if (names.size() <= 1) {
+            state.erase("lights");
+            return;
+        }
+        Json list = Json::array();
+        for (const QString& name : names) {
+            Json e = Json::object();
+            if (!name.isEmpty())
+                e["name"] = name.toStdString();
+            e["on"] = true;
+            e["level"] = 200;
+            list.push_back(e);
+        }
+        state["lights"] = list;
+    }
+    void addPeer(const QString& name, const QString& ip, const QString& kind)
+    {
+        Json p = Json::object();
+        p["name"] = name.toStdString();
+        p["ip"] = ip.toStdString();
+        p["kind"] = kind.toStdString();
+        peers.push_back(p);
+    }
+    // Stops answering like a controller (every path 404).
+    void goAway() { server.clearRoutes(); }
+    void comeBack() { serve(); }
+
+    FixtureServer server;
+    Json info;
+    Json state;
+    Json peers;
+
+private:
+    void serve()
+    {
+        server.on("GET", "/api/info", [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(info)); });
+        server.on("GET", "/api/state", [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(state)); });
+        server.on("GET", "/api/peers", [this](const test::LoggedRequest&) {
+            Json answer = Json::object();
+            answer["peers"] = peers;
+            return FixtureReply::json(json::dumpBytes(answer));
+        });
+        server.on("GET", "/api/homescenes", FixtureReply::json("[]"));
+    }
+};
+
+// A port on 127.0.0.1 where nothing listens.
+QString closedHost()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
+}
+
+// One home screen with everything it reaches played by the test.
+struct Home {
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsStore> settings;
+    test::MemorySecretStore secrets;
+    std::unique_ptr<Cloud> cloud;
+    test::ManualClock clock;
+    test::FakeFind find;
+    test::FakeListen listen;
+    std::shared_ptr<test::FakePlaces> places = std::make_shared<test::FakePlaces>();
+    std::shared_ptr<test::FakeUpdates> updates = std::make_shared<test::FakeUpdates>();
+    bool realBrowse = false;
+    QPointer<DeviceListPage> page;
+
+    Home()
+    {
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")));
+        cloud = std::make_unique<Cloud>(secrets);
+        find.clock = &clock;
+    }
+
+    ~Home()
+    {
+        close();
+        find.releaseAll();
+        places->releaseAll();
+        // Let what was held or under way end before the services go.
+        QTest::qWait(50);
+    }
+
+    HomeServices services()
+    {
+        HomeServices s;
+        s.settings = settings.get();
+        s.cloud = cloud.get();
+        s.places = places;
+        s.updates = updates;
+        s.clock = &clock;
+        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
+        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
+        if (!realBrowse)
+            s.browse = &test::noBrowse;
+        return s;
+    }
+
+    DeviceListPageState* start(QWidget* parent = nullptr)
+    {
+        page = new DeviceListPage(services(), parent);
+        return page->state();
+    }
+    DeviceListPageState* state() const { return page->state(); }
+
+    void close()
+    {
+        if (!page)
+            return;
+        page->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The lights the home screen knows, as KnownLights lists them.
+    static QStringList titles()
+    {
+        QStringList out;
+        for (const DevicePtr& d : KnownLights::all())
+            out << deviceTitle(nullptr, *d);
+        return out;
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (auto* row : page->findChildren<ui::ListRow*>(QStringLiteral("light"))) {
+            if (row->isVisibleTo(page))
+                out << row->title();
+        }
+        return out;
+    }
+    bool online(const QString& host) const
+    {
+        const DevicePtr d = state()->_devices.value(host);
+        return d && d->online;
+    }
+};
+
+QList<qint64> secondsOf(const std::vector<std::chrono::milliseconds>& at)
+{
+    QList<qint64> out;
+    for (auto t : at)
+        out << std::chrono::duration_cast<std::chrono::seconds>(t).count();
+    return out;
+}
+
+// The program's half of DNS-SD, played over a messenger hub: it answers
+// "browse" and "stop" and reports the services the test makes up.
+class FakeDnssdPlugin {
+public:
+    explicit FakeDnssdPlugin(engine::Messenger& host)
+        : methods(host, QStringLiteral("lumavex/dnssd")), events(host, QStringLiteral("lumavex/dnssd/events"))
+    {
+        methods.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
+            if (call.method == QLatin1String("browse")) {
+                const QString type = call.arguments["type"].asString();
+                browsed << type;
+                idOf[type] = next;
+                r.success(engine::Value::int64(next++));
+            } else if (call.method == QLatin1String("stop")) {
+                stopped << call.arguments["id"].asInt();
+                r.success();
+            } else {
+                r.notImplemented();
+            }
+        });
+        events.setStreamHandler([this](const engine::Value&, engine::EventSink s) { sink = s; });
+    }
+
+    void report(const QString& type, const QString& status, const QString& name, const QStringList& addresses)
+    {
+        engine::ValueList list;
+        for (const QString& a : addresses)
+            list.push_back(engine::Value(a));
+        sink.success(engine::ValueMap{
+            {QStringLiteral("id"), engine::Value::int64(idOf.value(type))},
+            {QStringLiteral("status"), engine::Value(status)},
+            {QStringLiteral("name"), engine::Value(name)},
+            {QStringLiteral("type"), engine::Value(type)},
+            {QStringLiteral("domain"), engine::Value("local")},
+            {QStringLiteral("host"), engine::Value(name + QStringLiteral(".local"))},
+            {QStringLiteral("addresses"), engine::Value(list)},
+            {QStringLiteral("port"), engine::Value(80)},
+            {QStringLiteral("txt"), engine::Value(engine::ValueMap{})},
+        });
+    }
+
+    engine::MethodChannel methods;
+    engine::EventChannel events;
+    engine::EventSink sink;
+    QStringList browsed;
+    QList<qint64> stopped;
+    QHash<QString, qint64> idOf;
+    qint64 next = 1;
+};
+
+const QString kOwn = QStringLiteral("_ravenlume-led._tcp");
+const QString kEsp = QStringLiteral("_esphomelib._tcp");
+
+} // namespace
+
+class TestDeviceList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { KnownLights::all = {}; }
+
+    // The own search runs at every discovery start and at ticks 1, 4, 8, 12…
+    // of the 15 s refresh, which refreshes every controller each tick.
+    void schedule()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:01"), QStringLiteral("Alpha"));
+        Home home;
+        home.settings->setStringList(QStringLiteral("manual_hosts"), {a.host()});
+        DeviceListPageState* s = home.start();
+        QCOMPARE(secondsOf(home.find.at), QList<qint64>{0});
+        QTRY_VERIFY(home.online(a.host()));
+        QTest::qWait(100);
+        int cycles = a.infoRequests();
+        QVERIFY(cycles >= 1);
+        for (int tick = 1; tick <= 13; ++tick) {
+            home.clock.advance(15s);
+            ++cycles;
+            QTRY_COMPARE(a.infoRequests(), cycles);
+            QCOMPARE(s->_ticks, tick);
+        }
+        QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 15, 60, 120, 180}));
+        QCOMPARE(home.find.mostAtOnce, 1);
+        // A pull is a discovery start: a search of its own.
+        test::run(s->_onPull());
+        QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 15, 60, 120, 180, 195}));
+        QCOMPARE(home.listen.calls, 1);
+    }
+
+    // While a search runs, the ticks' and a pull's searches are dropped, not queued.
+    void searchesNeverOverlap()
+    {
+        Home home;
+        home.find.hold = true;
+        DeviceListPageState* s = home.start();
+        QCOMPARE(home.find.calls(), 1);
+        QVERIFY(s->_lanBusy);
+
+        home.clock.advance(15s); // tick 1: dropped
+        test::run(s->_onPull()); // the pull's search: dropped
+        QCOMPARE(home.find.calls(), 1);
+        home.find.releaseAll();
+        QTRY_VERIFY(!s->_lanBusy);
+
+        home.clock.advance(45s); // tick 4
+        QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 60}));
+        home.clock.advance(60s); // tick 8 while the one of tick 4 still runs
+        QCOMPARE(home.find.calls(), 2);
+        home.find.releaseAll();
+        QTRY_VERIFY(!s->_lanBusy);
+        home.clock.advance(60s); // tick 12
+        QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 60, 180}));
+        QCOMPARE(home.find.mostAtOnce, 1);
+        home.find.releaseAll();
+    }
+
+    // A failing search frees the way for the next one.
+    void failedSearchClearsBusy()
+    {
+        Home home;
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(!s->_lanBusy);
+        int failures = 0;
+        HomeServices broken = home.services();
+        broken.find = [&failures](HomeServices::Found) -> QCoro::Task<> {
+            ++failures;
+            throw std::runtime_error("no sockets");
+            co_return;
+        };
+        home.close();
+        home.page = new DeviceListPage(broken);
+        QCOMPARE(failures, 1);
+        QVERIFY(!home.state()->_lanBusy);
+        home.clock.advance(15s);
+        QCOMPARE(failures, 2);
+        QVERIFY(!home.state()->_lanBusy);
+    }
+
+    // Searching from each discovery start until the earliest 6 s window ends.
+    void searchingWindow()
+    {
+        Home home;
+        DeviceListPageState* s = home.start();
+        QVERIFY(s->_searching);
+        QVERIFY(home.page->findChild<QWidget*>(QStringLiteral("searching")));
+        home.clock.advance(3s);
+        test::run(s->_onPull());
+        QVERIFY(s->_searching);
+        home.clock.advance(3s); // 6 s: the first start's window ends
+        QVERIFY(!s->_searching);
+        QTRY_VERIFY(home.page->findChild<QWidget*>(QStringLiteral("notFound")));
+        QVERIFY(!home.page->findChild<QWidget*>(QStringLiteral("searching")));
+        home.clock.advance(3s); // 9 s: the pull's window ends, nothing changes
+        QVERIFY(!s->_searching);
+        test::run(s->_onPull());
+        QVERIFY(s->_searching);
+        home.clock.advance(5999ms);
+        QVERIFY(s->_searching);
+        home.clock.advance(1ms);
+        QVERIFY(!s->_searching);
+    }
+
+    // The search of a discovery start refreshes every controller that
+    // answers; the listener and the periodic search only add new hosts or
+    // revive offline ones.
+    void heardHosts()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:02"), QStringLiteral("Alpha"));
+        Home home;
+        home.find.hosts = {a.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()));
+        QTRY_COMPARE(home.listen.calls, 1);
+        QTest::qWait(100);
+        const int settled = a.infoRequests();
+
+        home.listen.heard(a.host()); // known and online: left to the refresh
+        QTest::qWait(200);
+        QCOMPARE(a.infoRequests(), settled);
+
+        test::run(s->_onPull()); // heard with all: asked again, then the cycle
+        QTRY_COMPARE(a.infoRequests(), settled + 2);
+
+        a.goAway();
+        home.clock.advance(15s); // tick 1: the cycle finds it offline
+        QTRY_VERIFY(!home.online(a.host()));
+        a.comeBack();
+        const int before = a.infoRequests();
+        home.listen.heard(a.host()); // offline: revived at once
+        QTRY_VERIFY(home.online(a.host()));
+        QCOMPARE(a.infoRequests(), before + 1);
+        QCOMPARE(s->_devices.size(), 1);
+    }
+
+    // Controllers found fill the list; a controller's further lights follow
+    // its count, and KnownLights lists what the screen knows.
+    void listFillsAndFollowsLightCount()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:03"), QStringLiteral("Alpha"));
+        Controller b(QStringLiteral("aa:aa:aa:aa:aa:04"), {}, QStringLiteral("ledcontroller-0b0b"));
+        Controller c(QStringLiteral("aa:aa:aa:aa:aa:05"), {}, QStringLiteral("porch"));
+        b.setLights({QStringLiteral("Desk"), QString(), QString()});
+        Home home;
+        home.find.hosts = {a.host(), b.host(), c.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()) && home.online(b.host()) && home.online(c.host()));
+
+        const QStringList five{QStringLiteral("Alpha"), QStringLiteral("LED Controller 0B0B · Desk"),
+                               QStringLiteral("LED Controller 0B0B · Light 2"),
+                               QStringLiteral("LED Controller 0B0B · Light 3"), QStringLiteral("porch")};
+        QCOMPARE(Home::titles(), five);
+        QTRY_COMPARE(home.rows(), five);
+        QCOMPARE(s->_subs.size(), 2);
+        const DevicePtr second = s->_subs.value(b.host() + QStringLiteral("#1"));
+        QVERIFY(second && second->online);
+        QCOMPARE(second->id, std::optional<QString>(QStringLiteral("rv-aaaaaaaaaa04.2")));
+
+        b.setLights({});
+        home.clock.advance(15s);
+        const QStringList three{QStringLiteral("Alpha"), QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch")};
+        QTRY_COMPARE(Home::titles(), three);
+        QTRY_COMPARE(home.rows(), three);
+        // Kept for when the controller reports them again.
+        QCOMPARE(s->_subs.size(), 2);
+        QCOMPARE(s->_subs.value(b.host() + QStringLiteral("#1")), second);
+
+        // Offline lights come after the online ones.
+        a.goAway();
+        home.clock.advance(15s);
+        QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch"),
+                                               QStringLiteral("Alpha")}));
+    }
+
+    // The same controller (same MAC) answering at a new address replaces its
+    // old entry; a manual one takes manual_hosts with it.
+    void movedController_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("added by address") << true;
+        QTest::newRow("found") << false;
+    }
+    void movedController()
+    {
+        QFETCH(bool, manual);
+        auto before = std::make_unique<Controller>(QStringLiteral("aa:aa:aa:aa:aa:06"), QStringLiteral("Moving"));
+        Controller other(QStringLiteral("aa:aa:aa:aa:aa:07"), QStringLiteral("Other"));
+        const QString oldHost = before->host();
+        Home home;
+        if (manual)
+            home.settings->setStringList(QStringLiteral("manual_hosts"), {oldHost, other.host()});
+        else
+            home.find.hosts = {oldHost, other.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(oldHost) && home.online(other.host()));
+
+        // The controller gets another address; the old one goes dead.
+        Controller after(QStringLiteral("AA:AA:AA:AA:AA:06"), QStringLiteral("Moving"));
+        before.reset();
+        home.listen.heard(after.host());
+        QTRY_VERIFY(home.online(after.host()));
+        QTRY_VERIFY(!s->_devices.contains(oldHost));
+        QCOMPARE(s->_devices.keys(), (QStringList{other.host(), after.host()}));
+        QCOMPARE(s->_devices.value(after.host())->manual, manual);
+        if (manual) {
+            QCOMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
+                     std::optional<QStringList>(QStringList{other.host(), after.host()}));
+        } else {
+            QVERIFY(!home.settings->contains(QStringLiteral("manual_hosts")));
+        }
+        QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("Moving"), QStringLiteral("Other")}));
+    }
+
+    // Remembered hosts are probed once, at start; one that answers is listed,
+    // one that does not is not, and stays remembered.
+    void rememberedHosts()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:08"), QStringLiteral("Remembered"));
+        Controller dead(QStringLiteral("aa:aa:aa:aa:aa:09"));
+        dead.goAway();
+        Home home;
+        home.settings->setStringList(QStringLiteral("seen_hosts"), {dead.host(), a.host()});
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()));
+        QTRY_COMPARE(dead.infoRequests(), 1);
+        QCOMPARE(s->_devices.keys(), QStringList{a.host()});
+        QCOMPARE(s->_devices.value(a.host())->manual, false);
+        for (int i = 0; i < 5; ++i)
+            home.clock.advance(15s);
+        QTRY_VERIFY(a.infoRequests() >= 6);
+        QCOMPARE(dead.infoRequests(), 1);
+        // Online hosts first, then the others as they were.
+        QCOMPARE(home.settings->getStringList(QStringLiteral("seen_hosts")),
+                 std::optional<QStringList>(QStringList{a.host(), dead.host()}));
+        QCOMPARE(s->_seen, std::optional<QStringList>(QStringList{a.host(), dead.host()}));
+    }
+
+    // A list longer than the store ever keeps is not probed past its first 32.
+    void atMost32Probes()
+    {
+        Controller late(QStringLiteral("aa:aa:aa:aa:aa:0a"), QStringLiteral("Late"));
+        QStringList seen;
+        while (seen.size() < kRememberedHostsMax) {
+            const QString h = closedHost();
+            if (!seen.contains(h))
+                seen << h;
+        }
+        seen << late.host();
+        Home home;
+        home.settings->setStringList(QStringLiteral("seen_hosts"), seen);
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(s->_seen.has_value());
+        QTest::qWait(500);
+        QCOMPARE(late.infoRequests(), 0);
+        QVERIFY(s->_devices.isEmpty());
+    }
+
+    // WLED peers of the first online controller, without those at a known
+    // controller's address; kept while no controller is online.
+    void wledPeers()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:0b"), QStringLiteral("First"));
+        Controller b(QStringLiteral("aa:aa:aa:aa:aa:0c"), QStringLiteral("Second"));
+        FixtureServer wled;
+        QVERIFY(wled.listen());
+        wled.on("GET", "/json/state", FixtureReply::json(R"({"on":true,"bri":128,"seg":[{"col":[[255,0,0]]}]})"));
+        a.addPeer(QStringLiteral("Second"), b.host(), QStringLiteral("wled"));
+        a.addPeer(QStringLiteral("Strip"), wled.host(), QStringLiteral("wled"));
+        a.addPeer(QStringLiteral("Kin"), QStringLiteral("127.0.0.1:9"), QStringLiteral("rv"));
+        Home home;
+        home.find.hosts = {a.host(), b.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()) && home.online(b.host()));
+        home.clock.advance(15s);
+        QTRY_COMPARE(s->_wled.size(), size_t(1));
+        QCOMPARE(s->_wled[0]->name, QStringLiteral("Strip"));
+        QTRY_COMPARE(s->_wled[0]->on, std::optional<bool>(true));
+        QCOMPARE(s->_peers.size(), size_t(3));
+        const WledLightPtr strip = s->_wled[0];
+
+        a.goAway();
+        b.goAway();
+        home.clock.advance(15s);
+        QTRY_VERIFY(!home.online(a.host()) && !home.online(b.host()));
+        QTest::qWait(100);
+        QCOMPARE(s->_wled.size(), size_t(1));
+        QCOMPARE(s->_wled[0], strip);
+        QCOMPARE(s->_peers.size(), size_t(3));
+    }
+
+    // Both service types are browsed; a found service adds its first IPv4
+    // address, with the instance name as host name until the controller
+    // answers; a pull restarts both browses, and dispose stops them.
+    void dnssdBrowses()
+    {
+        engine::MessengerHub hub;
+        setHostMessenger(&hub.appEnd());
+        FakeDnssdPlugin plugin(hub.hostEnd());
+        {
+            Home home;
+            home.realBrowse = true;
+            DeviceListPageState* s = home.start();
+            QTRY_COMPARE(plugin.browsed, (QStringList{kOwn, kEsp}));
+            QTRY_VERIFY(s->_ownDiscovery && s->_espDiscovery);
+
+            plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("ledcontroller-1234"),
+                          {QStringLiteral("fe80::1"), QStringLiteral("127.0.0.1")});
+            plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("v6only"), {QStringLiteral("fe80::2")});
+            plugin.report(kEsp, QStringLiteral("found"), QString(), {QStringLiteral("127.0.0.1")});
+            QTRY_VERIFY(s->_devices.contains(QStringLiteral("127.0.0.1")));
+            QCOMPARE(s->_devices.size(), 1);
+            QCOMPARE(s->_devices.value(QStringLiteral("127.0.0.1"))->hostname,
+                     std::optional<QString>(QStringLiteral("ledcontroller-1234")));
+            QTRY_VERIFY(s->_esp.contains(QStringLiteral("127.0.0.1")));
+            QCOMPARE(s->_esp.value(QStringLiteral("127.0.0.1"))->title, QStringLiteral("127.0.0.1"));
+
+            // Gone services are not followed.
+            plugin.report(kOwn, QStringLiteral("lost"), QStringLiteral("ledcontroller-1234"), {});
+            QTest::qWait(100);
+            QCOMPARE(s->_devices.size(), 1);
+
+            const qint64 own = plugin.idOf[kOwn];
+            const qint64 esp = plugin.idOf[kEsp];
+            test::run(s->_onPull());
+            QCOMPARE(plugin.browsed, (QStringList{kOwn, kEsp, kOwn, kEsp}));
+            QTRY_COMPARE(plugin.stopped, (QList<qint64>{own, esp}));
+
+            home.close();
+            QTRY_COMPARE(plugin.stopped, (QList<qint64>{own, esp, plugin.idOf[kOwn], plugin.idOf[kEsp]}));
+        }
+        QTest::qWait(50);
+        setHostMessenger(nullptr);
+    }
+
+    // An offer is shown, a repeated offer changes nothing, none removes it;
+    // the check runs at start and every 12 h.
+    void updateCheck()
+    {
+        Home home;
+        const AppUpdateOffer v1{QStringLiteral("0.21.0"), QStringLiteral("https://example.invalid/a")};
+        home.updates->answers = {v1, v1, std::nullopt};
+        DeviceListPageState* s = home.start();
+        QTRY_COMPARE(s->_update, std::optional<AppUpdateOffer>(v1));
+        QCOMPARE(home.updates->checks, 1);
+        home.clock.advance(12h - 1s);
+        QCOMPARE(home.updates->checks, 1);
+        home.clock.advance(1s);
+        QCOMPARE(home.updates->checks, 2);
+        QCOMPARE(s->_update, std::optional<AppUpdateOffer>(v1));
+        home.clock.advance(12h);
+        QCOMPARE(home.updates->checks, 3);
+        QVERIFY(!s->_update);
+    }
+
+    // Disposed, the screen stops its timers, its listener hook and its work.
+    void disposeStopsEverything()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:0d"), QStringLiteral("Alpha"));
+        Home home;
+        home.find.hosts = {a.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()));
+        QCOMPARE(Home::titles(), QStringList{QStringLiteral("Alpha")});
+        QVERIFY(home.clock.running() >= 2);
+        auto heard = home.listen.heard;
+
+        home.page->pop();
+        QVERIFY(!s->shown());
+        QCOMPARE(home.clock.running(), 0);
+        QVERIFY(!s->_refreshTimer && !s->_updateTimer);
+        const int searches = home.find.calls();
+        const int requests = a.infoRequests();
+        home.clock.advance(15min);
+        heard(QStringLiteral("127.0.0.1:9"));
+        QCOMPARE(home.find.calls(), searches);
+        QCOMPARE(s->_devices.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!home.page);
+        QVERIFY(Home::titles().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(a.infoRequests(), requests);
+    }
+
+    // The sign-in decides about the cloud lights: signed out empties them, a
+    // failing call while signed in keeps them. Names are pushed once at a time.
+    void cloudLightsAndNames()
+    {
+        test::TestAuthority authority;
+        if (!authority.ok())
+            QSKIP(qPrintable(QStringLiteral("no test authority: ") + authority.error()));
+        auto certificate = authority.issue(QStringLiteral("IP:127.0.0.1"));
+        QVERIFY(certificate);
+        test::FakeCloud cloud(*certificate);
+        QVERIFY(cloud.listen());
+        test::pointCloudAt(cloud.baseUrl(), {authority.certificate()});
+        cloud.on("GET", "/v1/devices",
+                 FixtureReply::json(R"([{"id":"rv-cccccccccc01","name":"Far away","online":true,
+                                         "state":{"lights":[{"name":"a"},{"name":"b"}]}}])"));
+        cloud.on("POST", "/v1/auth/logout", FixtureReply::json("{}"));
+
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:0e"), QStringLiteral("Kitchen"));
+        Home home;
+        home.secrets.values.insert(QStringLiteral("refresh"), QStringLiteral("r0"));
+        test::run(home.cloud->load());
+        home.cloud->access = QStringLiteral("tok");
+        home.cloud->expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+        home.places->holdPush = true;
+        home.find.hosts = {a.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_COMPARE_WITH_TIMEOUT(s->_cloudLights.size(), size_t(2), 20000);
+        QTRY_VERIFY(home.online(a.host()));
+        QTRY_COMPARE(home.places->pushes.size(), size_t(1));
+        QCOMPARE(home.places->pushes[0].value(QStringLiteral("rv-aaaaaaaaaa0e")), QStringLiteral("Kitchen"));
+        QVERIFY(s->_syncingNames);
+
+        // Cycles while the push runs start none of their own.
+        const int devicesAsked = int(cloud.requestsTo("/v1/devices").size());
+        home.clock.advance(15s);
+        QTRY_VERIFY(cloud.requestsTo("/v1/devices").size() > devicesAsked);
+        QTest::qWait(100);
+        QCOMPARE(home.places->pushes.size(), size_t(1));
+
+        // A failed push is noted and tried again by the next cycle.
+        home.places->failPush = true;
+        home.places->holdPush = false;
+        home.places->releaseAll();
+        QTRY_VERIFY(!s->_syncingNames);
+        QCOMPARE(home.places->notes, QStringList{QStringLiteral("names: homes are read-only")});
+        home.clock.advance(15s);
+        QTRY_COMPARE(home.places->pushes.size(), size_t(2));
+        QTRY_VERIFY(!s->_syncingNames);
+
+        // A failing cloud call while signed in keeps the last cloud lights.
+        cloud.on("GET", "/v1/devices", FixtureReply::json(R"({"detail":"busy"})", 503));
+        const int failedAt = int(cloud.requestsTo("/v1/devices").size());
+        home.clock.advance(15s);
+        QTRY_VERIFY(cloud.requestsTo("/v1/devices").size() > failedAt);
+        QTest::qWait(200);
+        QCOMPARE(s->_cloudLights.size(), size_t(2));
+
+        // Signed out: the next cycle empties them and asks the cloud nothing.
+        test::run(home.cloud->logout());
+        QVERIFY(!home.cloud->signedIn());
+        const int pushes = int(home.places->pushes.size());
+        const int asked = int(cloud.requestsTo("/v1/devices").size());
+        home.clock.advance(15s);
+        QTRY_VERIFY(s->_cloudLights.empty());
+        QTest::qWait(100);
+        QCOMPARE(int(cloud.requestsTo("/v1/devices").size()), asked);
+        QCOMPARE(int(home.places->pushes.size()), pushes);
+    }
+
+    // Adding by address: the dialog's text becomes a manual controller, stored
+    // at once; one that does not answer stays listed as offline, with a message.
+    void addByAddress()
+    {
+        Controller sim(QStringLiteral("aa:aa:aa:aa:aa:0f"), QStringLiteral("Simulated"));
+        const QString dead = closedHost();
+        Home home;
+        ui::Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        home.start();
+        navigator.setRoot(home.page);
+        DeviceListPageState* s = home.state();
+
+        const auto add = [&](const QString& typed) {
+            s->_addByAddress();
+            ui::Modal* dialog = navigator.topModal();
+            QVERIFY(dialog);
+            auto* field = dialog->findChild<ui::TextField*>();
+            QVERIFY(field);
+            field->edit()->setText(typed);
+            QTest::keyClick(field->edit(), Qt::Key_Return);
+            QTRY_VERIFY(navigator.topModal() != dialog);
+        };
+
+        add(QStringLiteral("  ") + sim.host() + QStringLiteral(" "));
+        QTRY_VERIFY(home.online(sim.host()));
+        QTRY_COMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
+                     std::optional<QStringList>(QStringList{sim.host()}));
+        QTRY_COMPARE(home.rows(), QStringList{QStringLiteral("Simulated")});
+
+        add(dead);
+        QTRY_COMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
+                     std::optional<QStringList>(QStringList{sim.host(), dead}));
+        QTRY_VERIFY(ui::SnackBar::current(home.page));
+        QCOMPARE(ui::SnackBar::current(home.page)->text(),
+                 dead + QStringLiteral(" can’t be reached right now. Saved — it will be retried."));
+        QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("Simulated"), dead}));
+        QVERIFY(s->_devices.value(dead)->manual);
+    }
+};
+
+QTEST_MAIN(TestDeviceList)
+#include "tst_device_list.moc"
