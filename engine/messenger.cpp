@@ -35,7 +35,19 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     {
         std::unique_lock lock(mutex);
         if (context) {
-            QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+            // Qt may drop its copy of the posted functor on this thread, after
+            // the UI thread already ran it, while we still hold the lock. So
+            // the callable (and whatever it captured) is moved out and dropped
+            // on the UI thread when it runs; what is left here is empty.
+            auto box = std::make_shared<std::function<void()>>(std::move(fn));
+            QMetaObject::invokeMethod(
+                context,
+                [box] {
+                    std::function<void()> run = std::move(*box);
+                    *box = nullptr;
+                    run();
+                },
+                Qt::QueuedConnection);
             return;
         }
         lock.unlock();

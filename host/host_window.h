@@ -1,50 +1,134 @@
 #pragma once
-// The program's main window: it starts the engine with the application, puts
-// the application's root view into itself and appears once that view has
-// drawn its first frame.
+// The program's main window. When its native window exists it starts the
+// engine with the application, registers the plugins, opens the three named
+// channels to the application and adds the tray icon; it shows itself once
+// the application has drawn its first frame, unless started with "--tray".
+//
+// Closing hides the window while the application asked to keep running
+// (hideOnClose); otherwise it starts the quit sequence: hide, ask the
+// application ("quitting"), and close at its answer or after kQuitFallback,
+// whichever comes first. The window owns the two capture workers and the queue
+// that carries PCM blocks from the audio thread to the UI thread.
 
 #include "engine/engine.h"
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
+#include "host/audio_capture.h"
+#include "host/host_entry.h"
+#include "host/os/tray_icon.h"
+#include "host/screen_capture.h"
+#include "host/win32_window.h"
 
-#include <QStringList>
-#include <QWidget>
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
 
+#include <array>
+#include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace lumavex {
 
-class HostWindow : public QWidget {
+// The tray's tip field holds at most this many UTF-16 units.
+inline constexpr int kTrayTipLimit = 127;
+// `tip` cut to kTrayTipLimit units, never in the middle of a character.
+QString trayTipField(const QString& tip);
+
+class HostWindow : public Win32Window {
     Q_OBJECT
 public:
     static constexpr const char* kTitle = "LUMAVEX";
-    // Logical pixels.
+    // Logical pixels: the origin and the outer size.
     static constexpr QPoint kOrigin{10, 10};
     static constexpr QSize kSize{1280, 720};
 
-    // `arguments` are the command line without the program name; they reach
-    // the application unchanged.
-    explicit HostWindow(QStringList arguments, QString appLibraryPath = engine::AppLibrary::defaultPath(),
-                        QWidget* parent = nullptr);
-    // The engine (and with it the application's view) goes before the window.
+    // After "quitting" the window closes at the latest this long after, whatever
+    // the application does.
+    static constexpr std::chrono::milliseconds kQuitFallback{1500};
+    // Blocks waiting for the UI thread; beyond this the oldest are dropped.
+    static constexpr std::size_t kPcmQueueLimit = 20;
+
+    static constexpr const char* kScreenChannel = "lumavex/screen";
+    static constexpr const char* kMicChannel = "ravenlume/mic";
+    static constexpr const char* kPcmChannel = "ravenlume/mic/pcm";
+
+    // The capture workers' sources; the system's own unless a test gives others.
+    struct Sources {
+        std::unique_ptr<os::ScreenSource> screen = os::createScreenSource();
+        std::unique_ptr<os::SoundSource> sound = os::createSoundSource();
+    };
+
+    explicit HostWindow(EngineProject project);
+    HostWindow(EngineProject project, Sources sources);
     ~HostWindow() override;
 
-    // Creates the engine, starts the application, registers the plugins and
-    // embeds the root view; the window shows itself after the first frame.
-    // False, with errorString(), when the application could not be started.
-    bool start();
+    // Creates the window with its title, origin and size.
+    bool create() { return CreateAt(QString::fromLatin1(kTitle), kOrigin, kSize); }
+    // Why the last creation failed.
     const QString& errorString() const { return error_; }
 
-    engine::Engine* engine() const { return engine_.get(); }
+    // Adds (again) the tray icon with the current tip.
+    void AddTrayIcon();
+    // Starts the quit sequence; a second call does nothing.
+    void BeginQuit(QWidget* window);
+    // Restores, shows and raises `window` (tray double-click, menu item 1,
+    // "show", a second start).
+    void ShowAndRaise(QWidget* window);
+    // UI thread: sends every queued PCM block to the current sink.
+    void DrainPcmQueue();
+    // Audio thread: queues one block and wakes the UI thread.
+    void PushPcmChunk(QByteArray block);
+
+    engine::Engine* engine() const { return viewController_.get(); }
+    const EngineProject& project() const { return project_; }
+    ScreenCapture& screenCapture() { return screenCapture_; }
+    AudioCapture& audioCapture() { return audioCapture_; }
+    bool trayShown() const { return trayShown_; }
+    bool quitStarted() const { return quitStarted_; }
+    const QString& openLabel() const { return openLabel_; }
+    const QString& quitLabel() const { return quitLabel_; }
+    const QString& trayTip() const { return trayTip_; }
+    bool hidesOnClose() const { return hideOnCloseFlags_[0] || hideOnCloseFlags_[1]; }
 
 signals:
     // The window appeared after the application's first frame.
     void appeared();
 
-private:
-    void onFirstFrame();
+protected:
+    bool ProcessMessage(QEvent* event) override;
+    bool OnCreated() override;
+    void OnDestroying() override;
 
-    QStringList arguments_;
-    QString appLibraryPath_;
-    std::unique_ptr<engine::Engine> engine_;
+private:
+    void HandleScreenCall(const engine::MethodCall& call, const engine::MethodResponder& responder);
+    void HandleMicCall(const engine::MethodCall& call, const engine::MethodResponder& responder);
+    void OnPcmListen(engine::EventSink sink);
+    void OnPcmCancel();
+    void HandleTrayCall(const engine::Value& args);
+    void postClose();
+
+    EngineProject project_;
+    std::unique_ptr<engine::Engine> viewController_;
+    ScreenCapture screenCapture_;
+    std::unique_ptr<engine::MethodChannel> screenChannel_;
+    AudioCapture audioCapture_;
+    std::unique_ptr<engine::MethodChannel> micChannel_;
+    std::unique_ptr<engine::EventChannel> pcmChannel_;
+    std::optional<engine::EventSink> pcmSink_;
+    std::mutex pcmMutex_;
+    std::deque<QByteArray> pcmQueue_;
+    std::unique_ptr<os::TrayIcon> tray_;
+    bool trayShown_ = false;
+    // [1] set by requests from "music", [0] by every other requester.
+    std::array<bool, 2> hideOnCloseFlags_{false, false};
+    bool quitStarted_ = false;
+    QString openLabel_ = QStringLiteral("Open LUMAVEX");
+    QString quitLabel_ = QStringLiteral("Quit");
+    QString trayTip_ = QStringLiteral("LUMAVEX");
+    QTimer quitTimer_;
     QString error_;
 };
 

@@ -1,25 +1,53 @@
-// The program LUMAVEX: a window that hosts the application library.
+// The program LUMAVEX: one instance per user, a window that hosts the
+// application library, an icon in the tray.
 
+#include "host/host_entry.h"
 #include "host/host_window.h"
+#include "host/os/single_instance.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
+using namespace lumavex;
+
 int main(int argc, char** argv)
 {
+    // Taken before Qt sees the command line: the application gets every
+    // argument as given, and none of them is a switch of Qt's.
+    const QStringList arguments = CommandLineArgs(argc, argv);
+
+    // Held until the process ends. A second instance wakes the first one's
+    // window and leaves without starting anything else.
+    const QString instanceName = QLatin1String(kSingleInstanceName);
+    const std::unique_ptr<os::InstanceMutex> instance = os::InstanceMutex::create(instanceName);
+    if (instance->alreadyExisted()) {
+        os::postWakeToFirstInstance(instanceName);
+        return 0;
+    }
+
     QApplication::setApplicationName(QStringLiteral("LUMAVEX"));
     QApplication::setOrganizationName(QStringLiteral("Lumavex"));
-    QApplication app(argc, argv);
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    // The window decides when the program ends (closing may only hide it).
+    app.setQuitOnLastWindowClosed(false);
 
-    QStringList arguments = QApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
-
-    lumavex::HostWindow window(arguments);
-    if (!window.start()) {
-        std::fprintf(stderr, "LUMAVEX: %s\n", qPrintable(window.errorString()));
+    const EngineProject project =
+        EngineProject::fromDataFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), arguments);
+    auto window = std::make_unique<HostWindow>(project);
+    if (!window->create()) {
+        std::fprintf(stderr, "LUMAVEX: %s\n", qPrintable(window->errorString()));
         return 1;
     }
-    return app.exec();
+    window->SetCloseQuits(true);
+
+    // Now that the window exists, a second start can find it.
+    const std::unique_ptr<os::WakeReceiver> wake = os::WakeReceiver::listen(
+        instanceName, [w = window.get()] { w->ShowAndRaise(w->WindowHandle()); });
+
+    app.exec();
+    window.reset();
+    return 0;
 }

@@ -273,7 +273,7 @@ QCoro::Task<> Cloud::_save(Json answer)
 QCoro::Task<> Cloud::_forget()
 {
     co_await load();
-    ++m_session;
+    newSession();
     refresh.reset();
     access.reset();
     try {
@@ -281,6 +281,15 @@ QCoro::Task<> Cloud::_forget()
     } catch (const std::exception&) {
         qWarning("cloud: the secret store did not delete the key \"refresh\"");
     }
+}
+
+void Cloud::newSession()
+{
+    ++m_session;
+    // Callers from now on renew for the new session; the old renewal may
+    // finish as it likes without touching this one.
+    m_renewFuture.whenSettled({});
+    m_renewFuture = {};
 }
 
 QCoro::Task<> Cloud::storeWrite(QString key, QString value)

@@ -161,6 +161,8 @@ private:
     QCoro::Task<cloud_detail::Done> _read();
     QCoro::Task<> signIn(QByteArray path, Json body, QString email);
     QCoro::Task<> storeWrite(QString key, QString value);
+    // A sign-in or sign-out: a renewal still out belongs to the session before.
+    void newSession();
 
     SecretStore& m_store;
     cloud_detail::SharedOutcome<cloud_detail::Done> m_loadFuture;

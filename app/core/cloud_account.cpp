@@ -37,7 +37,7 @@ QCoro::Task<> Cloud::signIn(QByteArray path, Json body, QString address)
     std::optional<Json> answer = co_await _call("POST", QString::fromLatin1(path), std::move(body));
     email = cloud_detail::trimSpace(address).toLower();
     // Whatever renewal is still out belongs to the session before this one.
-    ++m_session;
+    newSession();
     requireObject(answer, "sign-in");
     co_await _save(std::move(*answer));
 }

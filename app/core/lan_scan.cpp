@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -99,19 +100,39 @@ QList<QNetworkAddressEntry> everyAddress()
     return out;
 }
 
+// A precise timer: a coarse one may fire up to 5 % early, and the search
+// must listen for its full time.
 QCoro::Task<> waitUntil(const QElapsedTimer& stopwatch, milliseconds at)
 {
-    const milliseconds left = at - milliseconds(stopwatch.elapsed());
-    if (left.count() > 0)
-        co_await QCoro::sleepFor(left);
+    for (;;) {
+        const milliseconds left = at - milliseconds(stopwatch.elapsed());
+        if (left.count() <= 0)
+            co_return;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        timer.start(left);
+        co_await timer;
+    }
 }
 
 } // namespace
 
+MdnsSchedule::MdnsSchedule() : sends{milliseconds(0), milliseconds(400), milliseconds(1200)}, listenUntil(3000) {}
+
+MdnsSchedule::MdnsSchedule(std::vector<milliseconds> sends, milliseconds listenUntil)
+    : sends(std::move(sends)), listenUntil(listenUntil)
+{
+}
+
+QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onFound)
+{
+    return mdnsFind(std::move(onFound), MdnsSchedule());
+}
+
 QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onFound, MdnsSchedule schedule)
 {
-    // The sockets' handlers hold the set too, so neither outlives the other's
-    // data, whichever goes first.
+    // Shared with the sockets' handlers.
     auto hosts = std::make_shared<QSet<QString>>();
     const std::optional<QList<QNetworkInterface>> interfaces = mdns::listInterfaces();
     if (!interfaces)

@@ -72,17 +72,22 @@ QList<QNetworkAddressEntry> lanAddresses(const QNetworkInterface& iface);
 } // namespace mdns
 
 // When `mdnsFind` sends its query and how long it listens, from its start.
+// (Made out of line: GCC 12 cannot build the list in a coroutine's frame.)
 struct MdnsSchedule {
-    std::vector<std::chrono::milliseconds> sends{std::chrono::milliseconds(0), std::chrono::milliseconds(400),
-                                                 std::chrono::milliseconds(1200)};
-    std::chrono::milliseconds listenUntil{3000};
+    // The searches' own: sends at 0, 400 and 1200 ms, listening until 3000 ms.
+    MdnsSchedule();
+    MdnsSchedule(std::vector<std::chrono::milliseconds> sends, std::chrono::milliseconds listenUntil);
+
+    std::vector<std::chrono::milliseconds> sends;
+    std::chrono::milliseconds listenUntil;
 };
 
 // Asks for the controllers on every LAN address and answers every host that
 // answered, after the schedule's listening time. `onFound` runs once per
 // host, as soon as its first answer arrives. Socket failures are absorbed:
 // the answer is what was heard, possibly nothing.
-QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onFound, MdnsSchedule schedule = {});
+QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onFound, MdnsSchedule schedule);
+QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onFound);
 
 // Keeps a socket on the mDNS port and reports every matching response, for as
 // long as it lives. It sends nothing.

@@ -44,6 +44,33 @@ constexpr std::int64_t clampI(std::int64_t v, std::int64_t lo, std::int64_t hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Saturating 64-bit sums and products: values read from a controller or a
+// file may be anywhere in the 64-bit range, and a wrapped sum could turn an
+// absurd size into a small one that passes a limit.
+constexpr std::int64_t satAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+constexpr std::int64_t satSub(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+constexpr std::int64_t satMul(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) == (b < 0) ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
 // Mixes x toward y by f (0..255) with rounding half away from the start:
 // x + ((y - x)·f + (y > x ? 128 : -128)) ÷ 256.
 constexpr std::int64_t lerp(std::int64_t x, std::int64_t y, std::int64_t f)
@@ -108,6 +135,8 @@ constexpr std::int64_t sine(std::int64_t i)
 
 static_assert(kSine[0] == 128 && kSine[64] == 255 && kSine[128] == 128 && kSine[192] == 0);
 static_assert(tdiv(-7, 2) == -3 && pmod(-7, 3) == 2 && u32(-1) == 0xFFFFFFFFu);
+static_assert(satAdd(INT64_MAX, 1) == INT64_MAX && satSub(INT64_MIN, 1) == INT64_MIN
+              && satMul(INT64_MAX, -2) == INT64_MIN && satMul(3, -4) == -12);
 static_assert(lerp(0, 255, 128) == 128 && lerp(10, 10, 200) == 10 && lerp(255, 0, 255) == 1);
 
 } // namespace lumavex::fxmath

@@ -185,23 +185,32 @@ QCoro::Task<std::unique_ptr<DnssdBrowse>> DnssdBrowse::start(QString type, std::
     auto latch = std::make_shared<ReplyLatch>(timeout);
     auto forget = qScopeGuard([latch] { latch->forget(); });
 
+    // The callback holds nothing but weak references: the engine may drop
+    // it on the thread that answered, and dropping must not take the client
+    // or the latch with it there.
     client->methods.invokeMethod(
         kBrowse, ValueMap{{kTypeKey, Value(type)}},
-        [client, latch, guard = QPointer<DnssdBrowse>(browse.get())](const MethodResult& result) {
-            if (result.isSuccess() && result.value().isInt()) {
+        [weakClient = std::weak_ptr<Client>(client), weakLatch = std::weak_ptr<ReplyLatch>(latch),
+         guard = QPointer<DnssdBrowse>(browse.get())](const MethodResult& result) {
+            std::shared_ptr<Client> client = weakClient.lock();
+            std::shared_ptr<ReplyLatch> latch = weakLatch.lock();
+            if (client && result.isSuccess() && result.value().isInt()) {
                 const qint64 id = result.value().asInt();
-                if (guard && !latch->timedOut()) {
+                if (guard && latch && !latch->timedOut()) {
                     // Registered before any event of the browse is delivered:
                     // they travel behind this reply.
                     guard->m_id = id;
                     guard->m_running = true;
                     client->browses[id] = guard.data();
                 } else {
-                    // Too late for its caller: stop it again.
+                    // Too late for its caller: stop it again. (Without a
+                    // client, its event subscription has ended, which stops
+                    // every browse anyway.)
                     client->methods.invokeMethod(kStop, idArgument(id));
                 }
             }
-            latch->set(result);
+            if (latch)
+                latch->set(result);
         });
     co_await latch->wait();
 

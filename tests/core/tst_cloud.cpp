@@ -368,6 +368,28 @@ private slots:
         QCOMPARE(store->values.contains("refresh"), signInAgain);
     }
 
+    void aNewSessionDoesNotJoinTheOldRenewal()
+    {
+        store->values.insert("refresh", "r0");
+        FixtureReply slow = tokens("a1", "r1");
+        slow.delayMs = 1500;
+        server->on("POST", "/v1/auth/refresh", slow);
+        // A token that is stale at once: the next call renews.
+        server->on("POST", "/v1/auth/login", tokens("a2", "r2", "60"));
+        server->on("GET", "/v1/devices", FixtureReply::json("[]"));
+
+        auto old = cloud->lights();
+        QTRY_COMPARE(server->requestsTo("/v1/auth/refresh").size(), 1);
+        test::run(cloud->login(QStringLiteral("bob@example.com"), QStringLiteral("pw")));
+        auto fresh = cloud->lights();
+        QCOMPARE(outcome(std::move(old)), QStringLiteral("CloudError 401 sign in"));
+        QCOMPARE(outcome(std::move(fresh)), QStringLiteral("ok"));
+        const auto renewals = server->requestsTo("/v1/auth/refresh");
+        QCOMPARE(renewals.size(), 2);
+        QCOMPARE(canon(renewals[1].body), canon(R"({"refresh":"r2"})"));
+        QCOMPARE(store->values.value("refresh"), QStringLiteral("r1"));
+    }
+
     // --- Sign-in and sign-out ---------------------------------------------
 
     void signInKeepsTheTokensAndTheAddress()

@@ -205,15 +205,17 @@ private slots:
         own.writeDatagram(mdns::query(), group(), mdns::kPort);
         // A matching response from a sender that is not on the link it comes in by.
         far->writeDatagram(test::fakeResponse(kType, "Far"), group(), mdns::kPort);
-        // The peer on the link, last.
+        // The peer on the link, last, twice: each response counts.
+        sendNear();
         sendNear();
 
         QTRY_VERIFY_WITH_TIMEOUT(witnessed.contains(QStringLiteral("10.200.0.1")) &&
                                      witnessed.contains(QStringLiteral("10.201.0.2")) &&
                                      witnessed.contains(QStringLiteral("10.200.0.2")),
                                  5000);
-        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("10.200.0.2")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.count(QStringLiteral("10.200.0.2")) >= 2, 5000);
         QCOMPARE(asSet(heard), QSet<QString>{QStringLiteral("10.200.0.2")});
+        QCOMPARE(listener->heard(), heard.size());
     }
 
     void listenerFallsBackToOneJoin()

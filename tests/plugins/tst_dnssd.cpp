@@ -10,8 +10,12 @@
 #include "tests/support/netns.h"
 #include "tests/support/task.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace lumavex;
 
@@ -211,6 +215,28 @@ private slots:
         const std::optional<QString> code = startError(kOwnType);
         setHostMessenger(&hub->appEnd());
         QCOMPARE(code, std::optional<QString>(QStringLiteral("not_implemented")));
+    }
+
+    // Last: it stops this namespace's avahi-daemon (the one the script started).
+    void theDaemonGoingAwayEndsTheBrowse()
+    {
+        const pid_t avahi = pid_t(test::netnsValue("LUMAVEX_NETNS_SELF_AVAHI_PID").toInt());
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(avahi));
+        QVERIFY(avahi > 0 && comm.open(QIODevice::ReadOnly));
+        QCOMPARE(comm.readAll().trimmed(), QByteArray("avahi-daemon"));
+
+        std::unique_ptr<DnssdBrowse> browse = test::run(DnssdBrowse::start(kOwnType));
+        QSignalSpy ended(browse.get(), &DnssdBrowse::ended);
+        QVERIFY(::kill(avahi, SIGTERM) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(ended.first().first().toString(), QStringLiteral("no_daemon"));
+        QVERIFY(!browse->isRunning());
+        // Stopping an ended browse asks nothing of the plugin and completes.
+        test::run(browse->stop());
+
+        // Without a daemon (its name left the bus before the browse ended),
+        // the next browse says so.
+        QCOMPARE(startError(kOwnType), std::optional<QString>(QStringLiteral("no_daemon")));
     }
 };
 

@@ -82,32 +82,41 @@ private slots:
 
     void aPluginThatDoesNotAnswerInTimeFails()
     {
-        // A program end that holds every call unanswered.
+        // A program end that answers the first browse and holds the others.
         engine::MessengerHub slow;
         engine::MethodChannel plugin(slow.hostEnd(), QString::fromLatin1(kDnssdChannel));
         QList<engine::MethodCall> calls;
         QList<engine::MethodResponder> held;
         plugin.setMethodCallHandler([&](const engine::MethodCall& call, engine::MethodResponder responder) {
             calls << call;
-            held << responder;
+            if (calls.size() == 1 || call.method == QLatin1String("stop"))
+                responder.success(call.method == QLatin1String("stop") ? engine::Value() : engine::Value::int64(1));
+            else
+                held << responder;
         });
         setHostMessenger(&slow.appEnd());
+        std::unique_ptr<DnssdBrowse> running = test::run(DnssdBrowse::start(QStringLiteral("_ravenlume-led._tcp")));
         QString code;
         try {
             test::run(DnssdBrowse::start(QStringLiteral("_ravenlume-led._tcp"), std::chrono::milliseconds(200)));
         } catch (const DnssdError& e) {
             code = e.code();
         }
-        setHostMessenger(&hub->appEnd());
         QCOMPARE(code, QStringLiteral("timeout"));
 
         // Its answer comes after all: the browse it started is stopped again.
-        QCOMPARE(calls.size(), 1);
-        held.first().success(engine::Value::int64(7));
-        QTRY_COMPARE(calls.size(), 2);
-        QCOMPARE(calls[1].method, QStringLiteral("stop"));
-        QCOMPARE(calls[1].arguments[QStringLiteral("id")].asInt(), 7);
-        held[1].success();
+        QCOMPARE(calls.size(), 2);
+        held.takeFirst().success(engine::Value::int64(7));
+        QTRY_COMPARE(calls.size(), 3);
+        QCOMPARE(calls[2].method, QStringLiteral("stop"));
+        QCOMPARE(calls[2].arguments[QStringLiteral("id")].asInt(), 7);
+
+        // The one that did start is stopped when it goes.
+        running.reset();
+        QTRY_COMPARE(calls.size(), 4);
+        QCOMPARE(calls[3].method, QStringLiteral("stop"));
+        QCOMPARE(calls[3].arguments[QStringLiteral("id")].asInt(), 1);
+        setHostMessenger(&hub->appEnd());
     }
 
     void browseFailsWithNoDaemon()

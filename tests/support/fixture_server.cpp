@@ -105,9 +105,15 @@ void FixtureServer::on(const QByteArray& method, const QByteArray& path, Handler
     m_routes.insert(routeKey(method, path), std::move(handler));
 }
 
+void FixtureServer::onUnrouted(Handler handler)
+{
+    m_unrouted = std::move(handler);
+}
+
 void FixtureServer::clearRoutes()
 {
     m_routes.clear();
+    m_unrouted = nullptr;
 }
 
 QList<LoggedRequest> FixtureServer::requestsTo(const QByteArray& path) const
@@ -186,6 +192,8 @@ void FixtureServer::answer(QTcpSocket* socket, const LoggedRequest& request)
     auto it = m_routes.constFind(routeKey(request.method, request.path));
     if (it != m_routes.constEnd()) {
         reply = (*it)(request);
+    } else if (m_unrouted) {
+        reply = m_unrouted(request);
     } else {
         reply.status = 404;
         reply.body = "not found";

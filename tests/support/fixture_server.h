@@ -72,6 +72,9 @@ public:
     // earlier one. Unscripted requests get 404.
     void on(const QByteArray& method, const QByteArray& path, const FixtureReply& reply);
     void on(const QByteArray& method, const QByteArray& path, Handler handler);
+    // Answers every request that no route above takes (a stateful fake that
+    // reads its own paths); cleared with the routes.
+    void onUnrouted(Handler handler);
     void clearRoutes();
 
     const QList<LoggedRequest>& requests() const { return m_log; }
@@ -95,6 +98,7 @@ private:
 
     QTcpServer* m_server = nullptr;
     QHash<QByteArray, Handler> m_routes;
+    Handler m_unrouted;
     QList<LoggedRequest> m_log;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QList<QPointer<QTcpSocket>> m_sockets;

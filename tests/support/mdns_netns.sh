@@ -17,6 +17,7 @@
 #   LUMAVEX_NETNS_PEER_IF, LUMAVEX_NETNS_PEER_IF2 the peer's interfaces
 #   DBUS_SYSTEM_BUS_ADDRESS                       its own bus, with its avahi
 #   LUMAVEX_NETNS_PEER_BUS                        the peer's bus (for avahi-publish)
+#   LUMAVEX_NETNS_SELF_AVAHI_PID                  its avahi-daemon (a test may stop it)
 #
 # Usage: mdns_netns.sh COMMAND [ARGS...]
 # Exits 77 with a line saying why when the namespaces cannot be made; else
@@ -35,6 +36,16 @@ for tool in ip unshare dbus-daemon dbus-send avahi-daemon; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
+# Namespaces of runs that were killed before they could clean up (a SIGKILL
+# leaves no trap to run): their names carry the PID of a script that is gone.
+for ns in $(ip netns list 2>/dev/null | sed -n 's/^\(lmx[0-9][0-9]*[sp]\)\( .*\)\{0,1\}$/\1/p'); do
+    pid=$(echo "$ns" | sed 's/^lmx\([0-9]*\)[sp]$/\1/')
+    if ! kill -0 "$pid" 2>/dev/null; then
+        ip netns del "$ns" 2>/dev/null
+        rm -rf "${TMPDIR:-/tmp}/lumavex-netns.$pid"
+    fi
+done
+
 tag="lmx$$"
 SELF="${tag}s"
 PEER="${tag}p"
@@ -42,7 +53,9 @@ SELF_IF="${tag}s1"
 SELF_IF2="${tag}s2"
 PEER_IF="${tag}p1"
 PEER_IF2="${tag}p2"
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumavex-netns.XXXXXX") || skip "no temporary folder"
+work="${TMPDIR:-/tmp}/lumavex-netns.$$"
+rm -rf "$work"
+mkdir -m 700 "$work" || skip "no temporary folder"
 pids=""
 
 cleanup() {
@@ -147,7 +160,8 @@ EOF
         "mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon &&
          exec avahi-daemon -f '$dir/avahi.conf' --no-drop-root --no-chroot --no-rlimits --no-proc-title" \
         >"$dir/avahi.log" 2>&1 &
-    pids="$! $pids"
+    avahi_pid=$!
+    pids="$avahi_pid $pids"
     # Running once the server state is 2 (its host name is established).
     n=0
     while [ $n -lt 100 ]; do
@@ -161,6 +175,7 @@ EOF
 }
 
 start_side self "$SELF" "$SELF_IF" || { cat "$work/self/"*.log; skip "avahi-daemon did not start in $SELF"; }
+self_avahi=$avahi_pid
 start_side peer "$PEER" "$PEER_IF" || { cat "$work/peer/"*.log; skip "avahi-daemon did not start in $PEER"; }
 
 export LUMAVEX_NETNS_SELF="$SELF" LUMAVEX_NETNS_PEER="$PEER"
@@ -168,6 +183,9 @@ export LUMAVEX_NETNS_SELF_IF="$SELF_IF" LUMAVEX_NETNS_SELF_IF2="$SELF_IF2"
 export LUMAVEX_NETNS_PEER_IF="$PEER_IF" LUMAVEX_NETNS_PEER_IF2="$PEER_IF2"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/self/bus"
 export LUMAVEX_NETNS_PEER_BUS="unix:path=$work/peer/bus"
+export LUMAVEX_NETNS_SELF_AVAHI_PID="$self_avahi"
 unset DBUS_SESSION_BUS_ADDRESS
 
-ip netns exec "$SELF" "$@"
+# Ended by the script itself before CTest's own limit would kill it
+# outright, so that the cleanup above still runs.
+timeout --kill-after=5 "${LUMAVEX_NETNS_TIMEOUT:-150}" ip netns exec "$SELF" "$@"

@@ -1,0 +1,62 @@
+#include "host/app_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+namespace lumavex {
+
+namespace {
+
+// A dark tile with an arc of coloured LEDs: drawn rather than shipped, so the
+// program needs no picture files beside it.
+QPixmap drawIcon(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(0, 0, s, s).adjusted(s * 0.03, s * 0.03, -s * 0.03, -s * 0.03), s * 0.22, s * 0.22);
+    p.fillPath(tile, QColor(0x11, 0x18, 0x27));
+
+    static const QColor leds[] = {QColor(0xEF, 0x44, 0x44), QColor(0xF5, 0x9E, 0x0B), QColor(0x22, 0xC5, 0x5E),
+                                  QColor(0x25, 0x63, 0xEB), QColor(0xA8, 0x55, 0xF7)};
+    const int count = int(std::size(leds));
+    const qreal radius = s * 0.30;
+    const QPointF centre(s / 2, s * 0.62);
+    const qreal dot = s * 0.085;
+    for (int i = 0; i < count; ++i) {
+        const qreal angle = std::numbers::pi * (1.0 - (i + 0.5) / count);
+        const QPointF at(centre.x() + radius * std::cos(angle), centre.y() - radius * std::sin(angle));
+        QRadialGradient glow(at, dot * 2.4);
+        QColor halo = leds[i];
+        halo.setAlpha(110);
+        glow.setColorAt(0, halo);
+        glow.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(at, dot * 2.4, dot * 2.4);
+        p.setBrush(leds[i].lighter(115));
+        p.drawEllipse(at, dot, dot);
+    }
+    return pixmap;
+}
+
+} // namespace
+
+QIcon appIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(drawIcon(size));
+    return icon;
+}
+
+} // namespace lumavex

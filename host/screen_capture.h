@@ -1,0 +1,78 @@
+#pragma once
+// The one capture thread for a display or a video capture device, with the
+// latest downscaled RGB frame and the last error code under its lock.
+
+#include "host/os/screen_source.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace lumavex {
+
+class ScreenCapture final : private os::CaptureSink {
+public:
+    // Ids of this prefix name a video capture device by its symbolic link.
+    static constexpr const char* kCapturePrefix = "cap:";
+    static constexpr int kMinFps = 1;
+    static constexpr int kMaxFps = 60;
+
+    struct Frame {
+        QByteArray rgb;
+        int width = 0;
+        int height = 0;
+        int rotation = 0;
+        std::uint64_t seq = 0;
+    };
+
+    // Without a source the capture publishes nothing and reports no error.
+    explicit ScreenCapture(std::unique_ptr<os::ScreenSource> source = os::createScreenSource());
+    ~ScreenCapture() override;
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+    // UI thread. Clamps `fps` to 1..60; the same id while running only changes
+    // the rate; another id stops the running capture first.
+    void Start(int fps, const QString& id);
+    // UI thread; returns once the capture thread has ended.
+    void Stop();
+    // The latest frame, unless none was published yet or its seq is `seq`.
+    std::optional<Frame> TakeFrame(std::uint64_t seq);
+    QString LastError();
+
+    // The source's listings (UI thread); empty without a source.
+    QList<os::DisplayEntry> ListMonitors();
+    QList<os::CaptureDeviceEntry> ListCaptureDevices();
+
+    int fps() const override { return fps_.load(); }
+    bool isRunning() const { return running_.load(); }
+
+private:
+    bool running() const override { return running_.load(); }
+    void publish(QByteArray& rgb, int width, int height, int rotation) override;
+    void setError(const QString& code) override;
+    void threadMain();
+
+    std::unique_ptr<os::ScreenSource> source_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> fps_{30};
+    std::mutex mutex_;
+    // The frame slot and the error, under mutex_. The slot is never cleared.
+    QByteArray rgb_;
+    int width_ = 0;
+    int height_ = 0;
+    int rotation_ = 0;
+    std::uint64_t seq_ = 0;
+    QString error_;
+    // Written by Start only while no thread runs; read by the thread at its start.
+    QString screenId_;
+};
+
+} // namespace lumavex

@@ -1,0 +1,140 @@
+// A stand-in application library for the program's tests.
+//
+// Loaded in the test process it does nothing but answer a view: the test
+// drives the application's end of the messenger itself. Loaded by a real
+// LUMAVEX with LUMAVEX_TEST_APP_TRACE set, it reports on stderr what it sees,
+// one line each, so that a test can follow the program from outside:
+//   "app: argv HEX..."             the arguments, UTF-8 in hex ("-" for "")
+//   "app: launchedHidden BOOL"     the answer of "launchedHidden"
+//   "window: shown" / "window: hidden" / "window: minimized" / "window: restored"
+// LUMAVEX_TEST_APP_SCRIPT asks it to do one thing once the window first shows:
+//   "hide"      asks to hide on close, then closes the window (it goes to the tray)
+//   "minimize"  minimises the window
+
+#include "engine/app_abi.h"
+#include "engine/method_channel.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace lumavex::engine;
+
+std::unique_ptr<MethodChannel> screen;
+
+void say(const QByteArray& line)
+{
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+class WindowWatch : public QObject {
+public:
+    explicit WindowWatch(QWidget* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view_ && event->type() == QEvent::ParentChange && view_->window() != view_) {
+            window_ = view_->window();
+            window_->installEventFilter(this);
+        } else if (watched == window_) {
+            switch (event->type()) {
+            case QEvent::Show:
+                say("window: shown");
+                if (!scripted_) {
+                    scripted_ = true;
+                    runScript();
+                }
+                break;
+            case QEvent::Hide:
+                say("window: hidden");
+                break;
+            case QEvent::WindowStateChange: {
+                const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+                const bool was = change->oldState() & Qt::WindowMinimized;
+                const bool is = window_->windowState() & Qt::WindowMinimized;
+                if (is && !was)
+                    say("window: minimized");
+                else if (was && !is)
+                    say("window: restored");
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void runScript()
+    {
+        const QByteArray script = qgetenv("LUMAVEX_TEST_APP_SCRIPT");
+        QWidget* window = window_;
+        if (script == "hide") {
+            screen->invokeMethod(QStringLiteral("hideOnClose"), ValueMap{{"on", true}, {"who", "screen"}},
+                                 [window](const MethodResult&) {
+                                     window->close();
+                                     say("app: closed");
+                                 });
+        } else if (script == "minimize") {
+            window->showMinimized();
+        }
+    }
+
+    QWidget* view_;
+    QWidget* window_ = nullptr;
+    bool scripted_ = false;
+};
+
+QWidget* startApp(const LumavexAppStart* start)
+{
+    auto* view = new QWidget();
+    view->setObjectName(QStringLiteral("testRoot"));
+    view->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(view);
+    layout->addWidget(new QLabel(QStringLiteral("test application"), view));
+    if (!qEnvironmentVariableIsSet("LUMAVEX_TEST_APP_TRACE"))
+        return view;
+
+    QByteArray argv = "app: argv";
+    for (int i = 0; i < start->argc; ++i) {
+        const QByteArray arg(start->argv[i]);
+        argv += ' ' + (arg.isEmpty() ? QByteArray("-") : arg.toHex());
+    }
+    say(argv);
+    screen = std::make_unique<MethodChannel>(*start->messenger, QStringLiteral("lumavex/screen"));
+    screen->setMethodCallHandler([](const MethodCall& call, MethodResponder r) {
+        if (call.method == QLatin1String("quitting"))
+            say("app: quitting");
+        r.success();
+    });
+    screen->invokeMethod(QStringLiteral("launchedHidden"), {}, [](const MethodResult& result) {
+        say(QByteArray("app: launchedHidden ") + (result.value().asBool() ? "true" : "false"));
+    });
+    new WindowWatch(view);
+    return view;
+}
+
+void shutdownApp()
+{
+    screen.reset();
+}
+
+const LumavexAppEntry entry{LUMAVEX_APP_ABI_VERSION, &startApp, &shutdownApp};
+
+} // namespace
+
+LUMAVEX_APP_EXPORT const LumavexAppEntry* lumavex_app_entry()
+{
+    return &entry;
+}

@@ -1,0 +1,196 @@
+// Start-up pieces: the command line, the launched-hidden switch, the tray
+// tip's cut, and the single-instance lock with its wake-up.
+
+#include "host/host_entry.h"
+#include "host/host_window.h"
+#include "host/os/single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace lumavex;
+
+class TestHostEntry : public QObject {
+    Q_OBJECT
+    QTemporaryDir runtime_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(runtime_.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QByteArrayList>("argv");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("no arguments") << QByteArrayList{} << QStringList{} << false;
+        QTest::newRow("--tray") << QByteArrayList{"--tray"} << QStringList{"--tray"} << true;
+        QTest::newRow("--TRAY") << QByteArrayList{"--TRAY"} << QStringList{"--TRAY"} << false;
+        QTest::newRow("-tray") << QByteArrayList{"-tray"} << QStringList{"-tray"} << false;
+        QTest::newRow("--tray=1") << QByteArrayList{"--tray=1"} << QStringList{"--tray=1"} << false;
+        QTest::newRow("--tray with blank") << QByteArrayList{"--tray "} << QStringList{"--tray "} << false;
+        QTest::newRow("among others, in order")
+            << QByteArrayList{"a", "naïve ☃", "--tray", "b"} << QStringList{"a", "naïve ☃", "--tray", "b"} << true;
+        QTest::newRow("not UTF-8") << QByteArrayList{"\xff\xfe-x", "ok"} << QStringList{"", "ok"} << false;
+        QTest::newRow("overlong slash") << QByteArrayList{"\xc0\xaf"} << QStringList{""} << false;
+        QTest::newRow("encoded surrogate") << QByteArrayList{"\xed\xa0\x80"} << QStringList{""} << false;
+        QTest::newRow("empty") << QByteArrayList{""} << QStringList{""} << false;
+    }
+    void commandLine()
+    {
+        QFETCH(QByteArrayList, argv);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, hidden);
+        std::vector<const char*> raw{"/opt/LUMAVEX/LUMAVEX"};
+        for (const QByteArray& a : argv)
+            raw.push_back(a.constData());
+        raw.push_back(nullptr);
+        const QStringList got = CommandLineArgs(int(raw.size()) - 1, raw.data());
+        QCOMPARE(got, arguments);
+        QCOMPARE(hasTraySwitch(got), hidden);
+        const EngineProject project = EngineProject::fromDataFolder(QStringLiteral("/opt/LUMAVEX/data"), got);
+        QCOMPARE(project.appLibrary, QStringLiteral("/opt/LUMAVEX/data/app.so"));
+        QCOMPARE(project.arguments, arguments);
+        QCOMPARE(project.launchedHidden, hidden);
+        QCOMPARE(ToUtf8(nullptr), QString());
+    }
+
+    void trayTip_data()
+    {
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("field");
+        const QString a127(127, QLatin1Char('a'));
+        const QString snowman = QStringLiteral("☃");
+        const QString clef = QString::fromUcs4(U"\U0001D11E"); // two UTF-16 units
+        QTest::newRow("short") << QStringLiteral("LUMAVEX") << QStringLiteral("LUMAVEX");
+        QTest::newRow("127 kept") << a127 << a127;
+        QTest::newRow("128 cut") << a127 + QLatin1Char('b') << a127;
+        QTest::newRow("long, BMP character at the cut") << QString(126, QLatin1Char('a')) + snowman + snowman
+                                                        << QString(126, QLatin1Char('a')) + snowman;
+        QTest::newRow("pair across the cut") << QString(126, QLatin1Char('a')) + clef + QLatin1Char('z')
+                                             << QString(126, QLatin1Char('a'));
+        QTest::newRow("pair just before the cut") << QString(125, QLatin1Char('a')) + clef + QLatin1Char('z')
+                                                  << QString(125, QLatin1Char('a')) + clef;
+    }
+    void trayTip()
+    {
+        QFETCH(QString, tip);
+        QFETCH(QString, field);
+        QCOMPARE(trayTipField(tip), field);
+        QVERIFY(trayTipField(tip).size() <= kTrayTipLimit);
+    }
+
+    // The lock is per open description, so two takes in one process clash
+    // like two processes do; it is free again once its holder goes.
+    void instanceMutex()
+    {
+        const QString name = QStringLiteral("test.mutex");
+        auto first = os::InstanceMutex::create(name);
+        QVERIFY(!first->alreadyExisted());
+        auto second = os::InstanceMutex::create(name);
+        QVERIFY(second->alreadyExisted());
+        first.reset();
+        second.reset();
+        QVERIFY(!os::InstanceMutex::create(name)->alreadyExisted());
+        QVERIFY(!os::InstanceMutex::create(QStringLiteral("other.mutex"))->alreadyExisted());
+        const QString lock = runtime_.filePath(name + QStringLiteral(".lock"));
+        QVERIFY(QFile::exists(lock));
+        QCOMPARE(QFile::permissions(lock) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    }
+
+    void wake()
+    {
+        const QString name = QStringLiteral("test.wake");
+        // Nobody listens: nothing found, nothing happens.
+        QVERIFY(!os::postWakeToFirstInstance(name));
+
+        int wakes = 0;
+        auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
+        QVERIFY(receiver);
+        QFileInfo socket(runtime_.filePath(name));
+        QVERIFY(socket.exists());
+        QCOMPARE(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                 0);
+        QVERIFY(os::postWakeToFirstInstance(name));
+        QTRY_COMPARE(wakes, 1);
+        QVERIFY(os::postWakeToFirstInstance(name));
+        QTRY_COMPARE(wakes, 2);
+
+        // Anything but the wake message wakes nothing.
+        QCOMPARE(sendRaw(socket.filePath(), "show\n"), true);
+        QCOMPARE(sendRaw(socket.filePath(), "wake\nwake\n"), true);
+        QTest::qWait(100);
+        QCOMPARE(wakes, 2);
+
+        receiver.reset();
+        QVERIFY(!os::postWakeToFirstInstance(name));
+    }
+
+    // A socket left behind by an instance that died is replaced.
+    void staleSocket()
+    {
+        const QString name = QStringLiteral("test.stale");
+        const QString path = runtime_.filePath(name);
+        {
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(!os::postWakeToFirstInstance(name));
+        int wakes = 0;
+        auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
+        QVERIFY(receiver);
+        QVERIFY(os::postWakeToFirstInstance(name));
+        QTRY_COMPARE(wakes, 1);
+    }
+
+    // A runtime folder that others may enter is not used; the program falls
+    // back to a private folder of its own.
+    void sharedRuntimeFolderIsNotUsed()
+    {
+        QTemporaryDir open;
+        QVERIFY(open.isValid());
+        QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
+        const QString tmp = runtime_.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        auto lock = os::InstanceMutex::create(QStringLiteral("test.shared"));
+        qputenv("XDG_RUNTIME_DIR", saved);
+        qunsetenv("TMPDIR");
+        QVERIFY(!lock->alreadyExisted());
+        QVERIFY(!QFile::exists(open.filePath(QStringLiteral("test.shared.lock"))));
+        const QString own = tmp + QStringLiteral("/lumavex-runtime-") + QString::number(::geteuid());
+        QVERIFY(QFile::exists(own + QStringLiteral("/test.shared.lock")));
+        QCOMPARE(QFileInfo(own).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), 0);
+    }
+
+private:
+    static bool sendRaw(const QString& path, const QByteArray& bytes)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        std::memcpy(address.sun_path, p.constData(), std::size_t(p.size()));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                        ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
+        ::close(fd);
+        return ok;
+    }
+};
+
+QTEST_MAIN(TestHostEntry)
+#include "tst_host_entry.moc"

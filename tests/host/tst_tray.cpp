@@ -1,0 +1,281 @@
+// The window on a real X server with a tray host (trayer): the tray icon, its
+// tip and menu, double-click, the title bar hint, DPI scaling, and a
+// screenshot. Runs through tests/support/run_under_xvfb.sh --trayer.
+
+#include "host/win32_window.h"
+#include "tests/host/host_fixture.h"
+#include "tests/host/x11_tree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+using namespace lumavex;
+using namespace lumavex::engine;
+using lumavex::test::HostFixture;
+
+namespace {
+
+QString binaryDir()
+{
+    return qEnvironmentVariable("LUMAVEX_BINARY_DIR");
+}
+
+QWidget* trayWidget()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The _GTK_THEME_VARIANT of a window, "" when it has none.
+QString themeVariant(WId window)
+{
+    const QString out =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_GTK_THEME_VARIANT")});
+    const qsizetype at = out.indexOf(QLatin1String(" = \""));
+    return at < 0 ? QString() : out.mid(at + 4).section(QLatin1Char('"'), 0, 0);
+}
+
+// Sets PATH for one scope; the old one comes back however the scope ends.
+struct PathOverride {
+    explicit PathOverride(const QByteArray& path) : saved(qgetenv("PATH")) { qputenv("PATH", path); }
+    ~PathOverride() { qputenv("PATH", saved); }
+    const QByteArray saved;
+};
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("LUMAVEX_TEST_NO_DISPLAY"))
+            QSKIP(qPrintable(QStringLiteral("no X display for this test: ") +
+                             qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(dir_.isValid());
+        qApp->setQuitOnLastWindowClosed(false);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    }
+
+    void trayIcon()
+    {
+        HostFixture f;
+        QVERIFY(f.create({}, true, binaryDir() + QStringLiteral("/bin/data/app.so")));
+        QTRY_VERIFY(f.window->isVisible());
+        QVERIFY(f.window->trayShown());
+        auto* icon = f.window->findChild<QSystemTrayIcon*>();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(test::trayHoldsOurIcon(), 5000);
+        QCOMPARE(icon->toolTip(), QStringLiteral("LUMAVEX"));
+        QMenu* menu = icon->contextMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Open LUMAVEX"));
+        QVERIFY(menu->actions()[1]->isSeparator());
+        QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Quit"));
+
+        // The screenshot: the window, and the tray at the top right.
+        QTest::qWait(300);
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QString shots = binaryDir() + QStringLiteral("/screenshots");
+        QVERIFY(QDir().mkpath(shots));
+        QVERIFY(shot.save(shots + QStringLiteral("/host_window.png")));
+        const QImage picture = shot.toImage();
+        const QPoint inside = f.window->mapToGlobal(f.window->rect().center() + QPoint(0, 60));
+        QVERIFY(picture.pixelColor(inside) != QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(QPoint(5, 5)), QColor(Qt::black)); // the bare root window
+
+        // New texts: the tip cut at 127 units without splitting a character;
+        // "&" shown as it is.
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        const QString tip = QString(126, QLatin1Char('t')) + clef + QStringLiteral("tail");
+        QVERIFY(f.callScreen("tray", ValueMap{{"open", QStringLiteral("Öffnen & zeigen")}, {"quit", ""}, {"tip", tip}})
+                    .isSuccess());
+        QCOMPARE(icon->toolTip(), QString(126, QLatin1Char('t')));
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Öffnen && zeigen"));
+        QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Quit"));
+
+        // Hidden on close, back with a double-click on the icon.
+        QVERIFY(f.callScreen("hideOnClose", ValueMap{{"on", true}, {"who", "music"}}).isSuccess());
+        QVERIFY(!f.window->close());
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(icon->isVisible());
+        QWidget* sys = trayWidget();
+        QVERIFY(sys);
+        QTest::mouseDClick(sys, Qt::LeftButton);
+        QTRY_VERIFY(f.window->isVisible());
+
+        // Right-click: the menu at the cursor; Escape leaves everything as it was.
+        QTest::mouseClick(sys, Qt::RightButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(menu->geometry().contains(sys->mapToGlobal(QPoint(4, 4))) ||
+                (menu->geometry().topLeft() - sys->mapToGlobal(QPoint(4, 4))).manhattanLength() < 64);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(f.window->isVisible());
+        QVERIFY(!f.window->quitStarted());
+
+        // Menu item 2 quits, even while hide-on-close is set; the icon goes.
+        QSignalSpy destroyed(f.window.get(), &Win32Window::windowDestroyed);
+        menu->actions()[2]->trigger();
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(destroyed.wait(3000));
+        QVERIFY(!icon->isVisible());
+        QTRY_VERIFY(!test::trayHoldsOurIcon());
+    }
+
+    // Started with "--tray": the icon is there, the window is not.
+    void startedInTray()
+    {
+        HostFixture f;
+        QVERIFY(f.create({QStringLiteral("--tray")}));
+        QTRY_VERIFY(f.window->engine()->hasDrawnFirstFrame());
+        QVERIFY(f.window->trayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(test::trayHoldsOurIcon(), 5000);
+        QTest::qWait(100);
+        QVERIFY(!f.window->isVisible());
+        QWidget* sys = trayWidget();
+        QVERIFY(sys);
+        QTest::mouseDClick(sys, Qt::LeftButton);
+        QTRY_VERIFY(f.window->isVisible());
+    }
+
+    // The title bar follows the desktop's colour scheme; a desktop that says
+    // nothing leaves it alone.
+    void titleBarTheme_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("prefer-dark") << QByteArray("echo \"'prefer-dark'\"") << "dark";
+        QTest::newRow("prefer-light") << QByteArray("echo \"'prefer-light'\"") << "light";
+        QTest::newRow("default") << QByteArray("echo \"'default'\"") << "light";
+        QTest::newRow("no such key") << QByteArray("echo 'No such key' >&2; exit 1") << "";
+        QTest::newRow("something else") << QByteArray("echo \"'sepia'\"") << "";
+        QTest::newRow("no gsettings") << QByteArray() << "";
+    }
+    void titleBarTheme()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, variant);
+        const QString bin = dir_.filePath(QStringLiteral("bin-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(bin));
+        if (!script.isEmpty()) {
+            QFile fake(bin + QStringLiteral("/gsettings"));
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.write("#!/bin/sh\n" + script + "\n");
+            fake.close();
+            QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        Win32Window window;
+        bool created = false;
+        {
+            // Only the fake: without it, no gsettings at all.
+            PathOverride only(QFile::encodeName(bin));
+            created = window.CreateAt(QStringLiteral("theme"), {10, 10}, {320, 200});
+        }
+        QVERIFY(created);
+        QCOMPARE(themeVariant(window.winId()), variant);
+    }
+
+    // The look follows a change of the desktop's setting.
+    void titleBarFollowsChange()
+    {
+        const QString bin = dir_.filePath(QStringLiteral("bin-change"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString answer = dir_.filePath(QStringLiteral("answer"));
+        auto setAnswer = [&](const QByteArray& value) {
+            QFile f(answer);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(value);
+        };
+        setAnswer("'prefer-light'");
+        QFile fake(bin + QStringLiteral("/gsettings"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\nexec /bin/cat '" + QFile::encodeName(answer) + "'\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        PathOverride first(QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        Win32Window window;
+        QVERIFY(window.CreateAt(QStringLiteral("theme"), {10, 10}, {320, 200}));
+        QCOMPARE(themeVariant(window.winId()), QStringLiteral("light"));
+        setAnswer("'prefer-dark'");
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(&window, &change);
+        QCOMPARE(themeVariant(window.winId()), QStringLiteral("dark"));
+    }
+
+    // At 1.5 times 96 DPI the program's window is made at (15, 15) with
+    // 1920 × 1080 device pixels.
+    void dpiScaledCreation()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(binaryDir() + QStringLiteral("/bin/LUMAVEX"), {});
+        QVERIFY(program.waitForStarted());
+        const QString pid = QString::number(program.processId());
+        QString geometry;
+        QTRY_VERIFY_WITH_TIMEOUT(!(geometry = programWindowGeometry(pid)).isEmpty(), 20000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(geometry, QStringLiteral("1920x1080+15+15"));
+    }
+
+private:
+    // "WxH+X+Y" of the mapped window titled LUMAVEX that process `pid` owns.
+    static QString programWindowGeometry(const QString& pid)
+    {
+        const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+                                      .split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (!line.contains(QLatin1String("\"LUMAVEX\"")))
+                continue;
+            const QString id = line.trimmed().section(QLatin1Char(' '), 0, 0);
+            const QString owner = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+            if (!owner.trimmed().endsWith(QLatin1String(" = ") + pid))
+                continue;
+            const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+            if (!info.contains(QLatin1String("Map State: IsViewable")))
+                continue;
+            // Not the -geometry line: xwininfo writes it in size-hint steps.
+            auto field = [&](const char* name) {
+                const qsizetype at = info.indexOf(QLatin1String(name));
+                return at < 0 ? QString() : info.mid(at + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed();
+            };
+            return QStringLiteral("%1x%2+%3+%4")
+                .arg(field("Width:"), field("Height:"), field("Absolute upper-left X:"),
+                     field("Absolute upper-left Y:"));
+        }
+        return {};
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"

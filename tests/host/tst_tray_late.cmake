@@ -1,0 +1,8 @@
+# On a private Xvfb display without a tray host; the test starts trayer itself.
+include(${CMAKE_CURRENT_LIST_DIR}/app_module.cmake)
+set_target_properties(${TEST_TARGET} PROPERTIES
+  CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/run_under_xvfb.sh;--")
+set_tests_properties(${TEST_NAME} PROPERTIES
+  ENVIRONMENT "LUMAVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMAVEX_BINARY_DIR=${PROJECT_BINARY_DIR}"
+  SKIP_REGULAR_EXPRESSION "SKIP   : [^\n]*initTestCase[^\n]*no X display for this test"
+  RESOURCE_LOCK xvfb_tray)

@@ -1,0 +1,84 @@
+#!/bin/sh
+# Runs one test on a private Xvfb display with QT_QPA_PLATFORM=xcb, with or
+# without a tray host, and stops what it started when the test ends.
+#
+#   run_under_xvfb.sh [--trayer] -- COMMAND [ARGUMENTS...]
+#
+# When Xvfb (or, with --trayer, trayer) is missing, the test still runs, with
+# LUMAVEX_TEST_NO_DISPLAY saying why, so that it can skip with that reason.
+set -u
+
+with_trayer=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --trayer) with_trayer=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+
+missing=""
+command -v Xvfb >/dev/null 2>&1 || missing="Xvfb is not installed (package xvfb)"
+if [ -z "$missing" ] && [ "$with_trayer" = 1 ]; then
+  command -v trayer >/dev/null 2>&1 || missing="trayer is not installed (package trayer)"
+fi
+if [ -n "$missing" ]; then
+  LUMAVEX_TEST_NO_DISPLAY="$missing" QT_QPA_PLATFORM=offscreen "$@"
+  exit $?
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumavex-xvfb.XXXXXX") || exit 1
+xvfb_pid=""
+trayer_pid=""
+cleanup() {
+  [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null && wait "$trayer_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+  i=$((i + 1))
+done
+if [ ! -s "$work/display" ]; then
+  echo "run_under_xvfb: Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+
+if [ "$with_trayer" = 1 ]; then
+  trayer --edge top --align right --widthtype request --height 32 --transparent false \
+    >"$work/trayer.log" 2>&1 &
+  trayer_pid=$!
+  # The test itself waits for the tray to be claimed; give trayer its window.
+  i=0
+  while ! xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && [ $i -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+fi
+
+# No session bus: Qt then talks the X11 tray protocol to the tray host.
+unset DBUS_SESSION_BUS_ADDRESS
+# Under the sanitizers, two things differ on X11:
+# - libxkbcommon-x11 copies the atom names xcb hands it with strndup, and they
+#   are not NUL-terminated: the strict string checks would read past them;
+# - Qt's xcb platform starts its D-Bus thread, which may still hold a message
+#   when the process exits. Qt's libraries have no frame pointers, so only the
+#   full unwinder gives stacks that the suppression (tests/support/lsan.supp)
+#   can match.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:fast_unwind_on_malloc=0"
+  export ASAN_OPTIONS
+fi
+QT_QPA_PLATFORM=xcb "$@"
+status=$?
+exit $status
