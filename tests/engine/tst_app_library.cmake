@@ -16,3 +16,9 @@ foreach(flavour GOOD WRONG_ABI NO_ENTRY NO_VIEW)
   target_compile_definitions(${TEST_TARGET} PRIVATE TEST_MODULE_${flavour}="$<TARGET_FILE:${module}>")
 endforeach()
 add_dependencies(${TEST_TARGET} app)
+
+# The real application is unloaded while its home screen's discovery and cloud
+# tasks still wait; in the program they live as long as the process. Their
+# frames are not leaks of a running program, so the leak check is off here.
+set_tests_properties(${TEST_NAME} PROPERTIES
+  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")

@@ -8,6 +8,13 @@
 # LUMAVEX_TEST_NO_DISPLAY saying why, so that it can skip with that reason.
 set -u
 
+# The display and the test share a network namespace of their own (the
+# application searches the LAN by multicast; see private_net.sh).
+if [ "${LUMAVEX_PRIVATE_NET:-}" != 1 ] && command -v unshare >/dev/null 2>&1 && unshare -n true 2>/dev/null; then
+  export LUMAVEX_PRIVATE_NET=1
+  exec unshare -n sh -c 'ip link set lo up 2>/dev/null; exec "$@"' sh "$0" "$@"
+fi
+
 with_trayer=0
 while [ $# -gt 0 ]; do
   case "$1" in
