@@ -6,3 +6,8 @@ set_tests_properties(${TEST_NAME} PROPERTIES
   ENVIRONMENT "LUMAVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMAVEX_BINARY_DIR=${PROJECT_BINARY_DIR}"
   SKIP_REGULAR_EXPRESSION "SKIP   : [^\n]*initTestCase[^\n]*no X display for this test"
   RESOURCE_LOCK xvfb_tray)
+
+# The real application is unloaded while its home screen's discovery and cloud
+# tasks still wait; in the program they live as long as the process.
+set_tests_properties(${TEST_NAME} PROPERTIES
+  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
