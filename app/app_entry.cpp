@@ -3,7 +3,7 @@
 
 #include "engine/app_abi.h"
 
-#include "app/home/main.h"
+#include "app/home/led_app.h"
 #include "app/platform/host_messenger.h"
 
 #include <QStringList>

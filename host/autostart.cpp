@@ -1,6 +1,6 @@
 #include "host/autostart.h"
 
-#include "host/host_entry.h"
+#include "host/startup.h"
 #include "host/os/autostart_entry.h"
 
 namespace lumavex {

@@ -1,7 +1,7 @@
 // The program LUMAVEX: one instance per user, a window that hosts the
 // application library, an icon in the tray.
 
-#include "host/host_entry.h"
+#include "host/startup.h"
 #include "host/host_window.h"
 #include "host/os/single_instance.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/api.h"
 
-#include "app/core/http.h"
+#include "app/shared/http.h"
 
 #include <cmath>
 #include <limits>

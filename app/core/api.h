@@ -19,7 +19,7 @@
 // never appear in an error text.
 
 #include "app/core/api_device.h"
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QString>
 #include <QUrl>

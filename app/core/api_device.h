@@ -5,7 +5,7 @@
 // scenes (`HomeScene`), and the hook listing every known light
 // (`KnownLights`). Plus the light scales shared by every screen.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QMap>
 #include <QString>

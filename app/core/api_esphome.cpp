@@ -1,8 +1,8 @@
 #include "app/core/api_esphome.h"
 
 #include "app/core/api.h"
-#include "app/core/http.h"
-#include "app/core/json.h"
+#include "app/shared/http.h"
+#include "app/shared/json.h"
 
 #include <QStringList>
 

@@ -16,7 +16,7 @@
 
 namespace lumavex {
 
-using cloud_detail::SharedOutcome;
+
 
 namespace {
 
@@ -143,14 +143,14 @@ Cloud::~Cloud()
 QCoro::Task<> Cloud::load()
 {
     if (!m_loadFuture.valid())
-        m_loadFuture = SharedOutcome<cloud_detail::Done>::start(_read());
+        m_loadFuture = SharedOutcome<Done>::start(_read());
     co_await m_loadFuture;
 }
 
-QCoro::Task<cloud_detail::Done> Cloud::_read()
+QCoro::Task<Done> Cloud::_read()
 {
     if (readDone)
-        co_return cloud_detail::Done{};
+        co_return Done{};
     readDone = true;
     try {
         refresh = co_await m_store.read(kRefreshKey);
@@ -159,7 +159,7 @@ QCoro::Task<cloud_detail::Done> Cloud::_read()
         // An unreadable store starts the program signed out, unreported.
         refresh.reset();
     }
-    co_return cloud_detail::Done{};
+    co_return Done{};
 }
 
 QCoro::Task<std::optional<Json>> Cloud::_call(QByteArray method, QString path, std::optional<Json> body,

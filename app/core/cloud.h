@@ -12,8 +12,8 @@
 // Tokens, codes and passwords are never logged, shown or put in an error.
 
 #include "app/core/cloud_light.h"
-#include "app/core/cloud_shared.h"
-#include "app/core/json.h"
+#include "app/shared/shared_outcome.h"
+#include "app/shared/json.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -158,15 +158,15 @@ public:
     QCoro::Task<std::optional<Json>> unlinkVoice(QString client);
 
 private:
-    QCoro::Task<cloud_detail::Done> _read();
+    QCoro::Task<Done> _read();
     QCoro::Task<> signIn(QByteArray path, Json body, QString email);
     QCoro::Task<> storeWrite(QString key, QString value);
     // A sign-in or sign-out: a renewal still out belongs to the session before.
     void newSession();
 
     SecretStore& m_store;
-    cloud_detail::SharedOutcome<cloud_detail::Done> m_loadFuture;
-    cloud_detail::SharedOutcome<QString> m_renewFuture;
+    SharedOutcome<Done> m_loadFuture;
+    SharedOutcome<QString> m_renewFuture;
     // Counts sign-ins and sign-outs, so a renewal that answers after one of
     // them does not bring back the session it was started for.
     std::uint64_t m_session = 0;

@@ -3,7 +3,7 @@
 // further light of a multi-light controller (made by `expand`, never read
 // from an answer). Values are made fresh from each answer and never change.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QString>
 

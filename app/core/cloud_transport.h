@@ -3,7 +3,7 @@
 // service's address with its TLS settings, one exchange within the two time
 // limits, and the decoding of an answer. Private to the cloud unit.
 
-#include "app/core/http.h"
+#include "app/shared/http.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -368,21 +368,21 @@ QCoro::Task<> Places::load(QString defaultName)
     // giving up on the first, waits for the one that is running, so the
     // upload never creates a home twice.
     if (!m_loading.valid() || m_loading.done())
-        m_loading = cloud_detail::SharedOutcome<cloud_detail::Done>::start(_load(std::move(defaultName)));
+        m_loading = SharedOutcome<Done>::start(_load(std::move(defaultName)));
     const auto running = m_loading;
     co_await running;
 }
 
-QCoro::Task<cloud_detail::Done> Places::_load(QString defaultName)
+QCoro::Task<Done> Places::_load(QString defaultName)
 {
     // Reads the stored sign-in first, so "signed in" is what was stored.
     co_await m_cloud.load();
     const bool signedIn = m_cloud.signedIn();
     note(QStringLiteral("load: signed in ") + (signedIn ? QStringLiteral("true") : QStringLiteral("false")));
     if (signedIn && co_await _cloudLoad(defaultName))
-        co_return cloud_detail::Done{};
+        co_return Done{};
     _localLoad(defaultName);
-    co_return cloud_detail::Done{};
+    co_return Done{};
 }
 
 // ---- queries ----

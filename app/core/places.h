@@ -10,8 +10,8 @@
 // Places and rooms are shared objects: a caller may keep one across a reload,
 // after which it simply is no longer the store's.
 
-#include "app/core/cloud_shared.h"
-#include "app/core/json.h"
+#include "app/shared/shared_outcome.h"
+#include "app/shared/json.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -168,7 +168,7 @@ public:
     QCoro::Task<> _changed();
 
 private:
-    QCoro::Task<cloud_detail::Done> _load(QString defaultName);
+    QCoro::Task<Done> _load(QString defaultName);
     // Ends in cloud mode (true) or asks for the local load (false).
     QCoro::Task<bool> _cloudLoad(QString defaultName);
     QCoro::Task<> _upload(std::vector<PlacePtr> local);
@@ -179,7 +179,7 @@ private:
 
     SettingsStore& m_settings;
     Cloud& m_cloud;
-    cloud_detail::SharedOutcome<cloud_detail::Done> m_loading;
+    SharedOutcome<Done> m_loading;
 };
 
 // A failure as the log writes it.

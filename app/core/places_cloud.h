@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the places store's cloud requests share. Private to the unit.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // already. All arithmetic is on integers, so every platform gives the same
 // bytes.
 
-#include "app/effects/wall_page_layout.h"
+#include "app/effects/wall_layout.h"
 
 #include <cstdint>
 #include <vector>

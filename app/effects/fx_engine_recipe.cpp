@@ -1,6 +1,6 @@
 #include "app/effects/fx_engine_recipe.h"
 
-#include "app/control/extras_colors.h"
+#include "app/shared/hex_color.h"
 
 #include <cmath>
 #include <limits>

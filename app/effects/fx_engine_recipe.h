@@ -7,7 +7,7 @@
 // given without clamping (a recipe read from a controller or a template is
 // used unchanged) and throws `json::TypeError` when a value has the wrong kind.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #include "app/effects/fx_engine_render.h"
 
-#include "app/control/extras_colors.h"
+#include "app/shared/hex_color.h"
 #include "app/effects/fx_math.h"
 
 #include <algorithm>

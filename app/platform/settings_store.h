@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 namespace lumavex {
 

@@ -3,7 +3,7 @@
 // around the picture, one zone per LED in strip order, turning a captured
 // picture upright, and one colour per zone. All pure functions.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

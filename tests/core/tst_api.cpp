@@ -1,6 +1,6 @@
 #include "app/core/api.h"
 #include "app/core/api_esphome.h"
-#include "app/core/http.h"
+#include "app/shared/http.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 

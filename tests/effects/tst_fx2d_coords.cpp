@@ -4,7 +4,7 @@
 // an absurd answer from being drawn.
 
 #include "app/effects/fx2d_coords.h"
-#include "app/effects/wall_page_info.h"
+#include "app/effects/wall_info.h"
 #include "wall_test_support.h"
 
 #include <sstream>

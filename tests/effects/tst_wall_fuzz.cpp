@@ -7,8 +7,8 @@
 // itself.
 
 #include "app/effects/fx2d.h"
-#include "app/effects/wall_page_info.h"
-#include "app/effects/wall_page_wiring.h"
+#include "app/effects/wall_info.h"
+#include "app/effects/wall_wiring.h"
 #include "wall_test_support.h"
 
 #include <cstdlib>

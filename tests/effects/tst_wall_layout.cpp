@@ -3,7 +3,7 @@
 // including sizes so large that plain 64-bit sums and products would wrap
 // into a layout that passes.
 
-#include "app/effects/wall_page_layout.h"
+#include "app/effects/wall_layout.h"
 #include "wall_test_support.h"
 
 using namespace lumavex;

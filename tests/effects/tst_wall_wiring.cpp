@@ -4,7 +4,7 @@
 // order of the scramble cycle, and panels and rings, whose other settings
 // never change.
 
-#include "app/effects/wall_page_wiring.h"
+#include "app/effects/wall_wiring.h"
 #include "wall_test_support.h"
 
 using namespace lumavex;

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the wall and 2D renderer tests.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <QTest>
 

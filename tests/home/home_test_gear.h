@@ -9,7 +9,7 @@
 // HTTP fixture servers on 127.0.0.1.
 
 #include "app/core/lan_scan.h"
-#include "app/home/main_services.h"
+#include "app/home/home_services.h"
 #include "app/platform/dnssd.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 
 #include "app/core/cloud.h"
 #include "app/core/l10n.h"
-#include "app/home/main.h"
-#include "app/home/main_device_list.h"
+#include "app/home/led_app.h"
+#include "app/home/home_screen.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/app_bar.h"
 #include "app/ui/label.h"

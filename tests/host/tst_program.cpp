@@ -2,7 +2,7 @@
 // one instance per user. The stand-in application in its data folder reports
 // what it sees on stderr (see app_module.cpp).
 
-#include "host/host_entry.h"
+#include "host/startup.h"
 #include "host/os/single_instance.h"
 
 #include <QDir>

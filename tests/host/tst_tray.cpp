@@ -2,7 +2,7 @@
 // tip and menu, double-click, the title bar hint, DPI scaling, and a
 // screenshot. Runs through tests/support/run_under_xvfb.sh --trayer.
 
-#include "host/win32_window.h"
+#include "host/window_base.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/x11_tree.h"
 

@@ -1,6 +1,6 @@
 #include "app/sync/music_analyser.h"
 #include "app/sync/music_audio_sync.h"
-#include "app/sync/screen_sync_realtime.h"
+#include "app/sync/realtime_sender.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "app/core/json.h"
+#include "app/shared/json.h"
 #include "app/sync/music_analyser.h"
 #include "app/sync/screen_sync_zones.h"
 

@@ -4,7 +4,7 @@
 //
 //   controller_sim [--port N] [--lights N] [--name TEXT] [--mac AA:BB:CC:DD:EE:FF]
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 #include "tests/support/fixture_server.h"
 
 #include <QCommandLineParser>

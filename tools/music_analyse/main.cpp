@@ -6,7 +6,7 @@
 // follows the sound (block i at i x 1024 / 44100 s), so beats come out the
 // same on every run, however fast the file is read.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 #include "app/sync/music_analyser.h"
 
 #include <QByteArray>

@@ -11,7 +11,7 @@
 // print the same lines.
 
 #include "app/effects/fx2d.h"
-#include "app/effects/wall_page_layout.h"
+#include "app/effects/wall_layout.h"
 
 #include <cstdio>
 #include <cstdlib>

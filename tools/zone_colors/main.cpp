@@ -2,7 +2,7 @@
 // colour of every zone of a screen layout, as screen sync computes them, one
 // line "index R G B" per zone in strip order.
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 #include "app/sync/screen_sync_zones.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "app/core/http.h"
+#include "app/shared/http.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 

@@ -1,4 +1,4 @@
-#include "host/win32_window.h"
+#include "host/window_base.h"
 
 #include "host/os/title_bar.h"
 

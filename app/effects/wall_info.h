@@ -4,7 +4,7 @@
 // whether the controller has the wall feature, the strip's LED count).
 
 #include "app/effects/fx2d_coords.h"
-#include "app/effects/wall_page_layout.h"
+#include "app/effects/wall_layout.h"
 
 #include <optional>
 #include <string>

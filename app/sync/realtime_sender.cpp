@@ -1,4 +1,4 @@
-#include "app/sync/screen_sync_realtime.h"
+#include "app/sync/realtime_sender.h"
 
 #include <QUdpSocket>
 

@@ -10,7 +10,7 @@
 // and for a number that does not fit the 64-bit integers of the model (a real
 // such as 1e300 is refused rather than converted into something arbitrary).
 
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // row per known light, and adding a controller by its address. The full
 // screen (cards, places, home bar, menus) builds on this.
 
-#include "app/home/main_device_list.h"
+#include "app/home/home_screen.h"
 
 #include "app/core/api_device.h"
 #include "app/core/l10n.h"

@@ -1,4 +1,4 @@
-#include "host/host_entry.h"
+#include "host/startup.h"
 
 #include "engine/codec.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/json.h"
+#include "app/shared/json.h"
 
 #include <limits>
 

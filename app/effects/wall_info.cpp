@@ -1,4 +1,4 @@
-#include "app/effects/wall_page_info.h"
+#include "app/effects/wall_info.h"
 
 namespace lumavex {
 

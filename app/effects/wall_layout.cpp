@@ -1,4 +1,4 @@
-#include "app/effects/wall_page_layout.h"
+#include "app/effects/wall_layout.h"
 
 #include "app/effects/fx_math.h"
 

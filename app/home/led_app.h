@@ -4,7 +4,7 @@
 // shell's title, its light and dark themes, the languages it offers and its
 // first screen, the home screen.
 
-#include "app/home/main_services.h"
+#include "app/home/home_services.h"
 
 #include <QList>
 #include <QLocale>

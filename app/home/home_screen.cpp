@@ -4,7 +4,7 @@
 // inside the co_await expression: GCC 12 can destroy such an argument twice
 // there (a callback holding a QPointer then releases it once too often).
 
-#include "app/home/main_device_list.h"
+#include "app/home/home_screen.h"
 
 #include "app/core/api.h"
 #include "app/core/cloud.h"

@@ -6,7 +6,7 @@
 // three settings ever change.
 
 #include "app/effects/fx2d_coords.h"
-#include "app/effects/wall_page_layout.h"
+#include "app/effects/wall_layout.h"
 
 #include <cstdint>
 #include <optional>

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumavex::cloud_detail {
+namespace lumavex {
 
 // The value of work that has none (QCoro's tasks keep std::monostate for
 // themselves).
@@ -88,4 +88,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace lumavex::cloud_detail
+} // namespace lumavex

@@ -1,7 +1,7 @@
-#include "app/home/main.h"
+#include "app/home/led_app.h"
 
 #include "app/core/l10n.h"
-#include "app/home/main_device_list.h"
+#include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"

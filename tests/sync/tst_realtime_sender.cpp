@@ -1,4 +1,4 @@
-#include "app/sync/screen_sync_realtime.h"
+#include "app/sync/realtime_sender.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -221,4 +221,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestRealtimeSender)
-#include "tst_screen_sync_realtime.moc"
+#include "tst_realtime_sender.moc"

@@ -14,7 +14,7 @@
 #include "app/core/api_device.h"
 #include "app/core/api_esphome.h"
 #include "app/core/cloud_light.h"
-#include "app/home/main_services.h"
+#include "app/home/home_services.h"
 #include "app/ui/page.h"
 
 #include <qcoro/qcorotask.h>

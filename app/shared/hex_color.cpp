@@ -1,4 +1,4 @@
-#include "app/control/extras_colors.h"
+#include "app/shared/hex_color.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/core/http.h"
+#include "app/shared/http.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

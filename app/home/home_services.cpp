@@ -1,4 +1,4 @@
-#include "app/home/main_services.h"
+#include "app/home/home_services.h"
 
 #include "app/core/cloud.h"
 #include "app/core/lan_scan.h"

@@ -1,4 +1,4 @@
-#include "app/effects/wall_page_wiring.h"
+#include "app/effects/wall_wiring.h"
 
 #include "app/effects/fx2d_font.h"
 #include "app/effects/fx_math.h"

@@ -3,7 +3,7 @@
 
 #include "app/core/api.h"
 #include "app/core/cloud.h"
-#include "app/home/main_device_list.h"
+#include "app/home/home_screen.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/list_row.h"
@@ -255,7 +255,7 @@ const QString kEsp = QStringLiteral("_esphomelib._tcp");
 
 } // namespace
 
-class TestDeviceList : public QObject {
+class TestHomeScreen : public QObject {
     Q_OBJECT
 
 private slots:
@@ -754,5 +754,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeviceList)
-#include "tst_device_list.moc"
+QTEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"

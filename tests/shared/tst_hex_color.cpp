@@ -1,12 +1,12 @@
 // Colour text to colour and back.
 
-#include "app/control/extras_colors.h"
+#include "app/shared/hex_color.h"
 
 #include <QTest>
 
 using namespace lumavex;
 
-class TestExtrasColors : public QObject {
+class TestHexColor : public QObject {
     Q_OBJECT
 private slots:
     void hexColor_data()
@@ -66,5 +66,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestExtrasColors)
-#include "tst_extras_colors.moc"
+QTEST_GUILESS_MAIN(TestHexColor)
+#include "tst_hex_color.moc"

@@ -1,7 +1,7 @@
 // Start-up pieces: the command line, the launched-hidden switch, the tray
 // tip's cut, and the single-instance lock with its wake-up.
 
-#include "host/host_entry.h"
+#include "host/startup.h"
 #include "host/host_window.h"
 #include "host/os/single_instance.h"
 
@@ -19,7 +19,7 @@
 
 using namespace lumavex;
 
-class TestHostEntry : public QObject {
+class TestStartup : public QObject {
     Q_OBJECT
     QTemporaryDir runtime_;
 
@@ -192,5 +192,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestHostEntry)
-#include "tst_host_entry.moc"
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
