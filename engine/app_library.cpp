@@ -14,54 +14,54 @@ QString AppLibrary::defaultPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/data/app.so");
 }
 
-AppLibrary::AppLibrary(QString path) : path_(std::move(path)) {}
+AppLibrary::AppLibrary(QString path) : m_path(std::move(path)) {}
 
 AppLibrary::~AppLibrary() = default;
 
 bool AppLibrary::load()
 {
-    if (entry_)
+    if (m_entry)
         return true;
-    const QString shown = QDir::toNativeSeparators(path_);
-    if (!QFileInfo::exists(path_)) {
-        error_ = QStringLiteral("the application library %1 does not exist").arg(shown);
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (!QFileInfo::exists(m_path)) {
+        m_error = QStringLiteral("the application library %1 does not exist").arg(shown);
         return false;
     }
-    library_ = std::make_unique<QLibrary>(path_);
-    if (!library_->load()) {
-        error_ = QStringLiteral("cannot load the application library %1: %2").arg(shown, library_->errorString());
+    m_library = std::make_unique<QLibrary>(m_path);
+    if (!m_library->load()) {
+        m_error = QStringLiteral("cannot load the application library %1: %2").arg(shown, m_library->errorString());
         return false;
     }
-    auto entryFunction = reinterpret_cast<LumavexAppEntryFunction>(library_->resolve(LUMAVEX_APP_ENTRY_SYMBOL));
+    auto entryFunction = reinterpret_cast<LumavexAppEntryFunction>(m_library->resolve(LUMAVEX_APP_ENTRY_SYMBOL));
     if (!entryFunction) {
-        error_ = QStringLiteral("the application library %1 has no entry point %2")
+        m_error = QStringLiteral("the application library %1 has no entry point %2")
                      .arg(shown, QLatin1String(LUMAVEX_APP_ENTRY_SYMBOL));
         return false;
     }
     const LumavexAppEntry* entry = entryFunction();
     if (!entry) {
-        error_ = QStringLiteral("the application library %1 describes no entry").arg(shown);
+        m_error = QStringLiteral("the application library %1 describes no entry").arg(shown);
         return false;
     }
     if (entry->abiVersion != LUMAVEX_APP_ABI_VERSION) {
-        error_ = QStringLiteral("the application library %1 has ABI version %2; this program needs version %3")
+        m_error = QStringLiteral("the application library %1 has ABI version %2; this program needs version %3")
                      .arg(shown)
                      .arg(entry->abiVersion)
                      .arg(LUMAVEX_APP_ABI_VERSION);
         return false;
     }
     if (!entry->start) {
-        error_ = QStringLiteral("the application library %1 has no start function").arg(shown);
+        m_error = QStringLiteral("the application library %1 has no start function").arg(shown);
         return false;
     }
-    entry_ = entry;
-    error_.clear();
+    m_entry = entry;
+    m_error.clear();
     return true;
 }
 
 QWidget* AppLibrary::start(Messenger& appEnd, const QStringList& arguments)
 {
-    if (!entry_ && !load())
+    if (!m_entry && !load())
         return nullptr;
     std::vector<QByteArray> utf8;
     utf8.reserve(static_cast<std::size_t>(arguments.size()));
@@ -73,20 +73,20 @@ QWidget* AppLibrary::start(Messenger& appEnd, const QStringList& arguments)
     argv.push_back(nullptr);
 
     const LumavexAppStart start{LUMAVEX_APP_ABI_VERSION, &appEnd, static_cast<int>(utf8.size()), argv.data()};
-    started_ = true;
-    QWidget* view = entry_->start(&start);
+    m_started = true;
+    QWidget* view = m_entry->start(&start);
     if (!view)
-        error_ = QStringLiteral("the application in %1 did not start").arg(QDir::toNativeSeparators(path_));
+        m_error = QStringLiteral("the application in %1 did not start").arg(QDir::toNativeSeparators(m_path));
     return view;
 }
 
 void AppLibrary::shutdown()
 {
-    if (!started_)
+    if (!m_started)
         return;
-    started_ = false;
-    if (entry_ && entry_->shutdown)
-        entry_->shutdown();
+    m_started = false;
+    if (m_entry && m_entry->shutdown)
+        m_entry->shutdown();
 }
 
 } // namespace lumavex::engine

@@ -27,12 +27,12 @@ public:
     AppLibrary(const AppLibrary&) = delete;
     AppLibrary& operator=(const AppLibrary&) = delete;
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return m_path; }
 
     // Loads the library, resolves its entry and checks its ABI version.
     // False, with errorString(), when any of that fails.
     bool load();
-    bool isLoaded() const { return entry_ != nullptr; }
+    bool isLoaded() const { return m_entry != nullptr; }
 
     // Starts the application with the app end of the messenger and the
     // command-line arguments (without the program name). Answers its root
@@ -42,14 +42,14 @@ public:
     // Lets the application drop what uses the messenger (once, after start).
     void shutdown();
 
-    const QString& errorString() const { return error_; }
+    const QString& errorString() const { return m_error; }
 
 private:
-    QString path_;
-    std::unique_ptr<QLibrary> library_;
-    const LumavexAppEntry* entry_ = nullptr;
-    bool started_ = false;
-    QString error_;
+    QString m_path;
+    std::unique_ptr<QLibrary> m_library;
+    const LumavexAppEntry* m_entry = nullptr;
+    bool m_started = false;
+    QString m_error;
 };
 
 } // namespace lumavex::engine

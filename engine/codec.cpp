@@ -112,17 +112,17 @@ void writeError(QByteArray& out, const MethodError& error)
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView data) : data_(data) {}
+    explicit Reader(QByteArrayView data) : m_data(data) {}
 
-    bool failed() const { return !error_.isEmpty(); }
-    const QString& error() const { return error_; }
-    qsizetype remaining() const { return data_.size() - pos_; }
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+    qsizetype remaining() const { return m_data.size() - m_pos; }
 
     bool byte(std::uint8_t& out)
     {
         if (!need(1))
             return false;
-        out = static_cast<std::uint8_t>(data_[pos_++]);
+        out = static_cast<std::uint8_t>(m_data[m_pos++]);
         return true;
     }
 
@@ -132,8 +132,8 @@ public:
             return false;
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i)
-            v |= std::uint32_t(static_cast<std::uint8_t>(data_[pos_ + i])) << (8 * i);
-        pos_ += 4;
+            v |= std::uint32_t(static_cast<std::uint8_t>(m_data[m_pos + i])) << (8 * i);
+        m_pos += 4;
         out = v;
         return true;
     }
@@ -144,8 +144,8 @@ public:
             return false;
         std::uint64_t v = 0;
         for (int i = 0; i < 8; ++i)
-            v |= std::uint64_t(static_cast<std::uint8_t>(data_[pos_ + i])) << (8 * i);
-        pos_ += 8;
+            v |= std::uint64_t(static_cast<std::uint8_t>(m_data[m_pos + i])) << (8 * i);
+        m_pos += 8;
         out = v;
         return true;
     }
@@ -154,7 +154,7 @@ public:
     // is left, so that a forged count cannot make us reserve or loop for long.
     bool length(qsizetype& out, qsizetype unit, const char* what)
     {
-        const qsizetype at = pos_;
+        const qsizetype at = m_pos;
         std::uint32_t n = 0;
         if (!u32(n))
             return false;
@@ -174,17 +174,17 @@ public:
         qsizetype n = 0;
         if (!length(n, 1, "text length"))
             return false;
-        const QByteArrayView bytes = data_.sliced(pos_, n);
+        const QByteArrayView bytes = m_data.sliced(m_pos, n);
         if (!isValidUtf8(bytes))
-            return fail(QStringLiteral("malformed UTF-8 in the text at byte %1").arg(pos_));
+            return fail(QStringLiteral("malformed UTF-8 in the text at byte %1").arg(m_pos));
         out = QString::fromUtf8(bytes);
-        pos_ += n;
+        m_pos += n;
         return true;
     }
 
     bool value(Value& out, int depth)
     {
-        const qsizetype at = pos_;
+        const qsizetype at = m_pos;
         std::uint8_t type = 0;
         if (!byte(type))
             return false;
@@ -221,8 +221,8 @@ public:
             qsizetype n = 0;
             if (!length(n, 1, "byte list length"))
                 return false;
-            out = Value(data_.sliced(pos_, n).toByteArray());
-            pos_ += n;
+            out = Value(m_data.sliced(m_pos, n).toByteArray());
+            m_pos += n;
             return true;
         }
         case kList: {
@@ -250,7 +250,7 @@ public:
                 return false;
             ValueMap entries;
             for (qsizetype i = 0; i < n; ++i) {
-                const qsizetype keyAt = pos_;
+                const qsizetype keyAt = m_pos;
                 QString key;
                 if (!text(key))
                     return false;
@@ -272,7 +272,7 @@ public:
 
     bool string(QString& out, const char* what)
     {
-        const qsizetype at = pos_;
+        const qsizetype at = m_pos;
         Value v;
         if (!value(v, 0))
             return false;
@@ -296,14 +296,14 @@ public:
         if (failed())
             return false;
         if (remaining() != 0)
-            return fail(QStringLiteral("%1 bytes follow the message at byte %2").arg(remaining()).arg(pos_));
+            return fail(QStringLiteral("%1 bytes follow the message at byte %2").arg(remaining()).arg(m_pos));
         return true;
     }
 
     bool fail(QString message)
     {
-        if (error_.isEmpty())
-            error_ = std::move(message);
+        if (m_error.isEmpty())
+            m_error = std::move(message);
         return false;
     }
 
@@ -311,13 +311,13 @@ private:
     bool need(qsizetype n)
     {
         if (remaining() < n)
-            return fail(QStringLiteral("truncated at byte %1: %2 bytes needed, %3 left").arg(pos_).arg(n).arg(remaining()));
+            return fail(QStringLiteral("truncated at byte %1: %2 bytes needed, %3 left").arg(m_pos).arg(n).arg(remaining()));
         return true;
     }
 
-    QByteArrayView data_;
-    qsizetype pos_ = 0;
-    QString error_;
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    QString m_error;
 };
 
 template <typename T>
@@ -394,16 +394,16 @@ std::optional<Value> decodeValue(QByteArrayView data, QString* error)
 MethodResult MethodResult::success(Value value)
 {
     MethodResult r;
-    r.kind_ = Kind::Success;
-    r.value_ = std::move(value);
+    r.m_kind = Kind::Success;
+    r.m_value = std::move(value);
     return r;
 }
 
 MethodResult MethodResult::failure(QString code, QString message, Value details)
 {
     MethodResult r;
-    r.kind_ = Kind::Error;
-    r.error_ = MethodError{std::move(code), std::move(message), std::move(details)};
+    r.m_kind = Kind::Error;
+    r.m_error = MethodError{std::move(code), std::move(message), std::move(details)};
     return r;
 }
 
@@ -414,11 +414,11 @@ MethodResult MethodResult::notImplemented()
 
 QString MethodResult::toDebugString() const
 {
-    switch (kind_) {
-    case Kind::Success: return QStringLiteral("success(%1)").arg(value_.toDebugString());
+    switch (m_kind) {
+    case Kind::Success: return QStringLiteral("success(%1)").arg(m_value.toDebugString());
     case Kind::Error:
         return QStringLiteral("error(%1, %2, %3)")
-            .arg(error_.code, error_.message, error_.details.toDebugString());
+            .arg(m_error.code, m_error.message, m_error.details.toDebugString());
     case Kind::NotImplemented: return QStringLiteral("not implemented");
     }
     return {};

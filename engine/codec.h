@@ -60,25 +60,25 @@ public:
     static MethodResult failure(QString code, QString message = {}, Value details = {});
     static MethodResult notImplemented();
 
-    Kind kind() const { return kind_; }
-    bool isSuccess() const { return kind_ == Kind::Success; }
-    bool isError() const { return kind_ == Kind::Error; }
-    bool isNotImplemented() const { return kind_ == Kind::NotImplemented; }
+    Kind kind() const { return m_kind; }
+    bool isSuccess() const { return m_kind == Kind::Success; }
+    bool isError() const { return m_kind == Kind::Error; }
+    bool isNotImplemented() const { return m_kind == Kind::NotImplemented; }
 
     // The success value; null for the other kinds.
-    const Value& value() const { return value_; }
+    const Value& value() const { return m_value; }
     // The error; empty for the other kinds.
-    const MethodError& error() const { return error_; }
-    const QString& errorCode() const { return error_.code; }
-    const QString& errorMessage() const { return error_.message; }
-    const Value& errorDetails() const { return error_.details; }
+    const MethodError& error() const { return m_error; }
+    const QString& errorCode() const { return m_error.code; }
+    const QString& errorMessage() const { return m_error.message; }
+    const Value& errorDetails() const { return m_error.details; }
 
     QString toDebugString() const;
 
 private:
-    Kind kind_ = Kind::NotImplemented;
-    Value value_;
-    MethodError error_;
+    Kind m_kind = Kind::NotImplemented;
+    Value m_value;
+    MethodError m_error;
 };
 
 // One message of an event stream.

@@ -5,69 +5,69 @@
 
 namespace lumavex::engine {
 
-Engine::Engine(QString appLibraryPath, QObject* parent) : QObject(parent), library_(std::move(appLibraryPath)) {}
+Engine::Engine(QString appLibraryPath, QObject* parent) : QObject(parent), m_library(std::move(appLibraryPath)) {}
 
 Engine::~Engine()
 {
     // The application's objects may hold channels on the app end: they go
     // first, then whatever the application keeps beside its view, and only then
     // the hub (a member, destroyed after this body).
-    delete rootView_.data();
-    library_.shutdown();
+    delete m_rootView.data();
+    m_library.shutdown();
 }
 
 bool Engine::start(const QStringList& arguments)
 {
-    if (rootView_)
+    if (m_rootView)
         return true;
-    if (!library_.load()) {
-        error_ = library_.errorString();
+    if (!m_library.load()) {
+        m_error = m_library.errorString();
         return false;
     }
-    QWidget* view = library_.start(hub_.appEnd(), arguments);
+    QWidget* view = m_library.start(m_hub.appEnd(), arguments);
     if (!view) {
-        error_ = library_.errorString();
+        m_error = m_library.errorString();
         return false;
     }
-    rootView_ = view;
-    registrar_.emplace(hub_.hostEnd(), view);
+    m_rootView = view;
+    m_registrar.emplace(m_hub.hostEnd(), view);
     view->installEventFilter(this);
-    error_.clear();
+    m_error.clear();
     return true;
 }
 
 PluginRegistrar& Engine::registrar()
 {
-    Q_ASSERT_X(registrar_, "Engine::registrar", "the application has not started");
-    if (!registrar_)
-        registrar_.emplace(hub_.hostEnd(), nullptr);
-    return *registrar_;
+    Q_ASSERT_X(m_registrar, "Engine::registrar", "the application has not started");
+    if (!m_registrar)
+        m_registrar.emplace(m_hub.hostEnd(), nullptr);
+    return *m_registrar;
 }
 
 void Engine::requestFrame()
 {
-    if (!rootView_)
+    if (!m_rootView)
         return;
-    if (rootView_->isVisible()) {
-        rootView_->update();
+    if (m_rootView->isVisible()) {
+        m_rootView->update();
         return;
     }
     // A widget that is not on screen gets no paint event of its own; rendering
     // it sends one, and the picture is what the window shows once it appears.
-    const qreal dpr = rootView_->devicePixelRatioF();
-    QImage frame(rootView_->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = m_rootView->devicePixelRatioF();
+    QImage frame(m_rootView->size() * dpr, QImage::Format_ARGB32_Premultiplied);
     if (frame.isNull())
         return;
     frame.setDevicePixelRatio(dpr);
     frame.fill(Qt::transparent);
-    rootView_->render(&frame);
+    m_rootView->render(&frame);
 }
 
 bool Engine::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == rootView_ && event->type() == QEvent::Paint && !firstFrameDrawn_) {
-        firstFrameDrawn_ = true;
-        rootView_->removeEventFilter(this);
+    if (watched == m_rootView && event->type() == QEvent::Paint && !m_firstFrameDrawn) {
+        m_firstFrameDrawn = true;
+        m_rootView->removeEventFilter(this);
         // Tell after the paint has run, not before it.
         QMetaObject::invokeMethod(this, &Engine::firstFrame, Qt::QueuedConnection);
     }

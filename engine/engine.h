@@ -35,16 +35,16 @@ public:
     // the program name). False, with errorString(), when the library cannot
     // be loaded or the application answers no view.
     bool start(const QStringList& arguments);
-    const QString& errorString() const { return error_; }
+    const QString& errorString() const { return m_error; }
 
     // The application's root view (a top-level widget until the program puts
     // it into its window); null before start or once deleted.
-    QWidget* rootView() const { return rootView_; }
+    QWidget* rootView() const { return m_rootView; }
 
     // The program's end, for channels and plugins.
-    Messenger& messenger() { return hub_.hostEnd(); }
+    Messenger& messenger() { return m_hub.hostEnd(); }
     // The application's end (what the application got at start).
-    Messenger& appMessenger() { return hub_.appEnd(); }
+    Messenger& appMessenger() { return m_hub.appEnd(); }
     // For the plugins' registration functions; valid after a successful start.
     PluginRegistrar& registrar();
 
@@ -52,7 +52,7 @@ public:
     // offscreen picture, so that the first frame exists before the window is
     // shown.
     void requestFrame();
-    bool hasDrawnFirstFrame() const { return firstFrameDrawn_; }
+    bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }
 
 signals:
     // Once, after the root view has painted for the first time.
@@ -62,12 +62,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MessengerHub hub_;
-    AppLibrary library_;
-    QPointer<QWidget> rootView_;
-    std::optional<PluginRegistrar> registrar_;
-    bool firstFrameDrawn_ = false;
-    QString error_;
+    MessengerHub m_hub;
+    AppLibrary m_library;
+    QPointer<QWidget> m_rootView;
+    std::optional<PluginRegistrar> m_registrar;
+    bool m_firstFrameDrawn = false;
+    QString m_error;
 };
 
 } // namespace lumavex::engine

@@ -24,7 +24,7 @@ struct EventSink::State {
 
 void EventSink::send(const QByteArray& event) const
 {
-    state_->messenger.send(state_->channel, event);
+    m_state->messenger.send(m_state->channel, event);
 }
 
 void EventSink::success(const Value& value) const
@@ -41,13 +41,13 @@ void EventSink::error(const QString& code, const QString& message, const Value& 
 
 void EventSink::endOfStream() const
 {
-    if (state_ && state_->active.exchange(false))
+    if (m_state && m_state->active.exchange(false))
         send(encodeEndOfStream());
 }
 
 bool EventSink::isActive() const
 {
-    return state_ && state_->active.load();
+    return m_state && m_state->active.load();
 }
 
 struct EventChannel::Handlers {
@@ -64,33 +64,33 @@ struct EventChannel::Handlers {
     }
 };
 
-EventChannel::EventChannel(Messenger& messenger, QString name) : messenger_(messenger), name_(std::move(name)) {}
+EventChannel::EventChannel(Messenger& messenger, QString name) : m_messenger(messenger), m_name(std::move(name)) {}
 
 EventChannel::~EventChannel()
 {
-    if (handlers_) {
-        messenger_.setHandler(name_, {});
-        handlers_->closeCurrent();
+    if (m_handlers) {
+        m_messenger.setHandler(m_name, {});
+        m_handlers->closeCurrent();
     }
 }
 
 void EventChannel::setStreamHandler(ListenHandler onListen, CancelHandler onCancel)
 {
-    if (handlers_)
-        handlers_->closeCurrent();
+    if (m_handlers)
+        m_handlers->closeCurrent();
     if (!onListen) {
-        handlers_.reset();
-        messenger_.setHandler(name_, {});
+        m_handlers.reset();
+        m_messenger.setHandler(m_name, {});
         return;
     }
-    handlers_ = std::make_shared<Handlers>();
-    handlers_->onListen = std::move(onListen);
-    handlers_->onCancel = std::move(onCancel);
+    m_handlers = std::make_shared<Handlers>();
+    m_handlers->onListen = std::move(onListen);
+    m_handlers->onCancel = std::move(onCancel);
 
-    Messenger* messenger = &messenger_;
-    const QString name = name_;
-    std::weak_ptr<Handlers> weak = handlers_;
-    messenger_.setHandler(name_, [messenger, name, weak](const QByteArray& message, Reply reply) {
+    Messenger* messenger = &m_messenger;
+    const QString name = m_name;
+    std::weak_ptr<Handlers> weak = m_handlers;
+    m_messenger.setHandler(m_name, [messenger, name, weak](const QByteArray& message, Reply reply) {
         std::shared_ptr<Handlers> h = weak.lock();
         if (!h)
             return; // replaced meanwhile: `reply` answers not-implemented
@@ -132,7 +132,7 @@ struct EventStream::Subscription {
     }
 };
 
-EventStream::EventStream(Messenger& messenger, QString name) : messenger_(messenger), name_(std::move(name)) {}
+EventStream::EventStream(Messenger& messenger, QString name) : m_messenger(messenger), m_name(std::move(name)) {}
 
 EventStream::~EventStream()
 {
@@ -141,7 +141,7 @@ EventStream::~EventStream()
 
 bool EventStream::isListening() const
 {
-    return current_ && current_->open;
+    return m_current && m_current->open;
 }
 
 void EventStream::listen(const Value& arguments, EventCallback onEvent, ErrorCallback onError, DoneCallback onDone)
@@ -151,12 +151,12 @@ void EventStream::listen(const Value& arguments, EventCallback onEvent, ErrorCal
     sub->onEvent = std::move(onEvent);
     sub->onError = std::move(onError);
     sub->onDone = std::move(onDone);
-    current_ = sub;
+    m_current = sub;
     std::weak_ptr<Subscription> weak = sub;
 
     // The handler goes in before "listen" is sent, so that no event the
     // program pushes from its listen handler is missed.
-    messenger_.setHandler(name_, [weak](const QByteArray& message, Reply) {
+    m_messenger.setHandler(m_name, [weak](const QByteArray& message, Reply) {
         std::shared_ptr<Subscription> s = weak.lock();
         if (!s || !s->open)
             return;
@@ -182,8 +182,8 @@ void EventStream::listen(const Value& arguments, EventCallback onEvent, ErrorCal
         }
     });
 
-    const QString name = name_;
-    messenger_.send(name_, encodeMethodCall(MethodCall{kListen, arguments}), [weak, name](const QByteArray& reply) {
+    const QString name = m_name;
+    m_messenger.send(m_name, encodeMethodCall(MethodCall{kListen, arguments}), [weak, name](const QByteArray& reply) {
         std::shared_ptr<Subscription> s = weak.lock();
         if (!s)
             return;
@@ -201,14 +201,14 @@ void EventStream::listen(const Value& arguments, EventCallback onEvent, ErrorCal
 
 void EventStream::cancel(const Value& arguments)
 {
-    if (!current_)
+    if (!m_current)
         return;
-    const bool wasOpen = current_->open;
-    current_->open = false;
-    current_.reset();
-    messenger_.setHandler(name_, {});
+    const bool wasOpen = m_current->open;
+    m_current->open = false;
+    m_current.reset();
+    m_messenger.setHandler(m_name, {});
     if (wasOpen)
-        messenger_.send(name_, encodeMethodCall(MethodCall{kCancel, arguments}));
+        m_messenger.send(m_name, encodeMethodCall(MethodCall{kCancel, arguments}));
 }
 
 } // namespace lumavex::engine

@@ -28,9 +28,9 @@ public:
 private:
     friend class EventChannel;
     struct State;
-    explicit EventSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit EventSink(std::shared_ptr<State> state) : m_state(std::move(state)) {}
     void send(const QByteArray& event) const;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 // The program's side of an event channel.
@@ -48,7 +48,7 @@ public:
     EventChannel(const EventChannel&) = delete;
     EventChannel& operator=(const EventChannel&) = delete;
 
-    const QString& name() const { return name_; }
+    const QString& name() const { return m_name; }
 
     // Both calls are answered with success (null). A listen while a
     // subscription is open does not cancel it: only the new sink delivers from
@@ -58,9 +58,9 @@ public:
 
 private:
     struct Handlers;
-    Messenger& messenger_;
-    QString name_;
-    std::shared_ptr<Handlers> handlers_;
+    Messenger& m_messenger;
+    QString m_name;
+    std::shared_ptr<Handlers> m_handlers;
 };
 
 // The application's side of an event channel: one subscription at a time.
@@ -77,7 +77,7 @@ public:
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
 
-    const QString& name() const { return name_; }
+    const QString& name() const { return m_name; }
 
     // Subscribes (cancelling an open subscription first). Events, error events
     // and the end of the stream reach the callbacks on the UI thread. A listen
@@ -92,9 +92,9 @@ public:
 
 private:
     struct Subscription;
-    Messenger& messenger_;
-    QString name_;
-    std::shared_ptr<Subscription> current_;
+    Messenger& m_messenger;
+    QString m_name;
+    std::shared_ptr<Subscription> m_current;
 };
 
 inline constexpr const char* kNotImplemented = "not_implemented";

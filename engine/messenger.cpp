@@ -83,34 +83,34 @@ namespace {
 class HubReply final : public ReplySink {
 public:
     HubReply(std::weak_ptr<HubCore> core, Messenger::ReplyCallback onReply)
-        : core_(std::move(core)), onReply_(std::move(onReply))
+        : m_core(std::move(core)), m_onReply(std::move(onReply))
     {
     }
 
     ~HubReply() override
     {
-        if (!done_.load())
+        if (!m_done.load())
             answer(QByteArray());
     }
 
     void answer(const QByteArray& reply) override
     {
-        if (done_.exchange(true))
+        if (m_done.exchange(true))
             return;
-        if (!onReply_)
+        if (!m_onReply)
             return;
-        auto core = core_.lock();
+        auto core = m_core.lock();
         if (!core)
             return;
-        core->post([cb = std::move(onReply_), bytes = copyOf(reply)] { cb(bytes); });
+        core->post([cb = std::move(m_onReply), bytes = copyOf(reply)] { cb(bytes); });
     }
 
-    bool answered() const override { return done_.load(); }
+    bool answered() const override { return m_done.load(); }
 
 private:
-    std::weak_ptr<HubCore> core_;
-    Messenger::ReplyCallback onReply_;
-    std::atomic<bool> done_{false};
+    std::weak_ptr<HubCore> m_core;
+    Messenger::ReplyCallback m_onReply;
+    std::atomic<bool> m_done{false};
 };
 
 } // namespace
@@ -132,44 +132,44 @@ void HubCore::deliver(int to, const QString& channel, const QByteArray& message,
 
 class HubEnd final : public Messenger {
 public:
-    HubEnd(HubCore* core, int side) : core_(core), side_(side) {}
+    HubEnd(HubCore* core, int side) : m_core(core), m_side(side) {}
 
     void send(const QString& channel, const QByteArray& message, ReplyCallback onReply) override
     {
-        const int to = 1 - side_;
-        core_->post([core = core_, to, channel, bytes = copyOf(message), cb = std::move(onReply)]() mutable {
+        const int to = 1 - m_side;
+        m_core->post([core = m_core, to, channel, bytes = copyOf(message), cb = std::move(onReply)]() mutable {
             core->deliver(to, channel, bytes, std::move(cb));
         });
     }
 
     void setHandler(const QString& channel, Handler handler) override
     {
-        core_->setHandler(side_, channel, std::move(handler));
+        m_core->setHandler(m_side, channel, std::move(handler));
     }
 
 private:
     // Queued calls run on the hub's context object, which goes before the core
     // does, so a plain pointer is safe in them.
-    HubCore* core_;
-    int side_;
+    HubCore* m_core;
+    int m_side;
 };
 
 } // namespace detail
 
-MessengerHub::MessengerHub() : core_(std::make_shared<detail::HubCore>())
+MessengerHub::MessengerHub() : m_core(std::make_shared<detail::HubCore>())
 {
-    core_->context = new QObject();
-    host_ = std::make_unique<detail::HubEnd>(core_.get(), 0);
-    app_ = std::make_unique<detail::HubEnd>(core_.get(), 1);
+    m_core->context = new QObject();
+    m_host = std::make_unique<detail::HubEnd>(m_core.get(), 0);
+    m_app = std::make_unique<detail::HubEnd>(m_core.get(), 1);
 }
 
 MessengerHub::~MessengerHub()
 {
     QObject* context = nullptr;
     {
-        std::lock_guard lock(core_->mutex);
-        context = core_->context;
-        core_->context = nullptr;
+        std::lock_guard lock(m_core->mutex);
+        context = m_core->context;
+        m_core->context = nullptr;
     }
     // Deleting the context drops the calls still queued on it; the replies they
     // hold find the context gone and are dropped too.
@@ -177,20 +177,20 @@ MessengerHub::~MessengerHub()
     // Handlers may hold anything; let them go outside the lock.
     std::map<QString, Messenger::Handler> handlers[2];
     {
-        std::lock_guard lock(core_->mutex);
-        handlers[0].swap(core_->handlers[0]);
-        handlers[1].swap(core_->handlers[1]);
+        std::lock_guard lock(m_core->mutex);
+        handlers[0].swap(m_core->handlers[0]);
+        handlers[1].swap(m_core->handlers[1]);
     }
 }
 
 Messenger& MessengerHub::hostEnd()
 {
-    return *host_;
+    return *m_host;
 }
 
 Messenger& MessengerHub::appEnd()
 {
-    return *app_;
+    return *m_app;
 }
 
 } // namespace lumavex::engine

@@ -43,18 +43,18 @@ public:
 class Reply {
 public:
     Reply() = default;
-    explicit Reply(std::shared_ptr<ReplySink> sink) : sink_(std::move(sink)) {}
+    explicit Reply(std::shared_ptr<ReplySink> sink) : m_sink(std::move(sink)) {}
 
     void send(const QByteArray& reply) const
     {
-        if (sink_)
-            sink_->answer(reply);
+        if (m_sink)
+            m_sink->answer(reply);
     }
     void sendNotImplemented() const { send(QByteArray()); }
-    bool answered() const { return !sink_ || sink_->answered(); }
+    bool answered() const { return !m_sink || m_sink->answered(); }
 
 private:
-    std::shared_ptr<ReplySink> sink_;
+    std::shared_ptr<ReplySink> m_sink;
 };
 
 class Messenger {
@@ -95,9 +95,9 @@ public:
     Messenger& appEnd();
 
 private:
-    std::shared_ptr<detail::HubCore> core_;
-    std::unique_ptr<detail::HubEnd> host_;
-    std::unique_ptr<detail::HubEnd> app_;
+    std::shared_ptr<detail::HubCore> m_core;
+    std::unique_ptr<detail::HubEnd> m_host;
+    std::unique_ptr<detail::HubEnd> m_app;
 };
 
 } // namespace lumavex::engine

@@ -6,27 +6,27 @@ namespace lumavex::engine {
 
 void MethodResponder::success(const Value& value) const
 {
-    if (!reply_.answered())
-        reply_.send(encodeSuccessReply(value));
+    if (!m_reply.answered())
+        m_reply.send(encodeSuccessReply(value));
 }
 
 void MethodResponder::error(const QString& code, const QString& message, const Value& details) const
 {
-    if (!reply_.answered())
-        reply_.send(encodeErrorReply(MethodError{code, message, details}));
+    if (!m_reply.answered())
+        m_reply.send(encodeErrorReply(MethodError{code, message, details}));
 }
 
 void MethodResponder::notImplemented() const
 {
-    reply_.sendNotImplemented();
+    m_reply.sendNotImplemented();
 }
 
-MethodChannel::MethodChannel(Messenger& messenger, QString name) : messenger_(messenger), name_(std::move(name)) {}
+MethodChannel::MethodChannel(Messenger& messenger, QString name) : m_messenger(messenger), m_name(std::move(name)) {}
 
 MethodChannel::~MethodChannel()
 {
-    if (handlerSet_)
-        messenger_.setHandler(name_, {});
+    if (m_handlerSet)
+        m_messenger.setHandler(m_name, {});
 }
 
 void MethodChannel::invokeMethod(const QString& method, const Value& arguments, ResultCallback onResult)
@@ -41,7 +41,7 @@ void MethodChannel::invokeMethod(const QString& method, const Value& arguments, 
             onResult(*result);
         };
     }
-    messenger_.send(name_, encodeMethodCall(MethodCall{method, arguments}), std::move(onReply));
+    m_messenger.send(m_name, encodeMethodCall(MethodCall{method, arguments}), std::move(onReply));
 }
 
 namespace {
@@ -51,7 +51,7 @@ namespace {
 class ReplyAwaiter {
 public:
     ReplyAwaiter(MethodChannel& channel, QString method, Value arguments)
-        : channel_(channel), method_(std::move(method)), arguments_(std::move(arguments))
+        : m_channel(channel), m_method(std::move(method)), m_arguments(std::move(arguments))
     {
     }
 
@@ -60,19 +60,19 @@ public:
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         // The reply is always queued, so it cannot resume us before this returns.
-        channel_.invokeMethod(method_, arguments_, [this, awaiting](const MethodResult& result) {
-            result_ = result;
+        m_channel.invokeMethod(m_method, m_arguments, [this, awaiting](const MethodResult& result) {
+            m_result = result;
             awaiting.resume();
         });
     }
 
-    MethodResult await_resume() { return std::move(result_); }
+    MethodResult await_resume() { return std::move(m_result); }
 
 private:
-    MethodChannel& channel_;
-    QString method_;
-    Value arguments_;
-    MethodResult result_;
+    MethodChannel& m_channel;
+    QString m_method;
+    Value m_arguments;
+    MethodResult m_result;
 };
 
 } // namespace
@@ -85,11 +85,11 @@ QCoro::Task<MethodResult> MethodChannel::call(QString method, Value arguments)
 void MethodChannel::setMethodCallHandler(CallHandler handler)
 {
     if (!handler) {
-        messenger_.setHandler(name_, {});
-        handlerSet_ = false;
+        m_messenger.setHandler(m_name, {});
+        m_handlerSet = false;
         return;
     }
-    messenger_.setHandler(name_, [handler = std::move(handler)](const QByteArray& message, Reply reply) {
+    m_messenger.setHandler(m_name, [handler = std::move(handler)](const QByteArray& message, Reply reply) {
         QString why;
         std::optional<MethodCall> call = decodeMethodCall(message, &why);
         if (!call) {
@@ -98,7 +98,7 @@ void MethodChannel::setMethodCallHandler(CallHandler handler)
         }
         handler(*call, MethodResponder(std::move(reply)));
     });
-    handlerSet_ = true;
+    m_handlerSet = true;
 }
 
 } // namespace lumavex::engine

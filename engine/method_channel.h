@@ -21,15 +21,15 @@ namespace lumavex::engine {
 class MethodResponder {
 public:
     MethodResponder() = default;
-    explicit MethodResponder(Reply reply) : reply_(std::move(reply)) {}
+    explicit MethodResponder(Reply reply) : m_reply(std::move(reply)) {}
 
     void success(const Value& value = {}) const;
     void error(const QString& code, const QString& message = {}, const Value& details = {}) const;
     void notImplemented() const;
-    bool answered() const { return reply_.answered(); }
+    bool answered() const { return m_reply.answered(); }
 
 private:
-    Reply reply_;
+    Reply m_reply;
 };
 
 class MethodChannel {
@@ -44,7 +44,7 @@ public:
     MethodChannel(const MethodChannel&) = delete;
     MethodChannel& operator=(const MethodChannel&) = delete;
 
-    const QString& name() const { return name_; }
+    const QString& name() const { return m_name; }
 
     // Calls `method` on the other end; `onResult` runs on the UI thread. A reply
     // that cannot be read arrives as the error "malformed_reply". Any thread may
@@ -60,9 +60,9 @@ public:
     void setMethodCallHandler(CallHandler handler);
 
 private:
-    Messenger& messenger_;
-    QString name_;
-    bool handlerSet_ = false;
+    Messenger& m_messenger;
+    QString m_name;
+    bool m_handlerSet = false;
 };
 
 // Error codes the engine itself answers with.

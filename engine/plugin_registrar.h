@@ -14,15 +14,15 @@ namespace lumavex::engine {
 
 class PluginRegistrar {
 public:
-    PluginRegistrar(Messenger& messenger, QWidget* view) : messenger_(messenger), view_(view) {}
+    PluginRegistrar(Messenger& messenger, QWidget* view) : m_messenger(messenger), m_view(view) {}
 
-    Messenger& messenger() const { return messenger_; }
+    Messenger& messenger() const { return m_messenger; }
     // The application's root view; null once it is gone.
-    QWidget* view() const { return view_; }
+    QWidget* view() const { return m_view; }
 
 private:
-    Messenger& messenger_;
-    QPointer<QWidget> view_;
+    Messenger& m_messenger;
+    QPointer<QWidget> m_view;
 };
 
 } // namespace lumavex::engine

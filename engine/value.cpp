@@ -12,48 +12,48 @@ Value::~Value() = default;
 
 bool Value::asBool(bool fallback) const
 {
-    const bool* v = std::get_if<bool>(&data_);
+    const bool* v = std::get_if<bool>(&m_data);
     return v ? *v : fallback;
 }
 
 std::int64_t Value::asInt(std::int64_t fallback) const
 {
-    if (const auto* v = std::get_if<std::int32_t>(&data_))
+    if (const auto* v = std::get_if<std::int32_t>(&m_data))
         return *v;
-    if (const auto* v = std::get_if<std::int64_t>(&data_))
+    if (const auto* v = std::get_if<std::int64_t>(&m_data))
         return *v;
     return fallback;
 }
 
 QString Value::asString(const QString& fallback) const
 {
-    const QString* v = std::get_if<QString>(&data_);
+    const QString* v = std::get_if<QString>(&m_data);
     return v ? *v : fallback;
 }
 
 QByteArray Value::asBytes() const
 {
-    const QByteArray* v = std::get_if<QByteArray>(&data_);
+    const QByteArray* v = std::get_if<QByteArray>(&m_data);
     return v ? *v : QByteArray();
 }
 
 const ValueList& Value::asList() const
 {
     static const ValueList empty;
-    const ValueList* v = std::get_if<ValueList>(&data_);
+    const ValueList* v = std::get_if<ValueList>(&m_data);
     return v ? *v : empty;
 }
 
 const ValueMap& Value::asMap() const
 {
     static const ValueMap empty;
-    const ValueMap* v = std::get_if<ValueMap>(&data_);
+    const ValueMap* v = std::get_if<ValueMap>(&m_data);
     return v ? *v : empty;
 }
 
 const Value* Value::find(const QString& key) const
 {
-    const ValueMap* m = std::get_if<ValueMap>(&data_);
+    const ValueMap* m = std::get_if<ValueMap>(&m_data);
     if (!m)
         return nullptr;
     auto it = m->find(key);

@@ -37,21 +37,21 @@ public:
     ~Value();
 
     Value(std::nullptr_t) {}
-    Value(bool v) : data_(v) {}
-    Value(int v) : data_(static_cast<std::int32_t>(v)) {}
+    Value(bool v) : m_data(v) {}
+    Value(int v) : m_data(static_cast<std::int32_t>(v)) {}
     // long and long long (std::int64_t and qint64, one of each here) both
     // write the 64-bit kind.
-    Value(long v) : data_(static_cast<std::int64_t>(v)) {}
-    Value(long long v) : data_(static_cast<std::int64_t>(v)) {}
-    Value(const QString& v) : data_(v) {}
-    Value(QString&& v) : data_(std::move(v)) {}
-    Value(const char* utf8) : data_(QString::fromUtf8(utf8)) {}
-    Value(const QByteArray& v) : data_(v) {}
-    Value(QByteArray&& v) : data_(std::move(v)) {}
-    Value(const ValueList& v) : data_(v) {}
-    Value(ValueList&& v) : data_(std::move(v)) {}
-    Value(const ValueMap& v) : data_(v) {}
-    Value(ValueMap&& v) : data_(std::move(v)) {}
+    Value(long v) : m_data(static_cast<std::int64_t>(v)) {}
+    Value(long long v) : m_data(static_cast<std::int64_t>(v)) {}
+    Value(const QString& v) : m_data(v) {}
+    Value(QString&& v) : m_data(std::move(v)) {}
+    Value(const char* utf8) : m_data(QString::fromUtf8(utf8)) {}
+    Value(const QByteArray& v) : m_data(v) {}
+    Value(QByteArray&& v) : m_data(std::move(v)) {}
+    Value(const ValueList& v) : m_data(v) {}
+    Value(ValueList&& v) : m_data(std::move(v)) {}
+    Value(const ValueMap& v) : m_data(v) {}
+    Value(ValueMap&& v) : m_data(std::move(v)) {}
     // Any other pointer would silently become a bool.
     template <typename T>
     Value(const T*) = delete;
@@ -59,7 +59,7 @@ public:
     static Value int32(std::int32_t v) { return Value(v); }
     static Value int64(std::int64_t v) { return Value(v); }
 
-    Kind kind() const { return static_cast<Kind>(data_.index()); }
+    Kind kind() const { return static_cast<Kind>(m_data.index()); }
     bool isNull() const { return kind() == Kind::Null; }
     bool isBool() const { return kind() == Kind::Bool; }
     bool isInt32() const { return kind() == Kind::Int32; }
@@ -88,11 +88,11 @@ public:
     const Value& operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
 
     // Mutable access for building values; nullptr when the kind differs.
-    ValueList* list() { return std::get_if<ValueList>(&data_); }
-    ValueMap* map() { return std::get_if<ValueMap>(&data_); }
+    ValueList* list() { return std::get_if<ValueList>(&m_data); }
+    ValueMap* map() { return std::get_if<ValueMap>(&m_data); }
 
     // Kind and contents equal (an int32 never equals an int64).
-    friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+    friend bool operator==(const Value& a, const Value& b) { return a.m_data == b.m_data; }
 
     // A compact readable form for logs and test failures.
     QString toDebugString() const;
@@ -100,7 +100,7 @@ public:
 private:
     // The index order matches Kind.
     std::variant<std::monostate, bool, std::int32_t, std::int64_t, QString, QByteArray, ValueList, ValueMap>
-        data_;
+        m_data;
 };
 
 const char* kindName(Value::Kind kind);

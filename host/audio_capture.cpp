@@ -2,7 +2,7 @@
 
 namespace lumavex {
 
-AudioCapture::AudioCapture(std::unique_ptr<os::SoundSource> source) : source_(std::move(source)) {}
+AudioCapture::AudioCapture(std::unique_ptr<os::SoundSource> source) : m_source(std::move(source)) {}
 
 AudioCapture::~AudioCapture()
 {
@@ -11,35 +11,35 @@ AudioCapture::~AudioCapture()
 
 void AudioCapture::Start(ChunkCallback onChunk)
 {
-    if (running_.load())
+    if (m_running.load())
         return;
     Stop();
-    onChunk_ = std::move(onChunk);
-    running_.store(true);
-    if (source_)
-        thread_ = std::thread([this] { threadMain(); });
+    m_onChunk = std::move(onChunk);
+    m_running.store(true);
+    if (m_source)
+        m_thread = std::thread([this] { threadMain(); });
 }
 
 void AudioCapture::Stop()
 {
-    running_.exchange(false);
-    if (thread_.joinable())
-        thread_.join();
-    onChunk_ = nullptr;
+    m_running.exchange(false);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_onChunk = nullptr;
 }
 
 void AudioCapture::deliver(QByteArray block)
 {
-    if (onChunk_)
-        onChunk_(std::move(block));
+    if (m_onChunk)
+        m_onChunk(std::move(block));
 }
 
 void AudioCapture::threadMain()
 {
-    while (running_.load()) {
-        if (source_->runSession(*this))
+    while (m_running.load()) {
+        if (m_source->runSession(*this))
             continue;
-        for (int i = 0; i < kRetrySteps && running_.load(); ++i)
+        for (int i = 0; i < kRetrySteps && m_running.load(); ++i)
             std::this_thread::sleep_for(kRetryStep);
     }
 }

@@ -36,19 +36,19 @@ public:
     // UI thread; returns once the audio thread has ended.
     void Stop();
 
-    bool isRunning() const { return running_.load(); }
+    bool isRunning() const { return m_running.load(); }
 
 private:
-    bool running() const override { return running_.load(); }
+    bool running() const override { return m_running.load(); }
     void deliver(QByteArray block) override;
     void threadMain();
 
-    std::unique_ptr<os::SoundSource> source_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+    std::unique_ptr<os::SoundSource> m_source;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
     // Set before the thread starts and cleared after it was joined, so the
     // thread reads it without a lock.
-    ChunkCallback onChunk_;
+    ChunkCallback m_onChunk;
 };
 
 } // namespace lumavex

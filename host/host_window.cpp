@@ -30,26 +30,26 @@ QString trayTipField(const QString& tip)
 HostWindow::HostWindow(EngineProject project) : HostWindow(std::move(project), Sources{}) {}
 
 HostWindow::HostWindow(EngineProject project, Sources sources)
-    : project_(std::move(project)),
-      screenCapture_(std::move(sources.screen)),
-      audioCapture_(std::move(sources.sound))
+    : m_project(std::move(project)),
+      m_screenCapture(std::move(sources.screen)),
+      m_audioCapture(std::move(sources.sound))
 {
     setWindowIcon(appIcon());
-    quitTimer_.setSingleShot(true);
+    m_quitTimer.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the application gets its full time.
-    quitTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&quitTimer_, &QTimer::timeout, this, &HostWindow::postClose);
+    m_quitTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_quitTimer, &QTimer::timeout, this, &HostWindow::postClose);
 
     os::TrayIcon::Callbacks callbacks;
     callbacks.onShowAndRaise = [this] { ShowAndRaise(WindowHandle()); };
     callbacks.onOpen = [this] { ShowAndRaise(WindowHandle()); };
     callbacks.onQuit = [this] { BeginQuit(WindowHandle()); };
     callbacks.onTrayHostCreated = [this] {
-        trayShown_ = false;
+        m_trayShown = false;
         AddTrayIcon();
     };
-    tray_ = os::TrayIcon::create(this, std::move(callbacks));
-    tray_->setMenuLabels(openLabel_, quitLabel_);
+    m_tray = os::TrayIcon::create(this, std::move(callbacks));
+    m_tray->setMenuLabels(m_openLabel, m_quitLabel);
 }
 
 HostWindow::~HostWindow()
@@ -62,60 +62,60 @@ bool HostWindow::OnCreated()
 {
     if (!Win32Window::OnCreated())
         return false;
-    viewController_ = std::make_unique<engine::Engine>(project_.appLibrary);
-    if (!viewController_->start(project_.arguments) || !viewController_->rootView()) {
-        error_ = viewController_->errorString();
-        viewController_.reset();
+    m_viewController = std::make_unique<engine::Engine>(m_project.appLibrary);
+    if (!m_viewController->start(m_project.arguments) || !m_viewController->rootView()) {
+        m_error = m_viewController->errorString();
+        m_viewController.reset();
         return false;
     }
-    error_.clear();
-    QWidget* view = viewController_->rootView();
+    m_error.clear();
+    QWidget* view = m_viewController->rootView();
     view->resize(ClientRect().size());
 
-    registerPlugins(viewController_->registrar());
+    registerPlugins(m_viewController->registrar());
 
-    engine::Messenger& messenger = viewController_->messenger();
-    screenChannel_ = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(kScreenChannel));
-    screenChannel_->setMethodCallHandler(
+    engine::Messenger& messenger = m_viewController->messenger();
+    m_screenChannel = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(kScreenChannel));
+    m_screenChannel->setMethodCallHandler(
         [this](const engine::MethodCall& call, engine::MethodResponder r) { HandleScreenCall(call, r); });
-    micChannel_ = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(kMicChannel));
-    micChannel_->setMethodCallHandler(
+    m_micChannel = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(kMicChannel));
+    m_micChannel->setMethodCallHandler(
         [this](const engine::MethodCall& call, engine::MethodResponder r) { HandleMicCall(call, r); });
-    pcmChannel_ = std::make_unique<engine::EventChannel>(messenger, QLatin1String(kPcmChannel));
-    pcmChannel_->setStreamHandler([this](const engine::Value&, engine::EventSink sink) { OnPcmListen(sink); },
+    m_pcmChannel = std::make_unique<engine::EventChannel>(messenger, QLatin1String(kPcmChannel));
+    m_pcmChannel->setStreamHandler([this](const engine::Value&, engine::EventSink sink) { OnPcmListen(sink); },
                                   [this](const engine::Value&) { OnPcmCancel(); });
 
     EmbedContent(view);
     AddTrayIcon();
 
-    connect(viewController_.get(), &engine::Engine::firstFrame, this, [this] {
-        if (project_.launchedHidden)
+    connect(m_viewController.get(), &engine::Engine::firstFrame, this, [this] {
+        if (m_project.launchedHidden)
             return;
         ShowNormal();
         emit appeared();
     });
-    viewController_->requestFrame();
+    m_viewController->requestFrame();
     return true;
 }
 
 void HostWindow::OnDestroying()
 {
-    tray_->remove();
-    trayShown_ = false;
-    quitTimer_.stop();
-    screenCapture_.Stop();
-    audioCapture_.Stop();
-    pcmSink_.reset();
-    pcmChannel_.reset();
-    micChannel_.reset();
-    screenChannel_.reset();
+    m_tray->remove();
+    m_trayShown = false;
+    m_quitTimer.stop();
+    m_screenCapture.Stop();
+    m_audioCapture.Stop();
+    m_pcmSink.reset();
+    m_pcmChannel.reset();
+    m_micChannel.reset();
+    m_screenChannel.reset();
     // Shuts the application and the engine down.
-    viewController_.reset();
+    m_viewController.reset();
 }
 
 bool HostWindow::ProcessMessage(QEvent* event)
 {
-    if (event->type() == QEvent::Close && !quitStarted_) {
+    if (event->type() == QEvent::Close && !m_quitStarted) {
         event->ignore();
         if (hidesOnClose())
             hide(); // the program goes on running in the tray
@@ -135,24 +135,24 @@ void HostWindow::AddTrayIcon()
     if (!WindowHandle())
         return;
     // A stale icon goes first; only an icon that the tray took counts as shown.
-    tray_->remove();
-    trayShown_ = tray_->add(windowIcon(), trayTipField(trayTip_));
+    m_tray->remove();
+    m_trayShown = m_tray->add(windowIcon(), trayTipField(m_trayTip));
 }
 
 void HostWindow::BeginQuit(QWidget* window)
 {
-    if (quitStarted_)
+    if (m_quitStarted)
         return;
-    quitStarted_ = true;
+    m_quitStarted = true;
     if (window)
         window->hide();
-    quitTimer_.start(kQuitFallback);
-    if (!screenChannel_) {
+    m_quitTimer.start(kQuitFallback);
+    if (!m_screenChannel) {
         postClose();
         return;
     }
     // Any answer closes: a value, an error or not-implemented alike.
-    screenChannel_->invokeMethod(QStringLiteral("quitting"), engine::Value(),
+    m_screenChannel->invokeMethod(QStringLiteral("quitting"), engine::Value(),
                                  [guard = QPointer<HostWindow>(this)](const engine::MethodResult&) {
                                      if (guard)
                                          guard->postClose();
@@ -178,10 +178,10 @@ void HostWindow::ShowAndRaise(QWidget* window)
 void HostWindow::PushPcmChunk(QByteArray block)
 {
     {
-        std::lock_guard lock(pcmMutex_);
-        while (pcmQueue_.size() >= kPcmQueueLimit)
-            pcmQueue_.pop_front();
-        pcmQueue_.push_back(std::move(block));
+        std::lock_guard lock(m_pcmMutex);
+        while (m_pcmQueue.size() >= kPcmQueueLimit)
+            m_pcmQueue.pop_front();
+        m_pcmQueue.push_back(std::move(block));
     }
     // One wake-up per block; the UI thread drains all that is queued on each.
     QCoreApplication::postEvent(this, new QEvent(kPcmReadyEvent));
@@ -192,15 +192,15 @@ void HostWindow::DrainPcmQueue()
     for (;;) {
         QByteArray block;
         {
-            std::lock_guard lock(pcmMutex_);
-            if (pcmQueue_.empty())
+            std::lock_guard lock(m_pcmMutex);
+            if (m_pcmQueue.empty())
                 return;
-            block = std::move(pcmQueue_.front());
-            pcmQueue_.pop_front();
+            block = std::move(m_pcmQueue.front());
+            m_pcmQueue.pop_front();
         }
         // Sent outside the lock; without a listener the block is dropped.
-        if (pcmSink_)
-            pcmSink_->success(engine::Value(std::move(block)));
+        if (m_pcmSink)
+            m_pcmSink->success(engine::Value(std::move(block)));
     }
 }
 

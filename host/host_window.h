@@ -68,7 +68,7 @@ public:
     // Creates the window with its title, origin and size.
     bool create() { return CreateAt(QString::fromLatin1(kTitle), kOrigin, kSize); }
     // Why the last creation failed.
-    const QString& errorString() const { return error_; }
+    const QString& errorString() const { return m_error; }
 
     // Adds (again) the tray icon with the current tip.
     void AddTrayIcon();
@@ -82,16 +82,16 @@ public:
     // Audio thread: queues one block and wakes the UI thread.
     void PushPcmChunk(QByteArray block);
 
-    engine::Engine* engine() const { return viewController_.get(); }
-    const EngineProject& project() const { return project_; }
-    ScreenCapture& screenCapture() { return screenCapture_; }
-    AudioCapture& audioCapture() { return audioCapture_; }
-    bool trayShown() const { return trayShown_; }
-    bool quitStarted() const { return quitStarted_; }
-    const QString& openLabel() const { return openLabel_; }
-    const QString& quitLabel() const { return quitLabel_; }
-    const QString& trayTip() const { return trayTip_; }
-    bool hidesOnClose() const { return hideOnCloseFlags_[0] || hideOnCloseFlags_[1]; }
+    engine::Engine* engine() const { return m_viewController.get(); }
+    const EngineProject& project() const { return m_project; }
+    ScreenCapture& screenCapture() { return m_screenCapture; }
+    AudioCapture& audioCapture() { return m_audioCapture; }
+    bool trayShown() const { return m_trayShown; }
+    bool quitStarted() const { return m_quitStarted; }
+    const QString& openLabel() const { return m_openLabel; }
+    const QString& quitLabel() const { return m_quitLabel; }
+    const QString& trayTip() const { return m_trayTip; }
+    bool hidesOnClose() const { return m_hideOnCloseFlags[0] || m_hideOnCloseFlags[1]; }
 
 signals:
     // The window appeared after the application's first frame.
@@ -110,26 +110,26 @@ private:
     void HandleTrayCall(const engine::Value& args);
     void postClose();
 
-    EngineProject project_;
-    std::unique_ptr<engine::Engine> viewController_;
-    ScreenCapture screenCapture_;
-    std::unique_ptr<engine::MethodChannel> screenChannel_;
-    AudioCapture audioCapture_;
-    std::unique_ptr<engine::MethodChannel> micChannel_;
-    std::unique_ptr<engine::EventChannel> pcmChannel_;
-    std::optional<engine::EventSink> pcmSink_;
-    std::mutex pcmMutex_;
-    std::deque<QByteArray> pcmQueue_;
-    std::unique_ptr<os::TrayIcon> tray_;
-    bool trayShown_ = false;
+    EngineProject m_project;
+    std::unique_ptr<engine::Engine> m_viewController;
+    ScreenCapture m_screenCapture;
+    std::unique_ptr<engine::MethodChannel> m_screenChannel;
+    AudioCapture m_audioCapture;
+    std::unique_ptr<engine::MethodChannel> m_micChannel;
+    std::unique_ptr<engine::EventChannel> m_pcmChannel;
+    std::optional<engine::EventSink> m_pcmSink;
+    std::mutex m_pcmMutex;
+    std::deque<QByteArray> m_pcmQueue;
+    std::unique_ptr<os::TrayIcon> m_tray;
+    bool m_trayShown = false;
     // [1] set by requests from "music", [0] by every other requester.
-    std::array<bool, 2> hideOnCloseFlags_{false, false};
-    bool quitStarted_ = false;
-    QString openLabel_ = QStringLiteral("Open LUMAVEX");
-    QString quitLabel_ = QStringLiteral("Quit");
-    QString trayTip_ = QStringLiteral("LUMAVEX");
-    QTimer quitTimer_;
-    QString error_;
+    std::array<bool, 2> m_hideOnCloseFlags{false, false};
+    bool m_quitStarted = false;
+    QString m_openLabel = QStringLiteral("Open LUMAVEX");
+    QString m_quitLabel = QStringLiteral("Quit");
+    QString m_trayTip = QStringLiteral("LUMAVEX");
+    QTimer m_quitTimer;
+    QString m_error;
 };
 
 } // namespace lumavex

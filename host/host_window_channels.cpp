@@ -61,31 +61,31 @@ void HostWindow::HandleScreenCall(const engine::MethodCall& call, const engine::
     const QString& method = call.method;
     const engine::Value& args = call.arguments;
     if (method == QLatin1String("start")) {
-        screenCapture_.Start(saturate32(ArgInt(args, QStringLiteral("fps"), 30)),
+        m_screenCapture.Start(saturate32(ArgInt(args, QStringLiteral("fps"), 30)),
                              ArgString(args, QStringLiteral("screen")));
         responder.success();
     } else if (method == QLatin1String("screens")) {
-        responder.success(screenList(screenCapture_));
+        responder.success(screenList(m_screenCapture));
     } else if (method == QLatin1String("stop")) {
-        screenCapture_.Stop();
+        m_screenCapture.Stop();
         responder.success();
     } else if (method == QLatin1String("frame")) {
         const auto seq = static_cast<std::uint64_t>(ArgInt(args, QStringLiteral("seq"), 0));
-        if (const std::optional<ScreenCapture::Frame> frame = screenCapture_.TakeFrame(seq))
+        if (const std::optional<ScreenCapture::Frame> frame = m_screenCapture.TakeFrame(seq))
             responder.success(frameMap(*frame));
         else
             responder.success();
     } else if (method == QLatin1String("error")) {
-        responder.success(screenCapture_.LastError());
+        responder.success(m_screenCapture.LastError());
     } else if (method == QLatin1String("hideOnClose")) {
         const bool music = ArgString(args, QStringLiteral("who")) == QLatin1String("music");
-        hideOnCloseFlags_[music ? 1 : 0] = ArgBool(args, QStringLiteral("on"));
+        m_hideOnCloseFlags[music ? 1 : 0] = ArgBool(args, QStringLiteral("on"));
         responder.success();
     } else if (method == QLatin1String("tray")) {
         HandleTrayCall(args);
         responder.success();
     } else if (method == QLatin1String("launchedHidden")) {
-        responder.success(project_.launchedHidden);
+        responder.success(m_project.launchedHidden);
     } else if (method == QLatin1String("show")) {
         ShowAndRaise(WindowHandle());
         responder.success();
@@ -102,14 +102,14 @@ void HostWindow::HandleTrayCall(const engine::Value& args)
 {
     // Only the texts that came non-empty replace the old ones.
     if (QString open = ArgString(args, QStringLiteral("open")); !open.isEmpty())
-        openLabel_ = std::move(open);
+        m_openLabel = std::move(open);
     if (QString quit = ArgString(args, QStringLiteral("quit")); !quit.isEmpty())
-        quitLabel_ = std::move(quit);
+        m_quitLabel = std::move(quit);
     if (QString tip = ArgString(args, QStringLiteral("tip")); !tip.isEmpty())
-        trayTip_ = std::move(tip);
-    tray_->setMenuLabels(openLabel_, quitLabel_);
-    if (trayShown_)
-        tray_->modify(trayTipField(trayTip_));
+        m_trayTip = std::move(tip);
+    m_tray->setMenuLabels(m_openLabel, m_quitLabel);
+    if (m_trayShown)
+        m_tray->modify(trayTipField(m_trayTip));
 }
 
 void HostWindow::HandleMicCall(const engine::MethodCall& call, const engine::MethodResponder& responder)
@@ -125,16 +125,16 @@ void HostWindow::HandleMicCall(const engine::MethodCall& call, const engine::Met
 void HostWindow::OnPcmListen(engine::EventSink sink)
 {
     // A newer listen replaces the sink; a capture that runs keeps running.
-    pcmSink_ = std::move(sink);
-    audioCapture_.Start([this](QByteArray block) { PushPcmChunk(std::move(block)); });
+    m_pcmSink = std::move(sink);
+    m_audioCapture.Start([this](QByteArray block) { PushPcmChunk(std::move(block)); });
 }
 
 void HostWindow::OnPcmCancel()
 {
-    audioCapture_.Stop();
-    pcmSink_.reset();
-    std::lock_guard lock(pcmMutex_);
-    pcmQueue_.clear();
+    m_audioCapture.Stop();
+    m_pcmSink.reset();
+    std::lock_guard lock(m_pcmMutex);
+    m_pcmQueue.clear();
 }
 
 } // namespace lumavex

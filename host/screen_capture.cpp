@@ -4,7 +4,7 @@
 
 namespace lumavex {
 
-ScreenCapture::ScreenCapture(std::unique_ptr<os::ScreenSource> source) : source_(std::move(source)) {}
+ScreenCapture::ScreenCapture(std::unique_ptr<os::ScreenSource> source) : m_source(std::move(source)) {}
 
 ScreenCapture::~ScreenCapture()
 {
@@ -13,75 +13,75 @@ ScreenCapture::~ScreenCapture()
 
 void ScreenCapture::Start(int fps, const QString& id)
 {
-    fps_.store(std::clamp(fps, kMinFps, kMaxFps));
-    if (running_.load() && id == screenId_)
+    m_fps.store(std::clamp(fps, kMinFps, kMaxFps));
+    if (m_running.load() && id == m_screenId)
         return;
     Stop();
-    screenId_ = id;
-    running_.store(true);
-    if (source_)
-        thread_ = std::thread([this] { threadMain(); });
+    m_screenId = id;
+    m_running.store(true);
+    if (m_source)
+        m_thread = std::thread([this] { threadMain(); });
 }
 
 void ScreenCapture::Stop()
 {
-    running_.exchange(false);
-    if (thread_.joinable())
-        thread_.join();
+    m_running.exchange(false);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 std::optional<ScreenCapture::Frame> ScreenCapture::TakeFrame(std::uint64_t seq)
 {
-    std::lock_guard lock(mutex_);
-    if (seq == seq_ || rgb_.isEmpty())
+    std::lock_guard lock(m_mutex);
+    if (seq == m_seq || m_rgb.isEmpty())
         return std::nullopt;
     // A real copy: the slot's memory stays the capture thread's.
-    return Frame{QByteArray(rgb_.constData(), rgb_.size()), width_, height_, rotation_, seq_};
+    return Frame{QByteArray(m_rgb.constData(), m_rgb.size()), m_width, m_height, m_rotation, m_seq};
 }
 
 QString ScreenCapture::LastError()
 {
-    std::lock_guard lock(mutex_);
-    return QString(error_.constData(), error_.size());
+    std::lock_guard lock(m_mutex);
+    return QString(m_error.constData(), m_error.size());
 }
 
 QList<os::DisplayEntry> ScreenCapture::ListMonitors()
 {
-    return source_ ? source_->listMonitors() : QList<os::DisplayEntry>{};
+    return m_source ? m_source->listMonitors() : QList<os::DisplayEntry>{};
 }
 
 QList<os::CaptureDeviceEntry> ScreenCapture::ListCaptureDevices()
 {
-    return source_ ? source_->listCaptureDevices() : QList<os::CaptureDeviceEntry>{};
+    return m_source ? m_source->listCaptureDevices() : QList<os::CaptureDeviceEntry>{};
 }
 
 void ScreenCapture::publish(QByteArray& rgb, int width, int height, int rotation)
 {
-    std::lock_guard lock(mutex_);
-    rgb_.swap(rgb);
-    width_ = width;
-    height_ = height;
-    rotation_ = rotation;
-    ++seq_;
+    std::lock_guard lock(m_mutex);
+    m_rgb.swap(rgb);
+    m_width = width;
+    m_height = height;
+    m_rotation = rotation;
+    ++m_seq;
 }
 
 void ScreenCapture::setError(const QString& code)
 {
     // Copied in full: the UI thread must not share the capture thread's string.
     QString copy(code.constData(), code.size());
-    std::lock_guard lock(mutex_);
-    error_.swap(copy);
+    std::lock_guard lock(m_mutex);
+    m_error.swap(copy);
 }
 
 void ScreenCapture::threadMain()
 {
     // The thread's own copy: the id is read once, at the start.
-    const QString id(screenId_.constData(), screenId_.size());
+    const QString id(m_screenId.constData(), m_screenId.size());
     const QString prefix = QLatin1String(kCapturePrefix);
     if (id.size() > prefix.size() && id.startsWith(prefix))
-        source_->runCaptureDevice(id.mid(prefix.size()), *this);
+        m_source->runCaptureDevice(id.mid(prefix.size()), *this);
     else
-        source_->runDisplay(id, *this);
+        m_source->runDisplay(id, *this);
 }
 
 } // namespace lumavex

@@ -50,29 +50,29 @@ public:
     QList<os::DisplayEntry> ListMonitors();
     QList<os::CaptureDeviceEntry> ListCaptureDevices();
 
-    int fps() const override { return fps_.load(); }
-    bool isRunning() const { return running_.load(); }
+    int fps() const override { return m_fps.load(); }
+    bool isRunning() const { return m_running.load(); }
 
 private:
-    bool running() const override { return running_.load(); }
+    bool running() const override { return m_running.load(); }
     void publish(QByteArray& rgb, int width, int height, int rotation) override;
     void setError(const QString& code) override;
     void threadMain();
 
-    std::unique_ptr<os::ScreenSource> source_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
-    std::atomic<int> fps_{30};
-    std::mutex mutex_;
-    // The frame slot and the error, under mutex_. The slot is never cleared.
-    QByteArray rgb_;
-    int width_ = 0;
-    int height_ = 0;
-    int rotation_ = 0;
-    std::uint64_t seq_ = 0;
-    QString error_;
+    std::unique_ptr<os::ScreenSource> m_source;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_fps{30};
+    std::mutex m_mutex;
+    // The frame slot and the error, under m_mutex. The slot is never cleared.
+    QByteArray m_rgb;
+    int m_width = 0;
+    int m_height = 0;
+    int m_rotation = 0;
+    std::uint64_t m_seq = 0;
+    QString m_error;
     // Written by Start only while no thread runs; read by the thread at its start.
-    QString screenId_;
+    QString m_screenId;
 };
 
 } // namespace lumavex

@@ -28,19 +28,19 @@ bool Win32Window::CreateAt(const QString& title, QPoint origin, QSize size)
     // screen that holds them, which is the monitor under the origin.
     move(origin);
     resize(size);
-    outerSize_ = size;
-    outerSizeAdopted_ = false;
+    m_outerSize = size;
+    m_outerSizeAdopted = false;
     // The native window now, hidden, as the system creates it.
     if (!winId())
         return false;
-    handle_ = true;
+    m_handle = true;
     ApplyTitleBarTheme(this);
     return OnCreated();
 }
 
 bool Win32Window::ShowNormal()
 {
-    if (!handle_)
+    if (!m_handle)
         return false;
     const bool wasVisible = isVisible();
     showNormal();
@@ -51,25 +51,25 @@ bool Win32Window::ShowNormal()
 void Win32Window::Teardown()
 {
     OnDestroying();
-    if (!handle_)
+    if (!m_handle)
         return;
-    handle_ = false;
+    m_handle = false;
     // The native window itself goes with this object; from here on the window
     // counts as destroyed and is never shown again.
     hide();
     emit windowDestroyed();
-    if (closeQuits_)
+    if (m_closeQuits)
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 QWidget* Win32Window::WindowHandle() const
 {
-    return handle_ ? const_cast<Win32Window*>(this) : nullptr;
+    return m_handle ? const_cast<Win32Window*>(this) : nullptr;
 }
 
 void Win32Window::EmbedContent(QWidget* child)
 {
-    content_ = child;
+    m_content = child;
     if (!child)
         return;
     child->setParent(this);
@@ -88,13 +88,13 @@ void Win32Window::adoptOuterSize()
 {
     // The size asked for is the outer size; once the window manager has put
     // its frame around the window, the client area gives up the frame's room.
-    if (outerSizeAdopted_ || !handle_)
+    if (m_outerSizeAdopted || !m_handle)
         return;
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.width() <= 0 && frame.height() <= 0)
         return;
-    outerSizeAdopted_ = true;
-    resize(outerSize_ - frame);
+    m_outerSizeAdopted = true;
+    resize(m_outerSize - frame);
 }
 
 bool Win32Window::ProcessMessage(QEvent* event)
@@ -107,12 +107,12 @@ bool Win32Window::ProcessMessage(QEvent* event)
         Teardown();
         return true;
     case QEvent::Resize:
-        if (content_)
-            content_->setGeometry(ClientRect());
+        if (m_content)
+            m_content->setGeometry(ClientRect());
         break;
     case QEvent::WindowActivate:
-        if (content_)
-            content_->setFocus();
+        if (m_content)
+            m_content->setFocus();
         break;
     case QEvent::ThemeChange:
         ApplyTitleBarTheme(this);

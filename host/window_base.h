@@ -39,7 +39,7 @@ public:
     // Puts `child` into the client area, filling it, and focuses it.
     void EmbedContent(QWidget* child);
     // Ends the event loop when the window is destroyed.
-    void SetCloseQuits(bool quits) { closeQuits_ = quits; }
+    void SetCloseQuits(bool quits) { m_closeQuits = quits; }
 
     // Follows the desktop's light or dark setting; a desktop that tells
     // nothing leaves the title bar as it is.
@@ -63,12 +63,12 @@ protected:
 private:
     void adoptOuterSize();
 
-    bool closeQuits_ = false;
+    bool m_closeQuits = false;
     // The native window exists (created and not yet destroyed).
-    bool handle_ = false;
-    QPointer<QWidget> content_;
-    QSize outerSize_;
-    bool outerSizeAdopted_ = false;
+    bool m_handle = false;
+    QPointer<QWidget> m_content;
+    QSize m_outerSize;
+    bool m_outerSizeAdopted = false;
 };
 
 } // namespace lumavex

@@ -104,7 +104,7 @@ MusicAnalyser::MusicAnalyser()
 }
 
 MusicAnalyser::MusicAnalyser(Clock clock)
-    : clock_(std::move(clock))
+    : m_clock(std::move(clock))
 {
     bandPeaks.fill(0.001);
     for (int i = 0; i < frameSize; ++i)
@@ -181,7 +181,7 @@ void MusicAnalyser::feed(QByteArrayView pcm)
     peakHz = silent ? 0 : bestBin * sampleRate / frameSize;
     peakMag = silent ? 0 : best;
 
-    const std::chrono::nanoseconds now = clock_();
+    const std::chrono::nanoseconds now = m_clock();
     const bool heldBack = lastBeat && std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastBeat) <= beatHoldOff;
     beat = !silent && bassRaw > bassAvg * (1.5 - (gain - 1) * 0.25) && bass > 0.35 && !heldBack;
     if (beat)

@@ -66,7 +66,7 @@ public:
     std::optional<std::chrono::nanoseconds> lastBeat;
 
 private:
-    Clock clock_;
+    Clock m_clock;
     std::array<double, frameSize> re{};
     std::array<double, frameSize> im{};
     std::array<double, frameSize> window;

@@ -47,15 +47,15 @@ QCoro::Task<void> AudioSyncSender::open()
     if (!socket->bind(QHostAddress::AnyIPv4, 0))
         throw SocketError(socket->errorString());
     socket->setSocketOption(QAbstractSocket::MulticastTtlOption, QVariant(1));
-    socket_ = std::move(socket);
+    m_socket = std::move(socket);
     co_return;
 }
 
 void AudioSyncSender::close()
 {
-    if (socket_) {
-        socket_->close();
-        socket_.reset();
+    if (m_socket) {
+        m_socket->close();
+        m_socket.reset();
     }
 }
 
@@ -96,14 +96,14 @@ QByteArray AudioSyncSender::packet(const MusicAnalyser& a, std::uint64_t counter
 
 void AudioSyncSender::send(const MusicAnalyser& a)
 {
-    if (!socket_)
+    if (!m_socket)
         throw SocketError(QStringLiteral("no socket"));
     smooth = smooth + (a.level - smooth) * 0.35;
     const std::uint64_t c = counter++;
     const QByteArray p = packet(a, c, smooth);
     qint64 total = 0;
     for (const QHostAddress& to : addrs()) {
-        const qint64 n = socket_->writeDatagram(p, to, port);
+        const qint64 n = m_socket->writeDatagram(p, to, port);
         if (n > 0)
             total += n;
     }

@@ -41,7 +41,7 @@ public:
     void send(const MusicAnalyser& analyser);
     void close();
 
-    bool isOpen() const { return socket_ != nullptr; }
+    bool isOpen() const { return m_socket != nullptr; }
 
     // The 44 bytes, numbers little-endian.
     static QByteArray packet(const MusicAnalyser& analyser, std::uint64_t counter, double smooth);
@@ -49,7 +49,7 @@ public:
 private:
     const std::vector<QHostAddress>& addrs();
 
-    std::unique_ptr<QUdpSocket> socket_;
+    std::unique_ptr<QUdpSocket> m_socket;
     // All hosts or none: one that does not parse fails every send, and is
     // tried again on the next one.
     std::optional<std::vector<QHostAddress>> _addrs;

@@ -16,13 +16,13 @@ MusicRenderer::MusicRenderer(int count_, int w_, int h_, std::uint64_t seed)
     : count(count_ > 0 ? count_ : 0)
     , w(w_)
     , h(h_)
-    , rng_(seed)
+    , m_rng(seed)
 {
 }
 
 double MusicRenderer::random()
 {
-    return static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+    return static_cast<double>(m_rng() >> 11) * 0x1.0p-53;
 }
 
 std::array<double, 3> MusicRenderer::_hsv(double h, double s, double v)

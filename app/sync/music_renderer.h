@@ -43,7 +43,7 @@ private:
     // Uniform in [0, 1), the same on every standard library.
     double random();
 
-    std::mt19937_64 rng_;
+    std::mt19937_64 m_rng;
 };
 
 } // namespace lumavex

@@ -41,8 +41,8 @@ SocketError addressError(const QString& host)
     return SocketError(QStringLiteral("Invalid IPv4 address: \"%1\"").arg(host));
 }
 
-RealtimeSender::RealtimeSender(QString host_)
-    : host(std::move(host_))
+RealtimeSender::RealtimeSender(QString m_host)
+    : host(std::move(m_host))
 {
 }
 
@@ -53,21 +53,21 @@ QCoro::Task<void> RealtimeSender::open()
     auto socket = std::make_unique<QUdpSocket>();
     if (!socket->bind(QHostAddress::AnyIPv4, 0))
         throw SocketError(socket->errorString());
-    socket_ = std::move(socket);
+    m_socket = std::move(socket);
     co_return;
 }
 
 void RealtimeSender::close()
 {
-    if (socket_) {
-        socket_->close();
-        socket_.reset();
+    if (m_socket) {
+        m_socket->close();
+        m_socket.reset();
     }
 }
 
 quint16 RealtimeSender::localPort() const
 {
-    return socket_ ? socket_->localPort() : 0;
+    return m_socket ? m_socket->localPort() : 0;
 }
 
 const QHostAddress& RealtimeSender::addr()
@@ -82,7 +82,7 @@ const QHostAddress& RealtimeSender::addr()
 
 void RealtimeSender::send(QByteArrayView rgb)
 {
-    if (!socket_)
+    if (!m_socket)
         throw SocketError(QStringLiteral("no socket"));
     const qsizetype count = rgb.size() / 3;
 
@@ -93,7 +93,7 @@ void RealtimeSender::send(QByteArrayView rgb)
         packet.append(timeoutSeconds);
         packet.append(rgb.data(), 3 * count);
         const QHostAddress& to = addr();
-        if (socket_->writeDatagram(packet, to, port) <= 0)
+        if (m_socket->writeDatagram(packet, to, port) <= 0)
             throw SocketError(QStringLiteral("send returned 0"));
         return;
     }
@@ -111,7 +111,7 @@ void RealtimeSender::send(QByteArrayView rgb)
         packet.append(rgb.data() + 3 * start, 3 * (end - start));
         // A run the system refuses must not hold back the runs after it; the
         // next frame replaces it anyway.
-        (void)socket_->writeDatagram(packet, to, port);
+        (void)m_socket->writeDatagram(packet, to, port);
     }
 }
 

@@ -55,14 +55,14 @@ public:
     void send(QByteArrayView rgb);
     void close();
 
-    bool isOpen() const { return socket_ != nullptr; }
+    bool isOpen() const { return m_socket != nullptr; }
     // The local port, 0 before open.
     quint16 localPort() const;
 
 private:
     const QHostAddress& addr();
 
-    std::unique_ptr<QUdpSocket> socket_;
+    std::unique_ptr<QUdpSocket> m_socket;
     // Kept once parsed; a failed parse is tried again on the next use.
     std::optional<QHostAddress> _addr;
 };

@@ -38,20 +38,20 @@ void say(const QByteArray& line)
 
 class WindowWatch : public QObject {
 public:
-    explicit WindowWatch(QWidget* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+    explicit WindowWatch(QWidget* view) : QObject(view), m_view(view) { view->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == view_ && event->type() == QEvent::ParentChange && view_->window() != view_) {
-            window_ = view_->window();
-            window_->installEventFilter(this);
-        } else if (watched == window_) {
+        if (watched == m_view && event->type() == QEvent::ParentChange && m_view->window() != m_view) {
+            m_window = m_view->window();
+            m_window->installEventFilter(this);
+        } else if (watched == m_window) {
             switch (event->type()) {
             case QEvent::Show:
                 say("window: shown");
-                if (!scripted_) {
-                    scripted_ = true;
+                if (!m_scripted) {
+                    m_scripted = true;
                     runScript();
                 }
                 break;
@@ -61,7 +61,7 @@ protected:
             case QEvent::WindowStateChange: {
                 const auto* change = static_cast<QWindowStateChangeEvent*>(event);
                 const bool was = change->oldState() & Qt::WindowMinimized;
-                const bool is = window_->windowState() & Qt::WindowMinimized;
+                const bool is = m_window->windowState() & Qt::WindowMinimized;
                 if (is && !was)
                     say("window: minimized");
                 else if (was && !is)
@@ -79,7 +79,7 @@ private:
     void runScript()
     {
         const QByteArray script = qgetenv("LUMAVEX_TEST_APP_SCRIPT");
-        QWidget* window = window_;
+        QWidget* window = m_window;
         if (script == "hide") {
             screen->invokeMethod(QStringLiteral("hideOnClose"), ValueMap{{"on", true}, {"who", "screen"}},
                                  [window](const MethodResult&) {
@@ -91,9 +91,9 @@ private:
         }
     }
 
-    QWidget* view_;
-    QWidget* window_ = nullptr;
-    bool scripted_ = false;
+    QWidget* m_view;
+    QWidget* m_window = nullptr;
+    bool m_scripted = false;
 };
 
 QWidget* startApp(const LumavexAppStart* start)

@@ -16,9 +16,9 @@ using namespace lumavex;
 
 class TestAutostart : public QObject {
     Q_OBJECT
-    QTemporaryDir config_;
+    QTemporaryDir m_config;
 
-    QString entryPath() const { return config_.filePath(QStringLiteral("autostart/LUMAVEX.desktop")); }
+    QString entryPath() const { return m_config.filePath(QStringLiteral("autostart/LUMAVEX.desktop")); }
 
     void writeEntry(const QByteArray& text)
     {
@@ -31,8 +31,8 @@ class TestAutostart : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(config_.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     }
 
     void execLine_data()
@@ -147,7 +147,7 @@ private slots:
         blocker.close();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
         const bool wrote = WriteAutostart(true);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QVERIFY(!wrote);
     }
 

@@ -29,15 +29,15 @@ QByteArray rgbOf(int w, int h, char fill)
 
 class TestChannels : public QObject {
     Q_OBJECT
-    QTemporaryDir config_;
+    QTemporaryDir m_config;
 
 private slots:
     void initTestCase()
     {
         qApp->setQuitOnLastWindowClosed(false);
-        QVERIFY(config_.isValid());
+        QVERIFY(m_config.isValid());
         // Autostart entries land here, never in the user's own folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     }
 
     void argumentReaders_data()
@@ -284,7 +284,7 @@ private slots:
 
     void autostartRows()
     {
-        const QString entry = config_.filePath(QStringLiteral("autostart/LUMAVEX.desktop"));
+        const QString entry = m_config.filePath(QStringLiteral("autostart/LUMAVEX.desktop"));
         QFile::remove(entry);
         HostFixture f;
         QVERIFY(f.create());

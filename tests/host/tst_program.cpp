@@ -41,38 +41,38 @@ class Install {
 public:
     bool make()
     {
-        if (!dir_.isValid())
+        if (!m_dir.isValid())
             return false;
-        program_ = dir_.filePath(QStringLiteral("LUMAVEX"));
-        runtime_ = dir_.filePath(QStringLiteral("run"));
-        return QFile::copy(binaryDir() + QStringLiteral("/bin/LUMAVEX"), program_) &&
-               QDir(dir_.path()).mkpath(QStringLiteral("data")) &&
-               QFile::copy(QStringLiteral(TEST_APP_MODULE), dir_.filePath(QStringLiteral("data/app.so"))) &&
-               QDir(dir_.path()).mkdir(QStringLiteral("run")) &&
-               QFile::setPermissions(runtime_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_program = m_dir.filePath(QStringLiteral("LUMAVEX"));
+        m_runtime = m_dir.filePath(QStringLiteral("run"));
+        return QFile::copy(binaryDir() + QStringLiteral("/bin/LUMAVEX"), m_program) &&
+               QDir(m_dir.path()).mkpath(QStringLiteral("data")) &&
+               QFile::copy(QStringLiteral(TEST_APP_MODULE), m_dir.filePath(QStringLiteral("data/app.so"))) &&
+               QDir(m_dir.path()).mkdir(QStringLiteral("run")) &&
+               QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     ~Install()
     {
-        for (QProcess* p : started_)
+        for (QProcess* p : m_started)
             if (p && p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(10000);
             }
     }
 
-    const QString& runtime() const { return runtime_; }
+    const QString& runtime() const { return m_runtime; }
 
     // Starts the program with `arguments` given as raw bytes. Processes still
     // running when the install goes are killed.
     std::unique_ptr<QProcess> start(const QByteArrayList& arguments, const QByteArray& script = {})
     {
         auto process = std::make_unique<QProcess>();
-        started_ << process.get();
+        m_started << process.get();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("LUMAVEX_TEST_APP_TRACE"), QStringLiteral("1"));
         if (!script.isEmpty())
             env.insert(QStringLiteral("LUMAVEX_TEST_APP_SCRIPT"), QString::fromLatin1(script));
@@ -81,21 +81,21 @@ public:
         QByteArray command = "exec \"$0\"";
         for (const QByteArray& a : arguments)
             command += " \"$(printf '" + octal(a) + "')\"";
-        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(command), program_});
+        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(command), m_program});
         return process;
     }
 
 private:
-    QTemporaryDir dir_;
-    QList<QPointer<QProcess>> started_;
-    QString program_;
-    QString runtime_;
+    QTemporaryDir m_dir;
+    QList<QPointer<QProcess>> m_started;
+    QString m_program;
+    QString m_runtime;
 };
 
 // Collects a process's output and waits for lines in it.
 class Output {
 public:
-    explicit Output(QProcess& process) : process_(process) {}
+    explicit Output(QProcess& process) : m_process(process) {}
 
     // Waits until `line` has come `count` times.
     bool waitFor(const QByteArray& line, int count = 1, int ms = kStartMs)
@@ -105,22 +105,22 @@ public:
         for (;;) {
             if (lines().count(line) >= count)
                 return true;
-            if (clock.elapsed() > ms || process_.state() == QProcess::NotRunning)
+            if (clock.elapsed() > ms || m_process.state() == QProcess::NotRunning)
                 return false;
-            process_.waitForReadyRead(50);
+            m_process.waitForReadyRead(50);
         }
     }
 
     QByteArrayList lines()
     {
-        seen_ += process_.readAll();
-        return seen_.split('\n');
+        m_seen += m_process.readAll();
+        return m_seen.split('\n');
     }
 
     QByteArray text()
     {
-        seen_ += process_.readAll();
-        return seen_;
+        m_seen += m_process.readAll();
+        return m_seen;
     }
 
     // The line starting with `prefix`, without it.
@@ -133,8 +133,8 @@ public:
     }
 
 private:
-    QProcess& process_;
-    QByteArray seen_;
+    QProcess& m_process;
+    QByteArray m_seen;
 };
 
 void stop(QProcess& process)

@@ -21,13 +21,13 @@ using namespace lumavex;
 
 class TestStartup : public QObject {
     Q_OBJECT
-    QTemporaryDir runtime_;
+    QTemporaryDir m_runtime;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     }
 
     void commandLine_data()
@@ -105,7 +105,7 @@ private slots:
         second.reset();
         QVERIFY(!os::InstanceMutex::create(name)->alreadyExisted());
         QVERIFY(!os::InstanceMutex::create(QStringLiteral("other.mutex"))->alreadyExisted());
-        const QString lock = runtime_.filePath(name + QStringLiteral(".lock"));
+        const QString lock = m_runtime.filePath(name + QStringLiteral(".lock"));
         QVERIFY(QFile::exists(lock));
         QCOMPARE(QFile::permissions(lock) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
     }
@@ -119,7 +119,7 @@ private slots:
         int wakes = 0;
         auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
         QVERIFY(receiver);
-        QFileInfo socket(runtime_.filePath(name));
+        QFileInfo socket(m_runtime.filePath(name));
         QVERIFY(socket.exists());
         QCOMPARE(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                  0);
@@ -142,7 +142,7 @@ private slots:
     void staleSocket()
     {
         const QString name = QStringLiteral("test.stale");
-        const QString path = runtime_.filePath(name);
+        const QString path = m_runtime.filePath(name);
         {
             QFile stale(path);
             QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -162,7 +162,7 @@ private slots:
         QTemporaryDir open;
         QVERIFY(open.isValid());
         QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
-        const QString tmp = runtime_.filePath(QStringLiteral("tmp"));
+        const QString tmp = m_runtime.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(tmp));
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));

@@ -63,7 +63,7 @@ struct PathOverride {
 
 class TestTray : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 
 private slots:
     void initTestCase()
@@ -72,7 +72,7 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("no X display for this test: ") +
                              qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY(dir_.isValid());
+        QVERIFY(m_dir.isValid());
         qApp->setQuitOnLastWindowClosed(false);
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
@@ -178,7 +178,7 @@ private slots:
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, variant);
-        const QString bin = dir_.filePath(QStringLiteral("bin-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString bin = m_dir.filePath(QStringLiteral("bin-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY(QDir().mkpath(bin));
         if (!script.isEmpty()) {
             QFile fake(bin + QStringLiteral("/gsettings"));
@@ -201,9 +201,9 @@ private slots:
     // The look follows a change of the desktop's setting.
     void titleBarFollowsChange()
     {
-        const QString bin = dir_.filePath(QStringLiteral("bin-change"));
+        const QString bin = m_dir.filePath(QStringLiteral("bin-change"));
         QVERIFY(QDir().mkpath(bin));
-        const QString answer = dir_.filePath(QStringLiteral("answer"));
+        const QString answer = m_dir.filePath(QStringLiteral("answer"));
         auto setAnswer = [&](const QByteArray& value) {
             QFile f(answer);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

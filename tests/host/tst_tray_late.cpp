@@ -21,27 +21,27 @@ class TrayHost {
 public:
     bool start()
     {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
                                                   QStringLiteral("--align"), QStringLiteral("right"),
                                                   QStringLiteral("--widthtype"), QStringLiteral("request"),
                                                   QStringLiteral("--height"), QStringLiteral("32")});
-        return process_.waitForStarted(5000);
+        return m_process.waitForStarted(5000);
     }
     void stop()
     {
-        if (process_.state() == QProcess::NotRunning)
+        if (m_process.state() == QProcess::NotRunning)
             return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
         }
     }
     ~TrayHost() { stop(); }
 
 private:
-    QProcess process_;
+    QProcess m_process;
 };
 
 } // namespace

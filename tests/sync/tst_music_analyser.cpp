@@ -80,7 +80,7 @@ bool close(double a, double b, double rel = 1e-9)
 class KickTrack {
 public:
     explicit KickTrack(std::vector<double> kicksMs)
-        : kicks_(std::move(kicksMs))
+        : m_kicks(std::move(kicksMs))
     {
     }
     QByteArray block(long b) const
@@ -90,7 +90,7 @@ public:
             const long n = b * 1024 + i;
             const double t = n / 44100.0;
             double v = 0.03 * std::sin(2 * kPi * 2000 * t);
-            for (double k : kicks_) {
+            for (double k : m_kicks) {
                 const double dt = t - k / 1000;
                 if (dt >= 0 && dt < 0.05)
                     v += 0.9 * std::exp(-dt / 0.02) * std::sin(2 * kPi * 60 * dt);
@@ -102,7 +102,7 @@ public:
     long blockOf(double ms) const { return static_cast<long>(std::floor(ms / 1000 * 44100 / 1024)); }
 
 private:
-    std::vector<double> kicks_;
+    std::vector<double> m_kicks;
 };
 
 } // namespace

@@ -19,11 +19,11 @@ Rgb led(const QByteArray& frame, int i)
 
 // An analyser whose outputs are set by hand; nothing is fed.
 struct Analysis : MusicAnalyser {
-    Analysis(double level_ = 0, bool beat_ = false)
+    Analysis(double m_level = 0, bool m_beat = false)
         : MusicAnalyser([] { return std::chrono::nanoseconds(0); })
     {
-        level = level_;
-        beat = beat_;
+        level = m_level;
+        beat = m_beat;
     }
     Analysis& band(int m, double v)
     {

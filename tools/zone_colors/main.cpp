@@ -27,7 +27,7 @@ namespace {
 class PpmReader {
 public:
     explicit PpmReader(const QByteArray& bytes)
-        : b_(bytes)
+        : m_b(bytes)
     {
     }
 
@@ -37,8 +37,8 @@ public:
         skipSpace();
         long v = 0;
         int digits = 0;
-        while (at_ < b_.size() && std::isdigit(static_cast<unsigned char>(b_[at_]))) {
-            v = v * 10 + (b_[at_++] - '0');
+        while (m_at < m_b.size() && std::isdigit(static_cast<unsigned char>(m_b[m_at]))) {
+            v = v * 10 + (m_b[m_at++] - '0');
             if (++digits > 9)
                 fail("number too large in the PPM header");
         }
@@ -49,21 +49,21 @@ public:
 
     void skipSpace()
     {
-        while (at_ < b_.size()) {
-            const char c = b_[at_];
+        while (m_at < m_b.size()) {
+            const char c = m_b[m_at];
             if (c == '#') {
-                while (at_ < b_.size() && b_[at_] != '\n')
-                    ++at_;
+                while (m_at < m_b.size() && m_b[m_at] != '\n')
+                    ++m_at;
             } else if (std::isspace(static_cast<unsigned char>(c))) {
-                ++at_;
+                ++m_at;
             } else {
                 break;
             }
         }
     }
 
-    qsizetype at_ = 0;
-    const QByteArray& b_;
+    qsizetype m_at = 0;
+    const QByteArray& m_b;
 };
 
 RgbPicture readPpm(const QString& path)
@@ -76,7 +76,7 @@ RgbPicture readPpm(const QString& path)
         fail("not a P6 or P3 PPM picture");
     const bool binary = bytes[1] == '6';
     PpmReader r(bytes);
-    r.at_ = 2;
+    r.m_at = 2;
     const long w = r.number();
     const long h = r.number();
     const long maxval = r.number();
@@ -91,11 +91,11 @@ RgbPicture readPpm(const QString& path)
         return static_cast<char>(static_cast<unsigned char>(std::lround(static_cast<double>(std::min(v, maxval)) * 255 / maxval)));
     };
     if (binary) {
-        ++r.at_; // the single whitespace byte after maxval
-        if (bytes.size() - r.at_ < values)
+        ++r.m_at; // the single whitespace byte after maxval
+        if (bytes.size() - r.m_at < values)
             fail("the picture's pixels are cut short");
         for (qsizetype i = 0; i < values; ++i)
-            rgb[i] = scale(static_cast<unsigned char>(bytes[r.at_ + i]));
+            rgb[i] = scale(static_cast<unsigned char>(bytes[r.m_at + i]));
     } else {
         for (qsizetype i = 0; i < values; ++i)
             rgb[i] = scale(r.number());

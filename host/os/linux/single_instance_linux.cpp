@@ -75,52 +75,52 @@ public:
         if (!path)
             return;
         // Close-on-exec: a child the program starts must not keep the lock.
-        fd_ = ::open(path->constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0)
+        m_fd = ::open(path->constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
             return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            existed_ = errno == EWOULDBLOCK;
-            ::close(fd_);
-            fd_ = -1;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            m_existed = errno == EWOULDBLOCK;
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~FlockMutex() override
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
 
-    bool alreadyExisted() const override { return existed_; }
+    bool alreadyExisted() const override { return m_existed; }
 
 private:
-    int fd_ = -1;
-    bool existed_ = false;
+    int m_fd = -1;
+    bool m_existed = false;
 };
 
 class LocalWakeReceiver final : public WakeReceiver {
 public:
-    LocalWakeReceiver(std::function<void()> onWake) : onWake_(std::move(onWake)) {}
+    LocalWakeReceiver(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
     ~LocalWakeReceiver() override
     {
-        server_.close();
+        m_server.close();
     }
 
     bool listen(const QString& path)
     {
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
         // Only the instance that holds the lock listens, so a socket left here
         // belongs to an instance that is gone.
         QLocalServer::removeServer(path);
-        if (!server_.listen(path))
+        if (!m_server.listen(path))
             return false;
-        QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] { acceptAll(); });
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { acceptAll(); });
         return true;
     }
 
 private:
     void acceptAll()
     {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             auto seen = std::make_shared<QByteArray>();
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, seen] { read(socket, *seen); });
@@ -134,14 +134,14 @@ private:
         seen += socket->read(kMaxMessage - seen.size());
         if (seen == kWakeMessage) {
             socket->disconnectFromServer();
-            onWake_();
+            m_onWake();
         } else if (seen.size() >= kMaxMessage || !QByteArray(kWakeMessage).startsWith(seen)) {
             socket->abort();
         }
     }
 
-    std::function<void()> onWake_;
-    QLocalServer server_;
+    std::function<void()> m_onWake;
+    QLocalServer m_server;
 };
 
 } // namespace

@@ -28,63 +28,63 @@ QString menuText(const QString& label)
 class QtTrayIcon final : public TrayIcon {
 public:
     QtTrayIcon(QWidget* owner, Callbacks callbacks)
-        : callbacks_(std::move(callbacks)), icon_(new QSystemTrayIcon(owner)), menu_(new QMenu(owner))
+        : m_callbacks(std::move(callbacks)), m_icon(new QSystemTrayIcon(owner)), m_menu(new QMenu(owner))
     {
-        open_ = menu_->addAction(QString());
-        menu_->addSeparator();
-        quit_ = menu_->addAction(QString());
-        icon_->setContextMenu(menu_);
-        QObject::connect(open_, &QAction::triggered, icon_, [this] { call(callbacks_.onOpen); });
-        QObject::connect(quit_, &QAction::triggered, icon_, [this] { call(callbacks_.onQuit); });
-        QObject::connect(icon_, &QSystemTrayIcon::activated, icon_, [this](QSystemTrayIcon::ActivationReason why) {
+        m_open = m_menu->addAction(QString());
+        m_menu->addSeparator();
+        m_quit = m_menu->addAction(QString());
+        m_icon->setContextMenu(m_menu);
+        QObject::connect(m_open, &QAction::triggered, m_icon, [this] { call(m_callbacks.onOpen); });
+        QObject::connect(m_quit, &QAction::triggered, m_icon, [this] { call(m_callbacks.onQuit); });
+        QObject::connect(m_icon, &QSystemTrayIcon::activated, m_icon, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::DoubleClick || why == QSystemTrayIcon::Trigger)
-                call(callbacks_.onShowAndRaise);
+                call(m_callbacks.onShowAndRaise);
         });
 
-        hostSeen_ = QSystemTrayIcon::isSystemTrayAvailable();
-        poll_ = new QTimer(icon_);
-        poll_->setInterval(kTrayHostPollMs);
-        QObject::connect(poll_, &QTimer::timeout, icon_, [this] { pollTrayHost(); });
-        poll_->start();
+        m_hostSeen = QSystemTrayIcon::isSystemTrayAvailable();
+        m_poll = new QTimer(m_icon);
+        m_poll->setInterval(kTrayHostPollMs);
+        QObject::connect(m_poll, &QTimer::timeout, m_icon, [this] { pollTrayHost(); });
+        m_poll->start();
     }
 
     ~QtTrayIcon() override
     {
-        delete icon_.data();
-        delete menu_.data();
+        delete m_icon.data();
+        delete m_menu.data();
     }
 
     bool add(const QIcon& icon, const QString& tip) override
     {
-        if (!icon_)
+        if (!m_icon)
             return false;
-        icon_->setIcon(icon);
-        icon_->setToolTip(tip);
+        m_icon->setIcon(icon);
+        m_icon->setToolTip(tip);
         // Without a tray host the add fails, as it would anywhere; the poll
         // adds the icon once a host is there.
-        hostSeen_ = QSystemTrayIcon::isSystemTrayAvailable();
-        if (!hostSeen_)
+        m_hostSeen = QSystemTrayIcon::isSystemTrayAvailable();
+        if (!m_hostSeen)
             return false;
-        icon_->show();
-        return icon_->isVisible();
+        m_icon->show();
+        return m_icon->isVisible();
     }
 
     void modify(const QString& tip) override
     {
-        if (icon_)
-            icon_->setToolTip(tip);
+        if (m_icon)
+            m_icon->setToolTip(tip);
     }
 
     void remove() override
     {
-        if (icon_)
-            icon_->hide();
+        if (m_icon)
+            m_icon->hide();
     }
 
     void setMenuLabels(const QString& open, const QString& quit) override
     {
-        open_->setText(menuText(open));
-        quit_->setText(menuText(quit));
+        m_open->setText(menuText(open));
+        m_quit->setText(menuText(quit));
     }
 
 private:
@@ -97,19 +97,19 @@ private:
     void pollTrayHost()
     {
         const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-        const bool appeared = available && !hostSeen_;
-        hostSeen_ = available;
+        const bool appeared = available && !m_hostSeen;
+        m_hostSeen = available;
         if (appeared)
-            call(callbacks_.onTrayHostCreated);
+            call(m_callbacks.onTrayHostCreated);
     }
 
-    Callbacks callbacks_;
-    QPointer<QSystemTrayIcon> icon_;
-    QPointer<QMenu> menu_;
-    QAction* open_ = nullptr;
-    QAction* quit_ = nullptr;
-    QTimer* poll_ = nullptr;
-    bool hostSeen_ = false;
+    Callbacks m_callbacks;
+    QPointer<QSystemTrayIcon> m_icon;
+    QPointer<QMenu> m_menu;
+    QAction* m_open = nullptr;
+    QAction* m_quit = nullptr;
+    QTimer* m_poll = nullptr;
+    bool m_hostSeen = false;
 };
 
 } // namespace
