@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-sanitize clean
+.PHONY: all setup build run test test-sanitize format-check clean
 
 all: build
 
@@ -18,8 +18,12 @@ build: setup
 run: build
 	build/default/bin/LUMAVEX $(ARGS)
 
-test: build
+test: format-check build
 	ctest --preset default
+
+# The C++ files follow .clang-format (tools/check-format --fix rewrites them).
+format-check: setup
+	@tools/check-format
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup

@@ -14,12 +14,8 @@ FxRecipe recipeFor(int kind)
 {
     const char* text = nullptr;
     switch (kind) {
-    case 0:
-        text = R"({"layers":[{"type":"noise","color":"#ffffff","speed":15,"size":40,"amount":60}]})";
-        break;
-    case 1:
-        text = R"({"layers":[{"type":"fire","color":"rainbow","speed":55,"amount":60,"fade":45}]})";
-        break;
+    case 0: text = R"({"layers":[{"type":"noise","color":"#ffffff","speed":15,"size":40,"amount":60}]})"; break;
+    case 1: text = R"({"layers":[{"type":"fire","color":"rainbow","speed":55,"amount":60,"fade":45}]})"; break;
     default:
         text = R"({"palette":["#ff5e3a","#ff9a3c","#2a6fdb","#0b1d51"],"layers":[
             {"type":"fill","color":"palette","speed":12},
@@ -45,6 +41,4 @@ void renderFrames(benchmark::State& state)
 } // namespace
 
 // Arguments: LED count, recipe (0 one noise layer, 1 one fire layer, 2 four layers).
-BENCHMARK(renderFrames)
-    ->ArgNames({"leds", "recipe"})
-    ->ArgsProduct({{60, 300, 1500}, {0, 1, 2}});
+BENCHMARK(renderFrames)->ArgNames({"leds", "recipe"})->ArgsProduct({{60, 300, 1500}, {0, 1, 2}});

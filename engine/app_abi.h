@@ -24,10 +24,10 @@ class Messenger;
 
 // What the program hands to the application when it starts it.
 struct LumavexAppStart {
-    std::uint32_t abiVersion;             // LUMAVEX_APP_ABI_VERSION of the program
+    std::uint32_t abiVersion; // LUMAVEX_APP_ABI_VERSION of the program
     lumavex::engine::Messenger* messenger; // the app end; lives until shutdown returns
-    int argc;                             // command-line arguments without the program name
-    const char* const* argv;              // each UTF-8; valid only during `start`
+    int argc; // command-line arguments without the program name
+    const char* const* argv; // each UTF-8; valid only during `start`
 };
 
 // What the application library describes itself with.

@@ -35,7 +35,7 @@ bool AppLibrary::load()
     auto entryFunction = reinterpret_cast<LumavexAppEntryFunction>(m_library->resolve(LUMAVEX_APP_ENTRY_SYMBOL));
     if (!entryFunction) {
         m_error = QStringLiteral("the application library %1 has no entry point %2")
-                     .arg(shown, QLatin1String(LUMAVEX_APP_ENTRY_SYMBOL));
+                      .arg(shown, QLatin1String(LUMAVEX_APP_ENTRY_SYMBOL));
         return false;
     }
     const LumavexAppEntry* entry = entryFunction();
@@ -45,9 +45,9 @@ bool AppLibrary::load()
     }
     if (entry->abiVersion != LUMAVEX_APP_ABI_VERSION) {
         m_error = QStringLiteral("the application library %1 has ABI version %2; this program needs version %3")
-                     .arg(shown)
-                     .arg(entry->abiVersion)
-                     .arg(LUMAVEX_APP_ABI_VERSION);
+                      .arg(shown)
+                      .arg(entry->abiVersion)
+                      .arg(LUMAVEX_APP_ABI_VERSION);
         return false;
     }
     if (!entry->start) {

@@ -60,12 +60,8 @@ void putChunk(QByteArray& out, const QByteArray& bytes)
 void write(QByteArray& out, const Value& v)
 {
     switch (v.kind()) {
-    case Value::Kind::Null:
-        out.append(char(kNull));
-        break;
-    case Value::Kind::Bool:
-        out.append(char(v.asBool() ? kTrue : kFalse));
-        break;
+    case Value::Kind::Null: out.append(char(kNull)); break;
+    case Value::Kind::Bool: out.append(char(v.asBool() ? kTrue : kFalse)); break;
     case Value::Kind::Int32:
         out.append(char(kInt32));
         putU32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(v.asInt())));
@@ -158,8 +154,7 @@ public:
         std::uint32_t n = 0;
         if (!u32(n))
             return false;
-        if (static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(unit)
-            > static_cast<std::uint64_t>(remaining()))
+        if (static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(unit) > static_cast<std::uint64_t>(remaining()))
             return fail(QStringLiteral("%1 %2 at byte %3 exceeds the %4 bytes left")
                             .arg(QLatin1String(what))
                             .arg(n)
@@ -189,13 +184,9 @@ public:
         if (!byte(type))
             return false;
         switch (type) {
-        case kNull:
-            out = Value();
-            return true;
+        case kNull: out = Value(); return true;
         case kFalse:
-        case kTrue:
-            out = Value(type == kTrue);
-            return true;
+        case kTrue: out = Value(type == kTrue); return true;
         case kInt32: {
             std::uint32_t v = 0;
             if (!u32(v))
@@ -264,9 +255,7 @@ public:
             return true;
         }
         default:
-            return fail(QStringLiteral("unknown type byte 0x%1 at byte %2")
-                            .arg(type, 2, 16, QLatin1Char('0'))
-                            .arg(at));
+            return fail(QStringLiteral("unknown type byte 0x%1 at byte %2").arg(type, 2, 16, QLatin1Char('0')).arg(at));
         }
     }
 
@@ -287,8 +276,7 @@ public:
 
     bool methodError(MethodError& out)
     {
-        return string(out.code, "the error code") && string(out.message, "the error message")
-            && value(out.details, 0);
+        return string(out.code, "the error code") && string(out.message, "the error message") && value(out.details, 0);
     }
 
     bool end()
@@ -311,7 +299,8 @@ private:
     bool need(qsizetype n)
     {
         if (remaining() < n)
-            return fail(QStringLiteral("truncated at byte %1: %2 bytes needed, %3 left").arg(m_pos).arg(n).arg(remaining()));
+            return fail(
+                QStringLiteral("truncated at byte %1: %2 bytes needed, %3 left").arg(m_pos).arg(n).arg(remaining()));
         return true;
     }
 
@@ -320,7 +309,7 @@ private:
     QString m_error;
 };
 
-template <typename T>
+template<typename T>
 std::optional<T> finish(Reader& reader, T&& result, QString* error)
 {
     if (reader.end())
@@ -417,8 +406,7 @@ QString MethodResult::toDebugString() const
     switch (m_kind) {
     case Kind::Success: return QStringLiteral("success(%1)").arg(m_value.toDebugString());
     case Kind::Error:
-        return QStringLiteral("error(%1, %2, %3)")
-            .arg(m_error.code, m_error.message, m_error.details.toDebugString());
+        return QStringLiteral("error(%1, %2, %3)").arg(m_error.code, m_error.message, m_error.details.toDebugString());
     case Kind::NotImplemented: return QStringLiteral("not implemented");
     }
     return {};

@@ -85,7 +85,7 @@ private:
 struct Event {
     enum class Kind { Data, Error, EndOfStream };
     Kind kind = Kind::EndOfStream;
-    Value value;       // Data
+    Value value; // Data
     MethodError error; // Error
 };
 
@@ -98,7 +98,10 @@ std::optional<MethodCall> decodeMethodCall(QByteArrayView data, QString* error =
 // implemented.
 QByteArray encodeSuccessReply(const Value& value);
 QByteArray encodeErrorReply(const MethodError& error);
-inline QByteArray notImplementedReply() { return {}; }
+inline QByteArray notImplementedReply()
+{
+    return {};
+}
 std::optional<MethodResult> decodeReply(QByteArrayView data, QString* error = nullptr);
 
 // An event: like a reply, plus status byte 2 alone for the end of the stream.

@@ -171,9 +171,7 @@ void EventStream::listen(const Value& arguments, EventCallback onEvent, ErrorCal
             if (s->onEvent)
                 s->onEvent(event->value);
             break;
-        case Event::Kind::Error:
-            s->fail(event->error);
-            break;
+        case Event::Kind::Error: s->fail(event->error); break;
         case Event::Kind::EndOfStream:
             s->open = false;
             if (s->onDone)
@@ -194,8 +192,8 @@ void EventStream::listen(const Value& arguments, EventCallback onEvent, ErrorCal
         else if (result->isError())
             s->fail(result->error());
         else if (result->isNotImplemented())
-            s->fail(MethodError{QString::fromLatin1(kNotImplemented),
-                                QStringLiteral("no stream handler on %1").arg(name), {}});
+            s->fail(MethodError{
+                QString::fromLatin1(kNotImplemented), QStringLiteral("no stream handler on %1").arg(name), {}});
     });
 }
 

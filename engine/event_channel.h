@@ -84,8 +84,7 @@ public:
     // that the program refuses, or does not implement ("not_implemented"),
     // and an event that cannot be read ("malformed_event") reach onError too.
     // After the end of the stream the subscription is closed and onDone runs.
-    void listen(const Value& arguments, EventCallback onEvent, ErrorCallback onError = {},
-                DoneCallback onDone = {});
+    void listen(const Value& arguments, EventCallback onEvent, ErrorCallback onError = {}, DoneCallback onDone = {});
     // Unsubscribes; nothing more reaches the callbacks.
     void cancel(const Value& arguments = {});
     bool isListening() const;

@@ -83,7 +83,8 @@ namespace {
 class HubReply final : public ReplySink {
 public:
     HubReply(std::weak_ptr<HubCore> core, Messenger::ReplyCallback onReply)
-        : m_core(std::move(core)), m_onReply(std::move(onReply))
+        : m_core(std::move(core)),
+          m_onReply(std::move(onReply))
     {
     }
 

@@ -51,7 +51,9 @@ namespace {
 class ReplyAwaiter {
 public:
     ReplyAwaiter(MethodChannel& channel, QString method, Value arguments)
-        : m_channel(channel), m_method(std::move(method)), m_arguments(std::move(arguments))
+        : m_channel(channel),
+          m_method(std::move(method)),
+          m_arguments(std::move(arguments))
     {
     }
 

@@ -53,7 +53,7 @@ public:
     Value(const ValueMap& v) : m_data(v) {}
     Value(ValueMap&& v) : m_data(std::move(v)) {}
     // Any other pointer would silently become a bool.
-    template <typename T>
+    template<typename T>
     Value(const T*) = delete;
 
     static Value int32(std::int32_t v) { return Value(v); }
@@ -99,8 +99,7 @@ public:
 
 private:
     // The index order matches Kind.
-    std::variant<std::monostate, bool, std::int32_t, std::int64_t, QString, QByteArray, ValueList, ValueMap>
-        m_data;
+    std::variant<std::monostate, bool, std::int32_t, std::int64_t, QString, QByteArray, ValueList, ValueMap> m_data;
 };
 
 const char* kindName(Value::Kind kind);

@@ -1,7 +1,7 @@
 #include "host/autostart.h"
 
-#include "host/startup.h"
 #include "host/os/autostart_entry.h"
+#include "host/startup.h"
 
 namespace lumavex {
 

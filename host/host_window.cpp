@@ -83,7 +83,7 @@ bool HostWindow::OnCreated()
         [this](const engine::MethodCall& call, engine::MethodResponder r) { HandleMicCall(call, r); });
     m_pcmChannel = std::make_unique<engine::EventChannel>(messenger, QLatin1String(kPcmChannel));
     m_pcmChannel->setStreamHandler([this](const engine::Value&, engine::EventSink sink) { OnPcmListen(sink); },
-                                  [this](const engine::Value&) { OnPcmCancel(); });
+                                   [this](const engine::Value&) { OnPcmCancel(); });
 
     EmbedContent(view);
     AddTrayIcon();
@@ -153,15 +153,16 @@ void HostWindow::BeginQuit(QWidget* window)
     }
     // Any answer closes: a value, an error or not-implemented alike.
     m_screenChannel->invokeMethod(QStringLiteral("quitting"), engine::Value(),
-                                 [guard = QPointer<HostWindow>(this)](const engine::MethodResult&) {
-                                     if (guard)
-                                         guard->postClose();
-                                 });
+                                  [guard = QPointer<HostWindow>(this)](const engine::MethodResult&) {
+                                      if (guard)
+                                          guard->postClose();
+                                  });
 }
 
 void HostWindow::postClose()
 {
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void HostWindow::ShowAndRaise(QWidget* window)

@@ -14,9 +14,9 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "host/audio_capture.h"
-#include "host/startup.h"
 #include "host/os/tray_icon.h"
 #include "host/screen_capture.h"
+#include "host/startup.h"
 #include "host/window_base.h"
 
 #include <QByteArray>

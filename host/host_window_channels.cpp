@@ -62,7 +62,7 @@ void HostWindow::HandleScreenCall(const engine::MethodCall& call, const engine::
     const engine::Value& args = call.arguments;
     if (method == QLatin1String("start")) {
         m_screenCapture.Start(saturate32(ArgInt(args, QStringLiteral("fps"), 30)),
-                             ArgString(args, QStringLiteral("screen")));
+                              ArgString(args, QStringLiteral("screen")));
         responder.success();
     } else if (method == QLatin1String("screens")) {
         responder.success(screenList(m_screenCapture));

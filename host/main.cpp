@@ -1,9 +1,9 @@
 // The program LUMAVEX: one instance per user, a window that hosts the
 // application library, an icon in the tray.
 
-#include "host/startup.h"
 #include "host/host_window.h"
 #include "host/os/single_instance.h"
+#include "host/startup.h"
 
 #include <QApplication>
 
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     window->SetCloseQuits(true);
 
     // Now that the window exists, a second start can find it.
-    const std::unique_ptr<os::WakeReceiver> wake = os::WakeReceiver::listen(
-        instanceName, [w = window.get()] { w->ShowAndRaise(w->WindowHandle()); });
+    const std::unique_ptr<os::WakeReceiver> wake =
+        os::WakeReceiver::listen(instanceName, [w = window.get()] { w->ShowAndRaise(w->WindowHandle()); });
 
     app.exec();
     window.reset();

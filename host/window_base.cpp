@@ -114,14 +114,9 @@ bool Win32Window::ProcessMessage(QEvent* event)
         if (m_content)
             m_content->setFocus();
         break;
-    case QEvent::ThemeChange:
-        ApplyTitleBarTheme(this);
-        break;
-    case QEvent::Move:
-        adoptOuterSize();
-        break;
-    default:
-        break;
+    case QEvent::ThemeChange: ApplyTitleBarTheme(this); break;
+    case QEvent::Move: adoptOuterSize(); break;
+    default: break;
     }
     return QWidget::event(event);
 }

@@ -84,8 +84,8 @@ void Device::follow(const Device& controller)
     static const Json kEmpty = Json::object();
     const bool listed = light >= 0 && static_cast<size_t>(light) < controller.lights.size();
     const Json& entry = listed && controller.lights[static_cast<size_t>(light)].is_object()
-                          ? controller.lights[static_cast<size_t>(light)]
-                          : kEmpty;
+        ? controller.lights[static_cast<size_t>(light)]
+        : kEmpty;
 
     hostname = controller.hostname;
     customName = controller.customName;

@@ -28,7 +28,7 @@ struct Device {
     int light = 0;
     int count = 1;
     std::optional<QString> lightName;
-    std::vector<Json> lights;  // the controller's per-light state entries (JSON objects)
+    std::vector<Json> lights; // the controller's per-light state entries (JSON objects)
     std::optional<QString> hostname;
     std::optional<QString> customName;
     bool manual = false;
@@ -130,8 +130,8 @@ struct HomeScene {
 struct WledLight {
     QString name;
     QString ip;
-    std::optional<bool> on;           // none: unreachable or not read yet
-    std::optional<int> bri;           // 0..255
+    std::optional<bool> on; // none: unreachable or not read yet
+    std::optional<int> bri; // 0..255
     std::optional<std::array<int, 3>> rgb;
 
     // Reads the light's state over the WLED JSON API (in api.cpp); never
@@ -152,12 +152,12 @@ struct KnownLights {
 // from zero.
 namespace scales {
 int roundHalfAway(double v);
-double hueDegrees(int hue);        // hue × 360 / 254
-double satFraction(int sat);       // sat / 254, within 0..1
-int levelPercent(int level);       // level × 100 / 254
-int wledBriPercent(int bri);       // bri × 100 / 255
-double kelvin(int mireds);         // 1,000,000 / mireds
-int kelvinShown(int mireds);       // kelvin rounded to 50 K
+double hueDegrees(int hue); // hue × 360 / 254
+double satFraction(int sat); // sat / 254, within 0..1
+int levelPercent(int level); // level × 100 / 254
+int wledBriPercent(int bri); // bri × 100 / 255
+double kelvin(int mireds); // 1,000,000 / mireds
+int kelvinShown(int mireds); // kelvin rounded to 50 K
 } // namespace scales
 
 } // namespace lumavex

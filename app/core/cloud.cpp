@@ -16,8 +16,6 @@
 
 namespace lumavex {
 
-
-
 namespace {
 
 const QString kRefreshKey = QStringLiteral("refresh");
@@ -42,7 +40,9 @@ QString errorMessage(const QByteArray& body, const QString& text)
 } // namespace
 
 CloudError::CloudError(int code, QString message)
-    : code(code), message(std::move(message)), m_what(toString().toStdString())
+    : code(code),
+      message(std::move(message)),
+      m_what(toString().toStdString())
 {
 }
 
@@ -101,9 +101,9 @@ QString trimSpace(const QString& text)
     // own idea of a blank differs at U+0085 and U+FEFF.
     auto blank = [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
-               (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
-               u == 0x3000 || u == 0xFEFF;
+        return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680
+            || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000
+            || u == 0xFEFF;
     };
     qsizetype from = 0;
     qsizetype to = text.size();

@@ -12,8 +12,8 @@
 // Tokens, codes and passwords are never logged, shown or put in an error.
 
 #include "app/core/cloud_light.h"
-#include "app/shared/shared_outcome.h"
 #include "app/shared/json.h"
+#include "app/shared/shared_outcome.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -59,8 +59,8 @@ public:
 
 // The home list with the entity tag that came with it.
 struct CloudHomes {
-    Json answer;                  // the JSON object of the answer
-    std::optional<QString> etag;  // the answer's "etag" header
+    Json answer; // the JSON object of the answer
+    std::optional<QString> etag; // the answer's "etag" header
 };
 
 class Cloud {

@@ -100,7 +100,8 @@ QCoro::Task<std::optional<Json>> Cloud::deleteHome(std::int64_t id, bool unbind)
 
 QCoro::Task<std::int64_t> Cloud::addRoom(std::int64_t id, QString name)
 {
-    const std::optional<Json> answer = co_await _authed("POST", homePath(id) + QStringLiteral("/rooms"), nameBody(name));
+    const std::optional<Json> answer =
+        co_await _authed("POST", homePath(id) + QStringLiteral("/rooms"), nameBody(name));
     co_return newId(answer, "new room");
 }
 

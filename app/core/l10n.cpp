@@ -54,7 +54,7 @@ QString unescape(QStringView cell)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TextTable parseTable(const QByteArray& data)
 {
@@ -140,7 +140,7 @@ QString fill(const QString& text, const TrArgs& args)
     return out;
 }
 
-}  // namespace l10n
+} // namespace l10n
 
 namespace {
 
@@ -165,7 +165,7 @@ QLocale localeOf(const QWidget* context)
     return context ? context->locale() : QLocale();
 }
 
-}  // namespace
+} // namespace
 
 LocaleCodes LocaleCodes::of(const QLocale& locale)
 {
@@ -224,8 +224,7 @@ LocaleCodes LocaleCodes::fromTag(QStringView tag)
     if (next < parts.size() && parts[next].size() == 4 && isAlpha(parts[next]))
         codes.script = parts[next++].toString();
     if (next < parts.size()
-        && ((parts[next].size() == 2 && isAlpha(parts[next]))
-            || (parts[next].size() == 3 && isDigits(parts[next])))) {
+        && ((parts[next].size() == 2 && isAlpha(parts[next])) || (parts[next].size() == 3 && isDigits(parts[next])))) {
         codes.country = countries.value(parts[next].toString(), parts[next].toString());
     }
     return codes;
@@ -300,8 +299,7 @@ bool installToolkitTranslations(const QLocale& locale)
     if (!catalogue)
         return true;
     auto* translator = new QTranslator(app);
-    if (!translator->load(QString::fromLatin1(catalogue),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QString::fromLatin1(catalogue), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
@@ -310,4 +308,4 @@ bool installToolkitTranslations(const QLocale& locale)
     return true;
 }
 
-}  // namespace lumavex
+} // namespace lumavex

@@ -32,17 +32,15 @@ struct TrArg {
     QString name;
     QString value;
 
-    TrArg(QString n, QString v) : name(std::move(n)), value(std::move(v)) { }
-    TrArg(QString n, const char* v) : name(std::move(n)), value(QString::fromUtf8(v)) { }
-    TrArg(QString n, QStringView v) : name(std::move(n)), value(v.toString()) { }
-    TrArg(QString n, bool v) : name(std::move(n)), value(v ? QStringLiteral("true") : QStringLiteral("false")) { }
-    TrArg(QString n, double v)
-        : name(std::move(n)), value(QString::number(v, 'g', QLocale::FloatingPointShortest))
-    {
-    }
-    template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    TrArg(QString n, T v) : name(std::move(n)), value(QString::number(v))
+    TrArg(QString n, QString v) : name(std::move(n)), value(std::move(v)) {}
+    TrArg(QString n, const char* v) : name(std::move(n)), value(QString::fromUtf8(v)) {}
+    TrArg(QString n, QStringView v) : name(std::move(n)), value(v.toString()) {}
+    TrArg(QString n, bool v) : name(std::move(n)), value(v ? QStringLiteral("true") : QStringLiteral("false")) {}
+    TrArg(QString n, double v) : name(std::move(n)), value(QString::number(v, 'g', QLocale::FloatingPointShortest)) {}
+    template<std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) TrArg(QString n, T v)
+        : name(std::move(n)),
+          value(QString::number(v))
     {
     }
 };
@@ -96,9 +94,9 @@ namespace l10n {
 using Texts = std::array<QString, kLanguageCount>;
 
 struct TextTable {
-    QStringList keys;  // in the file's order
+    QStringList keys; // in the file's order
     QHash<QString, Texts> texts;
-    int badRows = 0;  // rows left out: wrong number of cells, no key, a repeated key
+    int badRows = 0; // rows left out: wrong number of cells, no key, a repeated key
 };
 
 // The compiled-in table, parsed at the first call.
@@ -116,6 +114,6 @@ TextTable parseTable(const QByteArray& data);
 // themselves, so a user's scene called "Party {n}" keeps its name.
 QString fill(const QString& text, const TrArgs& args);
 
-}  // namespace l10n
+} // namespace l10n
 
-}  // namespace lumavex
+} // namespace lumavex

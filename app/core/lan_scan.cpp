@@ -121,7 +121,8 @@ QCoro::Task<> waitUntil(const QElapsedTimer& stopwatch, milliseconds at)
 MdnsSchedule::MdnsSchedule() : sends{milliseconds(0), milliseconds(400), milliseconds(1200)}, listenUntil(3000) {}
 
 MdnsSchedule::MdnsSchedule(std::vector<milliseconds> sends, milliseconds listenUntil)
-    : sends(std::move(sends)), listenUntil(listenUntil)
+    : sends(std::move(sends)),
+      listenUntil(listenUntil)
 {
 }
 
@@ -242,7 +243,9 @@ QCoro::Task<std::unique_ptr<MdnsListener>> MdnsListener::start(std::function<voi
 }
 
 MdnsListener::MdnsListener(std::unique_ptr<QUdpSocket> socket, std::function<void(const QString&)> onHeard)
-    : m_socket(std::move(socket)), m_onHeard(std::move(onHeard)), m_started(QDateTime::currentDateTime()),
+    : m_socket(std::move(socket)),
+      m_onHeard(std::move(onHeard)),
+      m_started(QDateTime::currentDateTime()),
       m_startedAt(now())
 {
     connect(m_socket.get(), &QUdpSocket::readyRead, this, &MdnsListener::readPending);

@@ -48,7 +48,8 @@ Json optJson(const std::optional<QString>& text)
 class UnreadableSource : public json::TypeError {
 public:
     UnreadableSource(QString key, QString text)
-        : json::TypeError("\"" + stdstr(key) + "\" holds a value that is not text"), key(std::move(key)),
+        : json::TypeError("\"" + stdstr(key) + "\" holds a value that is not text"),
+          key(std::move(key)),
           text(std::move(text))
     {
     }
@@ -120,7 +121,11 @@ QStringList SpotMap::keys() const
 }
 
 Place::Place(QString id, QString name, QString role, std::int64_t members, std::vector<RoomPtr> rooms, SpotMap lights)
-    : id(std::move(id)), name(std::move(name)), role(std::move(role)), members(members), rooms(std::move(rooms)),
+    : id(std::move(id)),
+      name(std::move(name)),
+      role(std::move(role)),
+      members(members),
+      rooms(std::move(rooms)),
       lights(std::move(lights))
 {
 }
@@ -416,7 +421,8 @@ RoomPtr Places::roomOf(const QString& key) const
 bool Places::isDevId(const QString& key)
 {
     // Anchored as a whole: "$" alone would let a trailing line feed through.
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("rv-[0-9a-f]{12}(\\.[2-9])?")));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("rv-[0-9a-f]{12}(\\.[2-9])?")));
     return re.match(key).hasMatch();
 }
 

@@ -10,8 +10,8 @@
 // Places and rooms are shared objects: a caller may keep one across a reload,
 // after which it simply is no longer the store's.
 
-#include "app/shared/shared_outcome.h"
 #include "app/shared/json.h"
+#include "app/shared/shared_outcome.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -43,9 +43,9 @@ using RoomPtr = std::shared_ptr<Room>;
 
 // Where one light sits in one place.
 struct Spot {
-    std::optional<QString> room;  // a room id of the same place; none = no room
-    std::optional<QString> name;  // the name the cloud home records
-    bool bound = false;           // remote control through the account is on
+    std::optional<QString> room; // a room id of the same place; none = no room
+    std::optional<QString> name; // the name the cloud home records
+    bool bound = false; // remote control through the account is on
 };
 
 // Light key -> spot, kept in insertion order.

@@ -2,8 +2,8 @@
 // this installation's places, the reading of the homes with an entity tag,
 // the cache that stands in when the cloud cannot be reached, and the name sync.
 
-#include "app/core/places.h"
 #include "app/core/places_cloud.h"
+#include "app/core/places.h"
 
 #include "app/core/cloud.h"
 #include "app/platform/settings_store.h"
@@ -179,8 +179,8 @@ QCoro::Task<> Places::_upload(std::vector<PlacePtr> local)
                 target = h;
                 break;
             }
-        if (!target && k == 0 && homes.size() == 1 && homes[0]->admin() && homes[0]->rooms.empty() &&
-            homes[0]->lights.empty()) {
+        if (!target && k == 0 && homes.size() == 1 && homes[0]->admin() && homes[0]->rooms.empty()
+            && homes[0]->lights.empty()) {
             co_await m_cloud.renameHome(cloudId(homes[0]->id), cand->name);
             target = homes[0];
         }

@@ -74,7 +74,8 @@ QCoro::Task<> Places::move(QString key, PlacePtr target)
 QCoro::Task<> Places::setRoom(PlacePtr place, QString key, std::optional<QString> roomId)
 {
     if (cloudMode) {
-        co_await m_cloud.putLight(cloudId(place->id), key, roomBody(roomId ? std::optional(cloudId(*roomId)) : std::nullopt));
+        co_await m_cloud.putLight(cloudId(place->id), key,
+                                  roomBody(roomId ? std::optional(cloudId(*roomId)) : std::nullopt));
         co_await _changed();
         co_return;
     }

@@ -64,10 +64,7 @@ std::pair<std::uint8_t, std::uint8_t> _cellOf(const WallLayout& l, std::int64_t 
 // the previous cell stopped instead of starting at the outer ring each time.
 class RingCursor {
 public:
-    explicit RingCursor(const std::vector<std::int64_t>& rings)
-        : m_rings(rings)
-    {
-    }
+    explicit RingCursor(const std::vector<std::int64_t>& rings) : m_rings(rings) {}
 
     // Ring index and number within that ring of the next cell.
     std::pair<std::size_t, std::int64_t> next()

@@ -20,13 +20,16 @@ enum Mode { kRainbow, kRipple, kPlasma, kLava, kRadar, kFire, kRain, kFireworks,
 constexpr std::array<std::int64_t, 33> kAtan = {0,  1,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18, 19,
                                                 20, 21, 22, 23, 24, 25, 25, 26, 27, 28, 29, 29, 30, 31, 31, 32};
 
-const std::vector<FxRgb> kRainbowPal = {{255, 0, 0}, {255, 255, 0}, {0, 255, 0},
-                                        {0, 255, 255}, {0, 0, 255}, {255, 0, 255}};
+const std::vector<FxRgb> kRainbowPal = {{255, 0, 0},   {255, 255, 0}, {0, 255, 0},
+                                        {0, 255, 255}, {0, 0, 255},   {255, 0, 255}};
 const std::vector<FxRgb> kLavaPal = {{20, 0, 0}, {180, 10, 0}, {255, 90, 0}, {255, 200, 40}};
 const std::vector<FxRgb> kFirePal = {{0, 0, 0}, {160, 0, 0}, {255, 80, 0}, {255, 200, 0}, {255, 255, 180}};
 const std::vector<FxRgb> kRainPal = {{0, 0, 0}, {0, 90, 10}, {0, 255, 60}, {200, 255, 200}};
 
-bool stepped(int mode) { return mode >= kFire && mode <= kStars; }
+bool stepped(int mode)
+{
+    return mode >= kFire && mode <= kStars;
+}
 
 // One less than the brightness it had, and an eighth (or a quarter, a
 // sixteenth) less again.
@@ -74,9 +77,7 @@ std::vector<FxRgb> fx2dOwnPalette(int mode, FxRgb colour)
     }
 }
 
-Fx2d::Fx2d(int mode, const WallCoords& coords)
-    : m_mode(mode)
-    , m_coords(&coords)
+Fx2d::Fx2d(int mode, const WallCoords& coords) : m_mode(mode), m_coords(&coords)
 {
     const WallMap& m = coords.map;
     m_out.assign(coords.xy.size() / 2 * 3, 0);
@@ -218,8 +219,8 @@ void Fx2d::setText(std::string_view text)
         return;
     m_textSet = true;
     m_textSource.assign(text);
-    const QString t = text.empty() ? QStringLiteral("LUMAVEX")
-                                   : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString t =
+        text.empty() ? QStringLiteral("LUMAVEX") : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const qsizetype n = std::min<qsizetype>(t.size(), kMaxTextLength);
     m_text.assign(t.utf16(), t.utf16() + n);
 }
@@ -352,7 +353,8 @@ void Fx2d::_fireworksStep()
     if (!climbing && (_rnd() & 255) < 8) {
         // The rocket's climb and column are drawn only when a slot is free to
         // take it, so a full set of sparks costs the generator no draws.
-        auto slot = std::find_if(m_particles.begin(), m_particles.end(), [](const _Particle& p) { return p.life == 0; });
+        auto slot =
+            std::find_if(m_particles.begin(), m_particles.end(), [](const _Particle& p) { return p.life == 0; });
         if (slot != m_particles.end()) {
             const std::int64_t h = tdiv(64 * H * (40 + _rnd() % 35), 100);
             const std::int64_t c = _rnd() % static_cast<std::uint32_t>(W);

@@ -21,8 +21,8 @@ namespace lumavex {
 
 // The modes by index; the index is the position of the controller's effect
 // name in this list.
-inline constexpr std::string_view kFx2dModes[] = {"rainbow2d", "ripple2d", "plasma", "lava2d", "radar",
-                                                  "fire2d",    "rain",     "fireworks", "stars", "text"};
+inline constexpr std::string_view kFx2dModes[] = {"rainbow2d", "ripple2d", "plasma",    "lava2d", "radar",
+                                                  "fire2d",    "rain",     "fireworks", "stars",  "text"};
 inline constexpr int kFx2dModeCount = 10;
 
 // The index of a mode name, or -1.
@@ -39,15 +39,15 @@ class Fx2d {
 public:
     static constexpr std::uint32_t kSeed = 1234;
     static constexpr int kParticles = 32;
-    static constexpr int kMaxSteps = 4;         // simulation steps in one frame at most
+    static constexpr int kMaxSteps = 4; // simulation steps in one frame at most
     static constexpr std::uint32_t kStep = 1000; // time units per simulation step
-    static constexpr int kMaxTextLength = 32;   // characters shown at most
+    static constexpr int kMaxTextLength = 32; // characters shown at most
 
     struct _Particle {
-        std::int64_t x = 0, y = 0;   // 1/64 of a cell, signed 16 bits
+        std::int64_t x = 0, y = 0; // 1/64 of a cell, signed 16 bits
         std::int64_t vx = 0, vy = 0; // per step, signed 16 bits
-        std::int64_t life = 0;       // steps left; 0 = free slot
-        std::int64_t hue = 0;        // palette index; 255 = a rocket still climbing
+        std::int64_t life = 0; // steps left; 0 = free slot
+        std::int64_t hue = 0; // palette index; 255 = a rocket still climbing
         bool operator==(const _Particle&) const = default;
     };
 

@@ -67,19 +67,19 @@ void addHex(std::vector<QColor>& out, std::initializer_list<std::uint32_t> colou
 } // namespace
 
 FxLayer::FxLayer(std::string type_, const FxLayerOptions& o)
-    : type(std::move(type_))
-    , color(o.color.value_or("current"))
-    , blend(o.blend ? *o.blend : defaultBlend(type))
-    , speed(o.speed.value_or(0))
-    , size(o.size.value_or(50))
-    , amount(o.amount.value_or(50))
-    , fade(o.fade.value_or(50))
-    , opacity(o.opacity.value_or(100))
-    , from(o.from.value_or(0))
-    , to(o.to.value_or(100))
-    , mirror(o.mirror.value_or(false))
-    , bounce(o.bounce.value_or(false))
-    , on(o.on.value_or(true))
+    : type(std::move(type_)),
+      color(o.color.value_or("current")),
+      blend(o.blend ? *o.blend : defaultBlend(type)),
+      speed(o.speed.value_or(0)),
+      size(o.size.value_or(50)),
+      amount(o.amount.value_or(50)),
+      fade(o.fade.value_or(50)),
+      opacity(o.opacity.value_or(100)),
+      from(o.from.value_or(0)),
+      to(o.to.value_or(100)),
+      mirror(o.mirror.value_or(false)),
+      bounce(o.bounce.value_or(false)),
+      on(o.on.value_or(true))
 {
 }
 
@@ -106,8 +106,13 @@ FxLayer FxLayer::fresh(const std::string& type, bool hasPalette)
     if (type == "fire")
         return FxLayer(type, {.color = "rainbow", .blend = "over", .speed = 50, .size = 50, .amount = 50, .fade = 50});
     if (type == "noise")
-        return FxLayer(type, {.color = hasPalette ? "palette" : "#ffffff", .blend = "over", .speed = 15, .size = 50,
-                              .amount = 40, .fade = 50});
+        return FxLayer(type,
+                       {.color = hasPalette ? "palette" : "#ffffff",
+                        .blend = "over",
+                        .speed = 15,
+                        .size = 50,
+                        .amount = 40,
+                        .fade = 50});
     // "breathe" and any other type keep the constructor's blend.
     return FxLayer(type, {.color = "current", .speed = 30, .size = 50, .amount = 50, .fade = 20});
 }
@@ -172,8 +177,8 @@ bool FxLayer::stateful() const
 }
 
 FxRecipe::FxRecipe(std::vector<FxLayer> layers_, std::vector<std::string> palette_)
-    : palette(std::move(palette_))
-    , layers(std::move(layers_))
+    : palette(std::move(palette_)),
+      layers(std::move(layers_))
 {
 }
 

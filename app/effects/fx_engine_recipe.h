@@ -40,8 +40,8 @@ class FxLayer {
 public:
     // The nine layer types and four blends, in the order whose positions are
     // their numbers inside the renderer.
-    static constexpr std::string_view kTypes[] = {"fill", "rainbow", "blocks", "comet", "wave",
-                                                  "sparkle", "fire", "breathe", "noise"};
+    static constexpr std::string_view kTypes[] = {"fill",    "rainbow", "blocks",  "comet", "wave",
+                                                  "sparkle", "fire",    "breathe", "noise"};
     static constexpr std::string_view kBlends[] = {"over", "add", "mask", "max"};
 
     // Ranges the system keeps (editor controls, share-code clamps).

@@ -1,7 +1,7 @@
 #include "app/effects/fx_engine_render.h"
 
-#include "app/shared/hex_color.h"
 #include "app/effects/fx_math.h"
+#include "app/shared/hex_color.h"
 
 #include <algorithm>
 
@@ -47,8 +47,8 @@ i64 fireCells(i64 size)
 } // namespace
 
 FxEngine::FxEngine(const FxRecipe& recipe, int count)
-    : m_count(std::max(count, 0))
-    , m_out(static_cast<std::size_t>(m_count) * 3, 0)
+    : m_count(std::max(count, 0)),
+      m_out(static_cast<std::size_t>(m_count) * 3, 0)
 {
     update(recipe);
 }
@@ -426,14 +426,10 @@ FxEngine::Col FxEngine::_paletteAt(i64 pos, bool wrap) const
 FxEngine::Col FxEngine::_colorAt(const Layer& l, i64 pos, const Col& cur) const
 {
     switch (l.mode) {
-    case Fixed:
-        return l.fixed;
-    case Palette:
-        return _paletteAt(pos, l.speed != 0);
-    case Hues:
-        return _hueRgb(pos);
-    default:
-        return cur;
+    case Fixed: return l.fixed;
+    case Palette: return _paletteAt(pos, l.speed != 0);
+    case Hues: return _hueRgb(pos);
+    default: return cur;
     }
 }
 
@@ -461,18 +457,12 @@ FxEngine::Col FxEngine::_hueRgb(i64 h)
     const i64 f = (x >> 8) & 255;
     const i64 g = 255 - f;
     switch (x >> 16) {
-    case 0:
-        return {255, f, 0};
-    case 1:
-        return {g, 255, 0};
-    case 2:
-        return {0, 255, f};
-    case 3:
-        return {0, g, 255};
-    case 4:
-        return {f, 0, 255};
-    default:
-        return {255, 0, g};
+    case 0: return {255, f, 0};
+    case 1: return {g, 255, 0};
+    case 2: return {0, 255, f};
+    case 3: return {0, g, 255};
+    case 4: return {f, 0, 255};
+    default: return {255, 0, g};
     }
 }
 

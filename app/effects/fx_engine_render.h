@@ -56,8 +56,8 @@ public:
     };
 
     // Pure helpers of the renderer, public for tests and tools.
-    static Col _hueRgb(std::int64_t h);          // h 0..65535 around the colour wheel
-    static Col _hex(std::string_view text);      // the hex number after the text's first character; black if none
+    static Col _hueRgb(std::int64_t h); // h 0..65535 around the colour wheel
+    static Col _hex(std::string_view text); // the hex number after the text's first character; black if none
     static std::int64_t _hash8(std::uint32_t v); // lowbias32, low byte
     // Value noise with 8 fractional bits, periodic in px cells across and py down.
     static std::int64_t _vnoise(std::int64_t x, std::int64_t y, std::int64_t px, std::int64_t py, std::uint32_t sd);
@@ -74,9 +74,9 @@ public:
 private:
     // A recipe layer compiled for drawing.
     struct Layer {
-        int type = -1;  // position in FxLayer::kTypes, -1 draws nothing
+        int type = -1; // position in FxLayer::kTypes, -1 draws nothing
         int blend = -1; // position in FxLayer::kBlends, -1 draws as "over"
-        int mode = 2;   // 0 fixed, 1 palette, 2 current, 3 rainbow
+        int mode = 2; // 0 fixed, 1 palette, 2 current, 3 rainbow
         Col fixed;
         std::int64_t speed = 0, size = 50, amount = 50, fade = 50, opacity = 100, from = 0, to = 100;
         bool mirror = false, bounce = false, on = true;

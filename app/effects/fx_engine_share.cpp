@@ -50,12 +50,21 @@ std::pair<char32_t, std::size_t> codePoint(std::string_view s, std::size_t at)
 bool isShareSpace(char32_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x202F: case 0x205F: case 0x3000:
-    case 0x2028: case 0x2029: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0x2028:
+    case 0x2029:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -81,8 +90,7 @@ std::string withoutSpaces(std::string_view text)
 // longest run of them.
 std::optional<std::string> findPayload(const std::string& text)
 {
-    for (std::size_t at = text.find(kFxSharePrefix); at != std::string::npos;
-         at = text.find(kFxSharePrefix, at + 1)) {
+    for (std::size_t at = text.find(kFxSharePrefix); at != std::string::npos; at = text.find(kFxSharePrefix, at + 1)) {
         const std::size_t begin = at + kFxSharePrefix.size();
         std::size_t end = begin;
         while (end < text.size() && isPayloadChar(text[end]))
@@ -177,9 +185,8 @@ std::optional<FxShared> fxFromShareCode(std::string_view text)
     while (payload->size() % 4 != 0)
         payload->push_back('=');
 
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*payload),
-                                                        QByteArray::Base64UrlEncoding
-                                                            | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(*payload), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     const std::optional<std::string> utf8 = inflated(decoded.decoded);

@@ -35,9 +35,18 @@ constexpr std::int64_t pmod(std::int64_t a, std::int64_t b)
 }
 
 // A value kept to 8, 16 or 32 bits (modulo 2^n, as an unsigned value).
-constexpr std::uint32_t u32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
-constexpr std::uint32_t u16(std::int64_t v) { return static_cast<std::uint32_t>(v) & 0xFFFFu; }
-constexpr std::uint32_t u8(std::int64_t v) { return static_cast<std::uint32_t>(v) & 0xFFu; }
+constexpr std::uint32_t u32(std::int64_t v)
+{
+    return static_cast<std::uint32_t>(v);
+}
+constexpr std::uint32_t u16(std::int64_t v)
+{
+    return static_cast<std::uint32_t>(v) & 0xFFFFu;
+}
+constexpr std::uint32_t u8(std::int64_t v)
+{
+    return static_cast<std::uint32_t>(v) & 0xFFu;
+}
 
 constexpr std::int64_t clampI(std::int64_t v, std::int64_t lo, std::int64_t hi)
 {
@@ -108,6 +117,7 @@ constexpr std::uint32_t lowbias32(std::uint32_t v)
 // The shared sine table: entry i = floor(128 + 127.5 · sin(2π · i / 256)).
 // Written out rather than computed so that no libm can change a byte; a test
 // checks it against the formula.
+// clang-format off
 inline constexpr std::array<std::uint8_t, 256> kSine = {
     128, 131, 134, 137, 140, 143, 146, 149, 152, 155, 158, 162, 165, 167, 170, 173,
     176, 179, 182, 185, 188, 190, 193, 196, 198, 201, 203, 206, 208, 211, 213, 215,
@@ -126,6 +136,7 @@ inline constexpr std::array<std::uint8_t, 256> kSine = {
      37,  40,  42,  44,  47,  49,  52,  54,  57,  59,  62,  65,  67,  70,  73,  76,
      79,  82,  85,  88,  90,  93,  97, 100, 103, 106, 109, 112, 115, 118, 121, 124,
 };
+// clang-format on
 
 // Sine table entry for any index, taken mod 256.
 constexpr std::int64_t sine(std::int64_t i)

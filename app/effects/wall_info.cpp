@@ -17,11 +17,11 @@ std::string textOf(const Json& answer)
 } // namespace
 
 WallInfo::WallInfo(const Json& answer)
-    : layout(WallLayout::fromJson(answer))
-    , mapping(WallLayout::_enum(json::find(answer, "mapping"), kWallMappingNames, WallMapping::x))
-    , text(textOf(answer))
-    , supported(json::getBool(answer, "supported").value_or(false))
-    , pixels(wall::readTruncated(answer, "pixels", 0))
+    : layout(WallLayout::fromJson(answer)),
+      mapping(WallLayout::_enum(json::find(answer, "mapping"), kWallMappingNames, WallMapping::x)),
+      text(textOf(answer)),
+      supported(json::getBool(answer, "supported").value_or(false)),
+      pixels(wall::readTruncated(answer, "pixels", 0))
 {
     // "active" is part of the answer but nothing here depends on it.
 }

@@ -9,9 +9,18 @@ namespace lumavex {
 using fxmath::satAdd;
 using fxmath::satMul;
 
-std::string_view name(WallType v) { return kWallTypeNames[static_cast<std::size_t>(v)]; }
-std::string_view name(Corner v) { return kCornerNames[static_cast<std::size_t>(v)]; }
-std::string_view name(WallMapping v) { return kWallMappingNames[static_cast<std::size_t>(v)]; }
+std::string_view name(WallType v)
+{
+    return kWallTypeNames[static_cast<std::size_t>(v)];
+}
+std::string_view name(Corner v)
+{
+    return kCornerNames[static_cast<std::size_t>(v)];
+}
+std::string_view name(WallMapping v)
+{
+    return kWallMappingNames[static_cast<std::size_t>(v)];
+}
 
 namespace wall {
 
@@ -58,8 +67,14 @@ std::int64_t readTruncated(const Json& object, std::string_view key, std::int64_
 
 namespace {
 
-bool isTrue(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
-bool isFalse(const Json* v) { return v && v->is_boolean() && !v->get<bool>(); }
+bool isTrue(const Json* v)
+{
+    return v && v->is_boolean() && v->get<bool>();
+}
+bool isFalse(const Json* v)
+{
+    return v && v->is_boolean() && !v->get<bool>();
+}
 
 // Millimetres in JSON: a tenth is the model's unit, so 10.0 stands for 100.
 Json millimetres(std::int64_t tenths)
@@ -70,22 +85,22 @@ Json millimetres(std::int64_t tenths)
 } // namespace
 
 WallLayout::WallLayout(WallType type, const WallLayoutOptions& o)
-    : type(type)
-    , w(o.w.value_or(16))
-    , h(o.h.value_or(16))
-    , cols(o.cols.value_or(false))
-    , snake(o.snake.value_or(true))
-    , start(o.start.value_or(Corner::tl))
-    , pitchX(o.pitchX.value_or(100))
-    , pitchY(o.pitchY.value_or(100))
-    , pw(o.pw.value_or(1))
-    , ph(o.ph.value_or(1))
-    , pcols(o.pcols.value_or(false))
-    , psnake(o.psnake.value_or(false))
-    , pstart(o.pstart.value_or(Corner::tl))
-    , pturn(o.pturn.value_or(false))
-    , rings(o.rings.value_or(std::vector<std::int64_t>{}))
-    , skip(o.skip.value_or(std::vector<WallSkip>{}))
+    : type(type),
+      w(o.w.value_or(16)),
+      h(o.h.value_or(16)),
+      cols(o.cols.value_or(false)),
+      snake(o.snake.value_or(true)),
+      start(o.start.value_or(Corner::tl)),
+      pitchX(o.pitchX.value_or(100)),
+      pitchY(o.pitchY.value_or(100)),
+      pw(o.pw.value_or(1)),
+      ph(o.ph.value_or(1)),
+      pcols(o.pcols.value_or(false)),
+      psnake(o.psnake.value_or(false)),
+      pstart(o.pstart.value_or(Corner::tl)),
+      pturn(o.pturn.value_or(false)),
+      rings(o.rings.value_or(std::vector<std::int64_t>{})),
+      skip(o.skip.value_or(std::vector<WallSkip>{}))
 {
 }
 
@@ -194,18 +209,15 @@ WallLayout WallLayout::copy() const
 std::int64_t WallLayout::cells() const
 {
     switch (type) {
-    case WallType::matrix:
-        return satMul(w, h);
-    case WallType::panels:
-        return satMul(satMul(w, pw), satMul(h, ph));
+    case WallType::matrix: return satMul(w, h);
+    case WallType::panels: return satMul(satMul(w, pw), satMul(h, ph));
     case WallType::ring: {
         std::int64_t sum = 0;
         for (std::int64_t r : rings)
             sum = satAdd(sum, r);
         return sum;
     }
-    case WallType::line:
-        break;
+    case WallType::line: break;
     }
     return 0;
 }
@@ -213,13 +225,10 @@ std::int64_t WallLayout::cells() const
 std::pair<std::int64_t, std::int64_t> WallLayout::size() const
 {
     switch (type) {
-    case WallType::matrix:
-        return {w, h};
-    case WallType::panels:
-        return {satMul(w, pw), satMul(h, ph)};
+    case WallType::matrix: return {w, h};
+    case WallType::panels: return {satMul(w, pw), satMul(h, ph)};
     case WallType::ring:
-    case WallType::line:
-        break;
+    case WallType::line: break;
     }
     return {0, 0};
 }

@@ -85,7 +85,7 @@ public:
     Corner pstart = Corner::tl;
     bool pturn = false;
     std::vector<std::int64_t> rings; // outer ring first
-    std::vector<WallSkip> skip;      // in strip order
+    std::vector<WallSkip> skip; // in strip order
 
     explicit WallLayout(WallType type, const WallLayoutOptions& options = {});
 

@@ -58,15 +58,16 @@ QString deviceTitle(const QWidget* context, const Device& device)
     if (device.count <= 1)
         return base;
     const QString light = device.lightName && !device.lightName->isEmpty()
-                            ? *device.lightName
-                            : tr(context, QStringLiteral("lightN"), {{QStringLiteral("n"), device.light + 1}});
+        ? *device.lightName
+        : tr(context, QStringLiteral("lightN"), {{QStringLiteral("n"), device.light + 1}});
     return base + QStringLiteral(" · ") + light;
 }
 
 // ----- page -----
 
 DeviceListPage::DeviceListPage(HomeServices services, QWidget* parent)
-    : ui::Page(parent), m_state(new DeviceListPageState(this, std::move(services)))
+    : ui::Page(parent),
+      m_state(new DeviceListPageState(this, std::move(services)))
 {
     m_state->initState();
     m_state->build();
@@ -82,7 +83,9 @@ void DeviceListPage::onDispose()
 // ----- state -----
 
 DeviceListPageState::DeviceListPageState(DeviceListPage* page, HomeServices services)
-    : QObject(page), m_page(page), m_services(services.withDefaults())
+    : QObject(page),
+      m_page(page),
+      m_services(services.withDefaults())
 {
     _pl = m_services.places;
     setUpView();

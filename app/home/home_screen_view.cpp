@@ -139,7 +139,7 @@ ui::ListRow* DeviceListPageState::tile(const DevicePtr& device)
     if (device->online) {
         if (device->on.value_or(false) && device->level)
             parts << lumavex::tr(m_page, QStringLiteral("brightness")) + QLatin1Char(' ')
-                         + QString::number(scales::levelPercent(*device->level)) + QLatin1Char('%');
+                    + QString::number(scales::levelPercent(*device->level)) + QLatin1Char('%');
         if (device->rssi)
             parts << QString::number(*device->rssi) + QStringLiteral(" dBm");
     } else {
@@ -175,7 +175,8 @@ QCoro::Task<> DeviceListPageState::_addByAddress()
         co_return;
     redraw();
     if (!answered)
-        ui::showSnackBar(m_page, lumavex::tr(m_page, QStringLiteral("savedOffline"), {{QStringLiteral("host"), *host}}));
+        ui::showSnackBar(m_page,
+                         lumavex::tr(m_page, QStringLiteral("savedOffline"), {{QStringLiteral("host"), *host}}));
 }
 
 } // namespace lumavex

@@ -77,11 +77,11 @@ public:
 struct HomeServices {
     using Found = std::function<void(const QString& host)>;
 
-    SettingsStore* settings = nullptr;    // SettingsStore::instance()
-    Cloud* cloud = nullptr;               // Cloud::instance()
-    std::shared_ptr<HomePlaces> places;   // no places yet
+    SettingsStore* settings = nullptr; // SettingsStore::instance()
+    Cloud* cloud = nullptr; // Cloud::instance()
+    std::shared_ptr<HomePlaces> places; // no places yet
     std::shared_ptr<HomeUpdates> updates; // no update check yet
-    HomeClock* clock = nullptr;           // HomeClock::system()
+    HomeClock* clock = nullptr; // HomeClock::system()
     // The own multicast search (mdnsFind): reports each host that answers and
     // ends once it has listened long enough. May throw.
     std::function<QCoro::Task<>(Found)> find;

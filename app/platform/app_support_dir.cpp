@@ -29,8 +29,8 @@ QString safePathSegment(const QString& name)
     out.reserve(name.size());
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool bad = u < 0x20 || u == 0x7f || u == '/' || u == '\\' || u == ':' || u == '*' || u == '?'
-                      || u == '"' || u == '<' || u == '>' || u == '|';
+        const bool bad = u < 0x20 || u == 0x7f || u == '/' || u == '\\' || u == ':' || u == '*' || u == '?' || u == '"'
+            || u == '<' || u == '>' || u == '|';
         out.append(bad ? QChar('_') : c);
     }
     qsizetype start = 0;
@@ -53,8 +53,8 @@ QString appSupportDir()
     const bool named = !QCoreApplication::organizationName().isEmpty();
     const QString company = named ? QCoreApplication::organizationName() : QString::fromLatin1(kDefaultCompany);
     const QString product = named && !QCoreApplication::applicationName().isEmpty()
-                              ? QCoreApplication::applicationName()
-                              : QString::fromLatin1(kDefaultProduct);
+        ? QCoreApplication::applicationName()
+        : QString::fromLatin1(kDefaultProduct);
     const QString companyDir = base + '/' + safePathSegment(company);
     const QString dir = companyDir + '/' + safePathSegment(product);
     if (!QDir(dir).exists()) {

@@ -166,7 +166,8 @@ struct DnssdBrowse::Client {
 };
 
 DnssdBrowse::DnssdBrowse(std::shared_ptr<Client> client, QString type)
-    : m_client(std::move(client)), m_type(std::move(type))
+    : m_client(std::move(client)),
+      m_type(std::move(type))
 {
 }
 
@@ -188,30 +189,30 @@ QCoro::Task<std::unique_ptr<DnssdBrowse>> DnssdBrowse::start(QString type, std::
     // The callback holds nothing but weak references: the engine may drop
     // it on the thread that answered, and dropping must not take the client
     // or the latch with it there.
-    client->methods.invokeMethod(
-        kBrowse, ValueMap{{kTypeKey, Value(type)}},
-        [weakClient = std::weak_ptr<Client>(client), weakLatch = std::weak_ptr<ReplyLatch>(latch),
-         guard = QPointer<DnssdBrowse>(browse.get())](const MethodResult& result) {
-            std::shared_ptr<Client> client = weakClient.lock();
-            std::shared_ptr<ReplyLatch> latch = weakLatch.lock();
-            if (client && result.isSuccess() && result.value().isInt()) {
-                const qint64 id = result.value().asInt();
-                if (guard && latch && !latch->timedOut()) {
-                    // Registered before any event of the browse is delivered:
-                    // they travel behind this reply.
-                    guard->m_id = id;
-                    guard->m_running = true;
-                    client->browses[id] = guard.data();
-                } else {
-                    // Too late for its caller: stop it again. (Without a
-                    // client, its event subscription has ended, which stops
-                    // every browse anyway.)
-                    client->methods.invokeMethod(kStop, idArgument(id));
-                }
-            }
-            if (latch)
-                latch->set(result);
-        });
+    client->methods.invokeMethod(kBrowse, ValueMap{{kTypeKey, Value(type)}},
+                                 [weakClient = std::weak_ptr<Client>(client),
+                                  weakLatch = std::weak_ptr<ReplyLatch>(latch),
+                                  guard = QPointer<DnssdBrowse>(browse.get())](const MethodResult& result) {
+                                     std::shared_ptr<Client> client = weakClient.lock();
+                                     std::shared_ptr<ReplyLatch> latch = weakLatch.lock();
+                                     if (client && result.isSuccess() && result.value().isInt()) {
+                                         const qint64 id = result.value().asInt();
+                                         if (guard && latch && !latch->timedOut()) {
+                                             // Registered before any event of the browse is delivered:
+                                             // they travel behind this reply.
+                                             guard->m_id = id;
+                                             guard->m_running = true;
+                                             client->browses[id] = guard.data();
+                                         } else {
+                                             // Too late for its caller: stop it again. (Without a
+                                             // client, its event subscription has ended, which stops
+                                             // every browse anyway.)
+                                             client->methods.invokeMethod(kStop, idArgument(id));
+                                         }
+                                     }
+                                     if (latch)
+                                         latch->set(result);
+                                 });
     co_await latch->wait();
 
     if (!latch->result())
@@ -219,7 +220,8 @@ QCoro::Task<std::unique_ptr<DnssdBrowse>> DnssdBrowse::start(QString type, std::
                          QString::fromLatin1("the DNS-SD plugin did not answer within %1 ms").arg(timeout.count()));
     const MethodResult& result = *latch->result();
     if (result.isNotImplemented())
-        throw DnssdError(QString::fromLatin1("not_implemented"), QString::fromLatin1("the program has no DNS-SD plugin"));
+        throw DnssdError(QString::fromLatin1("not_implemented"),
+                         QString::fromLatin1("the program has no DNS-SD plugin"));
     if (result.isError())
         throw DnssdError(result.errorCode(), result.errorMessage());
     if (!browse->m_running)

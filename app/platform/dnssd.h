@@ -25,8 +25,8 @@ namespace lumavex {
 
 // One service as the browse reports it.
 struct DnssdService {
-    QString name;   // the instance name
-    QString type;   // e.g. "_ravenlume-led._tcp"
+    QString name; // the instance name
+    QString type; // e.g. "_ravenlume-led._tcp"
     QString domain; // e.g. "local"
     // Filled for a found service; empty for a lost one.
     QString host;
@@ -46,7 +46,8 @@ enum class DnssdStatus { Found, Lost };
 class DnssdError : public std::runtime_error {
 public:
     DnssdError(QString code, const QString& message)
-        : std::runtime_error(message.toStdString()), m_code(std::move(code))
+        : std::runtime_error(message.toStdString()),
+          m_code(std::move(code))
     {
     }
     const QString& code() const { return m_code; }

@@ -17,9 +17,8 @@ engine::Value outcome(const engine::MethodResult& result, const char* method, co
         return result.value();
     const QString why = result.isNotImplemented() ? QStringLiteral("the program has no secret store")
                                                   : result.errorCode() + QStringLiteral(": ") + result.errorMessage();
-    throw SecretStoreError(QStringLiteral("secret store %1 of \"%2\" failed: %3")
-                               .arg(QLatin1String(method), key, why)
-                               .toStdString());
+    throw SecretStoreError(
+        QStringLiteral("secret store %1 of \"%2\" failed: %3").arg(QLatin1String(method), key, why).toStdString());
 }
 
 } // namespace

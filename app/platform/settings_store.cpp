@@ -51,8 +51,8 @@ void SettingsStore::load()
         aside = m_path + QStringLiteral(".unreadable-") + stamp + '-' + QString::number(n);
     if (QFile::rename(m_path, aside)) {
         m_keptAside = aside;
-        std::fprintf(stderr, "settings: %s could not be read; kept it as %s and started afresh\n",
-                     qPrintable(m_path), qPrintable(aside));
+        std::fprintf(stderr, "settings: %s could not be read; kept it as %s and started afresh\n", qPrintable(m_path),
+                     qPrintable(aside));
     } else {
         m_readOnly = true;
         std::fprintf(stderr, "settings: %s could not be read nor put aside; changes stay in memory\n",

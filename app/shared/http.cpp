@@ -102,7 +102,8 @@ private:
             return;
         auto h = std::exchange(m_waiter, {});
         m_timer.stop();
-        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [h] { h.resume(); }, Qt::QueuedConnection);
     }
 
     std::coroutine_handle<> m_waiter;
@@ -128,12 +129,9 @@ bool mirrorsStatus(QNetworkReply::NetworkError e, const QVariant& status)
         return false;
     switch (status.toInt()) {
     case 400:
-    case 418:
-        return e == QNetworkReply::ProtocolInvalidOperationError;
-    case 407:
-        return e == QNetworkReply::ProxyAuthenticationRequiredError;
-    default:
-        return false;
+    case 418: return e == QNetworkReply::ProtocolInvalidOperationError;
+    case 407: return e == QNetworkReply::ProxyAuthenticationRequiredError;
+    default: return false;
     }
 }
 
@@ -167,8 +165,7 @@ QNetworkReply* start(const Request& request)
 
 // Waits until `done()` holds, the reply changes state, or `until` passes.
 // Returns false when the time ran out first.
-QCoro::Task<bool> waitFor(QNetworkReply* reply, ReplyWatch* watch, Clock::time_point until,
-                          std::function<bool()> done)
+QCoro::Task<bool> waitFor(QNetworkReply* reply, ReplyWatch* watch, Clock::time_point until, std::function<bool()> done)
 {
     while (!done()) {
         if (reply->isFinished())
@@ -200,8 +197,8 @@ struct Stream::Private {
     std::unique_ptr<ReplyWatch> watch;
     qint64 maxBody = 0;
     qint64 received = 0;
-    QByteArray buffer;      // body bytes read but not yet handed out as lines
-    bool skipLf = false;    // the last line ended in CR; a following LF belongs to it
+    QByteArray buffer; // body bytes read but not yet handed out as lines
+    bool skipLf = false; // the last line ended in CR; a following LF belongs to it
 
     // Moves what the reply holds into the buffer; throws when it grows too big.
     void pull()
@@ -215,8 +212,8 @@ struct Stream::Private {
 
     bool failed() const
     {
-        return reply->isFinished() && isTransportError(reply->error()) &&
-               !mirrorsStatus(reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute));
+        return reply->isFinished() && isTransportError(reply->error())
+            && !mirrorsStatus(reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute));
     }
 
     // A complete line from the buffer, if one is there.
@@ -266,7 +263,8 @@ QCoro::Task<QByteArray> Stream::readAll(std::chrono::milliseconds deadline)
         d->pull();
         if (reply->isFinished())
             break;
-        const bool inTime = co_await waitFor(reply, d->watch.get(), until, [reply] { return reply->bytesAvailable() > 0; });
+        const bool inTime =
+            co_await waitFor(reply, d->watch.get(), until, [reply] { return reply->bytesAvailable() > 0; });
         if (!inTime) {
             reply->abort();
             throw Error(Error::Kind::Timeout, "timed out");
@@ -297,7 +295,8 @@ QCoro::Task<Line> Stream::nextLine(std::chrono::milliseconds idle)
             }
             co_return Line{Line::Kind::End, {}};
         }
-        const bool inTime = co_await waitFor(reply, d->watch.get(), until, [reply] { return reply->bytesAvailable() > 0; });
+        const bool inTime =
+            co_await waitFor(reply, d->watch.get(), until, [reply] { return reply->bytesAvailable() > 0; });
         if (!inTime)
             co_return Line{Line::Kind::Idle, {}};
     }

@@ -64,9 +64,9 @@ struct Response {
 class Error : public std::runtime_error {
 public:
     enum class Kind {
-        Timeout,     // the deadline passed
-        Connection,  // refused, reset, dropped mid-answer, name not found, TLS failure
-        TooLarge,    // the answer exceeded maxBodyBytes
+        Timeout, // the deadline passed
+        Connection, // refused, reset, dropped mid-answer, name not found, TLS failure
+        TooLarge, // the answer exceeded maxBodyBytes
     };
     Error(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
     Kind kind() const { return m_kind; }
@@ -88,9 +88,9 @@ QCoro::Task<std::unique_ptr<Stream>> open(Request request, std::chrono::millisec
 // One line of a streamed body.
 struct Line {
     enum class Kind {
-        Text,  // `text` holds the line without its ending
-        End,   // the server ended the answer
-        Idle,  // no complete line arrived within the idle time
+        Text, // `text` holds the line without its ending
+        End, // the server ended the answer
+        Idle, // no complete line arrived within the idle time
     };
     Kind kind = Kind::End;
     QString text;

@@ -66,7 +66,13 @@ std::optional<bool> readBool(const Json& object, std::string_view key);
 } // namespace json
 
 // Text crosses to Qt only at the UI edge.
-inline QString qstr(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string stdstr(const QString& s) { return s.toStdString(); }
+inline QString qstr(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string stdstr(const QString& s)
+{
+    return s.toStdString();
+}
 
 } // namespace lumavex

@@ -36,7 +36,10 @@ double meanMagnitude(const double* mag, int first, int last)
 
 MusicAnalyser::Clock MusicAnalyser::steadyClock()
 {
-    return [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()); };
+    return [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    };
 }
 
 void fft1024(double* re, double* im)
@@ -98,13 +101,9 @@ const std::array<int, MusicAnalyser::bandCount + 1>& MusicAnalyser::edges()
     return e;
 }
 
-MusicAnalyser::MusicAnalyser()
-    : MusicAnalyser(steadyClock())
-{
-}
+MusicAnalyser::MusicAnalyser() : MusicAnalyser(steadyClock()) {}
 
-MusicAnalyser::MusicAnalyser(Clock clock)
-    : m_clock(std::move(clock))
+MusicAnalyser::MusicAnalyser(Clock clock) : m_clock(std::move(clock))
 {
     bandPeaks.fill(0.001);
     for (int i = 0; i < frameSize; ++i)
@@ -119,7 +118,8 @@ void MusicAnalyser::feed(QByteArrayView pcm)
     for (int i = 0; i < frameSize; ++i) {
         double x = 0;
         if (i < n) {
-            const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+            const auto sample =
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
             x = sample / 32768.0;
         }
         re[i] = x * window[i];
@@ -182,7 +182,8 @@ void MusicAnalyser::feed(QByteArrayView pcm)
     peakMag = silent ? 0 : best;
 
     const std::chrono::nanoseconds now = m_clock();
-    const bool heldBack = lastBeat && std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastBeat) <= beatHoldOff;
+    const bool heldBack =
+        lastBeat && std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastBeat) <= beatHoldOff;
     beat = !silent && bassRaw > bassAvg * (1.5 - (gain - 1) * 0.25) && bass > 0.35 && !heldBack;
     if (beat)
         lastBeat = now;

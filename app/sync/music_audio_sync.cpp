@@ -34,10 +34,7 @@ void putFloat(char* at, double value)
 
 } // namespace
 
-AudioSyncSender::AudioSyncSender(const QStringList& hosts_)
-    : hosts(distinct(hosts_))
-{
-}
+AudioSyncSender::AudioSyncSender(const QStringList& hosts_) : hosts(distinct(hosts_)) {}
 
 AudioSyncSender::~AudioSyncSender() = default;
 

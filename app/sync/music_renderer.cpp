@@ -7,16 +7,13 @@
 
 namespace lumavex {
 
-MusicRenderer::MusicRenderer(int count_, int w_, int h_)
-    : MusicRenderer(count_, w_, h_, std::random_device{}())
-{
-}
+MusicRenderer::MusicRenderer(int count_, int w_, int h_) : MusicRenderer(count_, w_, h_, std::random_device{}()) {}
 
 MusicRenderer::MusicRenderer(int count_, int w_, int h_, std::uint64_t seed)
-    : count(count_ > 0 ? count_ : 0)
-    , w(w_)
-    , h(h_)
-    , m_rng(seed)
+    : count(count_ > 0 ? count_ : 0),
+      w(w_),
+      h(h_),
+      m_rng(seed)
 {
 }
 

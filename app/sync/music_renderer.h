@@ -27,7 +27,7 @@ public:
     const int w;
     const int h;
 
-    double hue = 0;   // in turns: 0 red, 1/3 green, 2/3 blue
+    double hue = 0; // in turns: 0 red, 1/3 green, 2/3 blue
     double flash = 0; // shared by beat and flash
     double brightness = 1.0;
 

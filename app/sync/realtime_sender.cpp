@@ -6,10 +6,7 @@
 
 namespace lumavex {
 
-SocketError::SocketError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
+SocketError::SocketError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 std::optional<QHostAddress> parseIpv4(const QString& host)
 {
@@ -41,10 +38,7 @@ SocketError addressError(const QString& host)
     return SocketError(QStringLiteral("Invalid IPv4 address: \"%1\"").arg(host));
 }
 
-RealtimeSender::RealtimeSender(QString m_host)
-    : host(std::move(m_host))
-{
-}
+RealtimeSender::RealtimeSender(QString m_host) : host(std::move(m_host)) {}
 
 RealtimeSender::~RealtimeSender() = default;
 

@@ -75,7 +75,8 @@ ScreenSyncEngine& ScreenSyncEngine::instance()
 }
 
 ScreenSyncEngine::ScreenSyncEngine(engine::Messenger* messenger, QObject* parent)
-    : QObject(parent), m_messenger(messenger)
+    : QObject(parent),
+      m_messenger(messenger)
 {
 }
 

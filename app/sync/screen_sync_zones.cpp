@@ -85,8 +85,7 @@ std::vector<ZoneRect> ScreenLayout::zones() const
 
 RgbPicture rotateRgb(const QByteArray& rgb, int w, int h, int rotation)
 {
-    if ((rotation != 90 && rotation != 180 && rotation != 270) || w <= 0 || h <= 0
-        || rgb.size() / 3 / w < h)
+    if ((rotation != 90 && rotation != 180 && rotation != 270) || w <= 0 || h <= 0 || rgb.size() / 3 / w < h)
         return {w, h, rgb};
 
     const int outW = rotation == 180 ? w : h;

@@ -29,7 +29,7 @@ struct ScreenLayout {
     int l = 0; // ... the left edge
     int o = 0; // path position of the strip's first LED (0: the top edge's left-most zone)
     bool rev = false; // the strip runs anticlockwise from its first LED
-    double d = 0.12;  // zone depth, a fraction of the picture's height or width
+    double d = 0.12; // zone depth, a fraction of the picture's height or width
 
     static constexpr double minDepth = 0.02;
     static constexpr double maxDepth = 0.5;

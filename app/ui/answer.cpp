@@ -15,7 +15,8 @@ void Answer::give(const QVariant& value)
     s.given = true;
     s.value = value;
     if (auto h = std::exchange(s.waiter, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 bool Answer::Awaiter::await_ready() const noexcept

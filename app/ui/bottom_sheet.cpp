@@ -29,8 +29,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        fillRounded(p, rect(), metrics::sheetHandleHeight / 2.0,
-                    withAlpha(Theme::color(Role::onSurfaceVariant), 0.4));
+        fillRounded(p, rect(), metrics::sheetHandleHeight / 2.0, withAlpha(Theme::color(Role::onSurfaceVariant), 0.4));
     }
 };
 
@@ -57,8 +56,7 @@ BottomSheet::BottomSheet(QWidget* parent)
 void BottomSheet::place(const QRect& area)
 {
     const int w = std::min(area.width(), metrics::sheetMaxWidth);
-    const int contentH = m_content->hasHeightForWidth() ? m_content->heightForWidth(w)
-                                                        : m_content->sizeHint().height();
+    const int contentH = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : m_content->sizeHint().height();
     const int h = std::min(kContentTop + contentH, static_cast<int>(area.height() * kMaxHeight));
     panel()->setGeometry(area.x() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
     m_scroll->setGeometry(0, kContentTop, w, h - kContentTop);

@@ -13,7 +13,9 @@ namespace lumavex::ui {
 Button::Button(const QString& text, Kind kind, QWidget* parent) : Button(QString(), text, kind, parent) {}
 
 Button::Button(const QString& iconName, const QString& text, Kind kind, QWidget* parent)
-    : QAbstractButton(parent), m_kind(kind), m_icon(iconName)
+    : QAbstractButton(parent),
+      m_kind(kind),
+      m_icon(iconName)
 {
     setText(text);
     setFont(ui::font(TextStyle::labelLarge));
@@ -69,8 +71,7 @@ void Button::paintEvent(QPaintEvent*)
         content = Theme::color(Role::onSecondaryContainer);
         break;
     case Kind::Outlined:
-    case Kind::Text:
-        break;
+    case Kind::Text: break;
     }
     const bool enabled = isEnabled();
     if (!enabled) {
@@ -92,9 +93,9 @@ void Button::paintEvent(QPaintEvent*)
     const int iconW = m_icon.isEmpty() ? 0 : metrics::smallIconSize + 8;
     qreal x = r.center().x() - (textW + iconW) / 2.0;
     if (!m_icon.isEmpty()) {
-        Icons::draw(p, QRectF(x, r.center().y() - metrics::smallIconSize / 2.0, metrics::smallIconSize,
-                              metrics::smallIconSize),
-                    m_icon, content, metrics::smallIconSize);
+        Icons::draw(
+            p, QRectF(x, r.center().y() - metrics::smallIconSize / 2.0, metrics::smallIconSize, metrics::smallIconSize),
+            m_icon, content, metrics::smallIconSize);
         x += iconW;
     }
     p.setPen(content);

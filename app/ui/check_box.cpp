@@ -52,8 +52,8 @@ void CheckBox::paintEvent(QPaintEvent*)
     if (on) {
         const QColor fill = enabled ? Theme::color(Role::primary) : withAlpha(onSurface, metrics::disabledContent);
         fillRounded(p, box, 2, fill);
-        Icons::draw(p, box, QStringLiteral("check"), enabled ? Theme::color(Role::onPrimary) : Theme::color(Role::surface),
-                    16);
+        Icons::draw(p, box, QStringLiteral("check"),
+                    enabled ? Theme::color(Role::onPrimary) : Theme::color(Role::surface), 16);
     } else {
         strokeRounded(p, box, 2,
                       enabled ? Theme::color(Role::onSurfaceVariant) : withAlpha(onSurface, metrics::disabledContent),

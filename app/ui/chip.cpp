@@ -56,8 +56,8 @@ void Chip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0, (height() - metrics::chipHeight) / 2.0, 0,
-                                             -(height() - metrics::chipHeight) / 2.0);
+    const QRectF r =
+        QRectF(rect()).adjusted(0, (height() - metrics::chipHeight) / 2.0, 0, -(height() - metrics::chipHeight) / 2.0);
     const qreal radius = metrics::cornerSmall;
     const bool selected = isChecked() && m_kind != Kind::Action;
     const bool enabled = isEnabled();
@@ -71,7 +71,8 @@ void Chip::paintEvent(QPaintEvent*)
     }
     if (selected) {
         fillRounded(p, r, radius,
-                    enabled ? Theme::color(Role::secondaryContainer) : withAlpha(onSurface, metrics::disabledContainer));
+                    enabled ? Theme::color(Role::secondaryContainer)
+                            : withAlpha(onSurface, metrics::disabledContainer));
     } else {
         strokeRounded(p, r, radius,
                       enabled ? Theme::color(Role::outline) : withAlpha(onSurface, metrics::disabledContainer));
@@ -85,8 +86,9 @@ void Chip::paintEvent(QPaintEvent*)
     if (!m_icon.isEmpty() || m_kind == Kind::Filter) {
         x = r.left() + kIconSide;
         if (!icon.isEmpty())
-            Icons::draw(p, QRectF(x, r.center().y() - metrics::smallIconSize / 2.0, metrics::smallIconSize,
-                                  metrics::smallIconSize),
+            Icons::draw(p,
+                        QRectF(x, r.center().y() - metrics::smallIconSize / 2.0, metrics::smallIconSize,
+                               metrics::smallIconSize),
                         icon, iconColor, metrics::smallIconSize);
         x += metrics::smallIconSize + kIconGap;
     }

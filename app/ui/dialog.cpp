@@ -78,9 +78,10 @@ void Dialog::place(const QRect& area)
     // Wrapped texts ask for little width: let the body's one-line width
     // widen the dialog up to its maximum before it wraps.
     const int pad = 2 * metrics::dialogPadding;
-    const int natural = std::max({panel()->sizeHint().width(),
-                                  m_text->isVisible() ? m_text->fontMetrics().horizontalAdvance(m_text->text()) + pad : 0,
-                                  m_title->isVisible() ? m_title->fontMetrics().horizontalAdvance(m_title->text()) + pad : 0});
+    const int natural =
+        std::max({panel()->sizeHint().width(),
+                  m_text->isVisible() ? m_text->fontMetrics().horizontalAdvance(m_text->text()) + pad : 0,
+                  m_title->isVisible() ? m_title->fontMetrics().horizontalAdvance(m_title->text()) + pad : 0});
     const int want = std::clamp(natural, metrics::dialogMinWidth, metrics::dialogMaxWidth);
     const int w = std::min(want, room);
     int h = panel()->hasHeightForWidth() ? panel()->heightForWidth(w) : panel()->sizeHint().height();

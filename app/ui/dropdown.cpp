@@ -86,8 +86,8 @@ void Dropdown::paintEvent(QPaintEvent*)
     const QColor onSurface = Theme::color(Role::onSurface);
     const QRectF r(0, (height() - kHeight) / 2.0, width(), kHeight);
     const QColor border = !enabled ? withAlpha(onSurface, metrics::disabledContainer)
-                          : hasFocus() ? Theme::color(Role::primary)
-                                       : Theme::color(Role::outline);
+        : hasFocus()               ? Theme::color(Role::primary)
+                                   : Theme::color(Role::outline);
     strokeRounded(p, r, metrics::cornerExtraSmall, border, hasFocus() ? 2 : 1);
     const double layer = stateLayerOpacity(this, false);
     if (layer > 0 && !hasFocus())
@@ -98,10 +98,10 @@ void Dropdown::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.drawText(QRectF(kSide, r.top(), room, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(currentText(), Qt::ElideRight, room));
-    Icons::draw(p, QRectF(r.right() - metrics::iconSize - 8, r.center().y() - metrics::iconSize / 2.0,
-                          metrics::iconSize, metrics::iconSize),
-                QStringLiteral("arrow_drop_down"),
-                enabled ? Theme::color(Role::onSurfaceVariant) : content);
+    Icons::draw(p,
+                QRectF(r.right() - metrics::iconSize - 8, r.center().y() - metrics::iconSize / 2.0, metrics::iconSize,
+                       metrics::iconSize),
+                QStringLiteral("arrow_drop_down"), enabled ? Theme::color(Role::onSurfaceVariant) : content);
 }
 
 void Dropdown::mousePressEvent(QMouseEvent* event)
@@ -119,9 +119,7 @@ void Dropdown::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        openMenu();
-        return;
+    case Qt::Key_Enter: openMenu(); return;
     case Qt::Key_Up:
         if (at > 0)
             choose(m_items[at - 1].key);
@@ -130,8 +128,7 @@ void Dropdown::keyPressEvent(QKeyEvent* event)
         if (at + 1 < m_items.size())
             choose(m_items[at + 1].key);
         return;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -18,11 +18,26 @@ void feel(Kind kind)
 
 } // namespace
 
-void selectionClick() { feel(Kind::SelectionClick); }
-void lightImpact() { feel(Kind::LightImpact); }
-void mediumImpact() { feel(Kind::MediumImpact); }
-void heavyImpact() { feel(Kind::HeavyImpact); }
-void vibrate() { feel(Kind::Vibrate); }
+void selectionClick()
+{
+    feel(Kind::SelectionClick);
+}
+void lightImpact()
+{
+    feel(Kind::LightImpact);
+}
+void mediumImpact()
+{
+    feel(Kind::MediumImpact);
+}
+void heavyImpact()
+{
+    feel(Kind::HeavyImpact);
+}
+void vibrate()
+{
+    feel(Kind::Vibrate);
+}
 
 void setObserver(std::function<void(Kind)> o)
 {

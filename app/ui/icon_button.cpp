@@ -10,7 +10,9 @@
 namespace lumavex::ui {
 
 IconButton::IconButton(const QString& iconName, const QString& tooltip, Kind kind, QWidget* parent)
-    : QAbstractButton(parent), m_kind(kind), m_icon(iconName)
+    : QAbstractButton(parent),
+      m_kind(kind),
+      m_icon(iconName)
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);

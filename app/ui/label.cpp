@@ -9,7 +9,9 @@
 namespace lumavex::ui {
 
 Label::Label(const QString& text, TextStyle style, Role role, QWidget* parent)
-    : QLabel(text, parent), m_style(style), m_role(role)
+    : QLabel(text, parent),
+      m_style(style),
+      m_role(role)
 {
     setTextStyle(style);
     connect(&Theme::instance(), &Theme::changed, this, &Label::applyColor);

@@ -146,8 +146,8 @@ void ListRow::mouseReleaseEvent(QMouseEvent* event)
 
 void ListRow::keyPressEvent(QKeyEvent* event)
 {
-    if (m_clickable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                        event->key() == Qt::Key_Enter)) {
+    if (m_clickable
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         emit clicked();
         return;
     }

@@ -19,7 +19,9 @@ LongPress* LongPress::attach(QWidget* widget, std::function<void()> handler)
 }
 
 LongPress::LongPress(QWidget* widget, std::function<void()> handler)
-    : QObject(widget), m_widget(widget), m_handler(std::move(handler))
+    : QObject(widget),
+      m_widget(widget),
+      m_handler(std::move(handler))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &LongPress::fire);
@@ -58,19 +60,14 @@ bool LongPress::eventFilter(QObject* watched, QEvent* event)
             m_timer.stop();
         break;
     }
-    case QEvent::MouseButtonRelease:
-        m_timer.stop();
-        break;
+    case QEvent::MouseButtonRelease: m_timer.stop(); break;
     case QEvent::ContextMenu:
         m_timer.stop();
         m_fired = false;
         fire();
         return true;
-    case QEvent::Hide:
-        m_timer.stop();
-        break;
-    default:
-        break;
+    case QEvent::Hide: m_timer.stop(); break;
+    default: break;
     }
     return false;
 }

@@ -12,7 +12,10 @@
 namespace lumavex::ui {
 
 ModalPanel::ModalPanel(Role role, int radius, bool topCornersOnly, QWidget* parent)
-    : QWidget(parent), m_role(role), m_radius(radius), m_topOnly(topCornersOnly)
+    : QWidget(parent),
+      m_role(role),
+      m_radius(radius),
+      m_topOnly(topCornersOnly)
 {
     followTheme(this);
 }
@@ -31,7 +34,8 @@ void ModalPanel::paintEvent(QPaintEvent*)
 }
 
 Modal::Modal(Role panelRole, int radius, bool topCornersOnly, QWidget* parent)
-    : QWidget(parent), m_panel(new ModalPanel(panelRole, radius, topCornersOnly, this))
+    : QWidget(parent),
+      m_panel(new ModalPanel(panelRole, radius, topCornersOnly, this))
 {
     setFocusPolicy(Qt::NoFocus);
     hide();
@@ -102,8 +106,8 @@ void Modal::focusFirst()
     // A text field takes the focus at once; otherwise the panel holds it, so
     // that no button looks chosen before the user moves.
     for (QWidget* w : m_panel->findChildren<QWidget*>()) {
-        if (w->testAttribute(Qt::WA_InputMethodEnabled) && w->isVisibleTo(m_panel) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) && w->isVisibleTo(m_panel) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -117,8 +117,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     const bool enabled = isEnabled();
     const QColor onSurface = Theme::color(Role::onSurface);
     const QColor border = enabled ? Theme::color(Role::outline) : withAlpha(onSurface, metrics::disabledContainer);
-    const QRectF whole = QRectF(segmentRect(0).topLeft(), segmentRect(m_segments.size() - 1).bottomRight())
-                             .adjusted(0, 0, 1, 1);
+    const QRectF whole =
+        QRectF(segmentRect(0).topLeft(), segmentRect(m_segments.size() - 1).bottomRight()).adjusted(0, 0, 1, 1);
     const qreal radius = whole.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -133,8 +133,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         if (!enabled)
             content = withAlpha(onSurface, metrics::disabledContent);
         if (selected)
-            p.fillRect(r, enabled ? Theme::color(Role::secondaryContainer)
-                                  : withAlpha(onSurface, metrics::disabledContainer));
+            p.fillRect(
+                r, enabled ? Theme::color(Role::secondaryContainer) : withAlpha(onSurface, metrics::disabledContainer));
         double layer = 0;
         if (enabled && i == m_pressed)
             layer = metrics::pressOpacity;
@@ -149,8 +149,9 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         const int inner = std::min<int>(textW + iconW, r.width() - 2 * kSegmentPadding);
         qreal x = r.center().x() - inner / 2.0;
         if (!icon.isEmpty()) {
-            Icons::draw(p, QRectF(x, r.center().y() - metrics::smallIconSize / 2.0, metrics::smallIconSize,
-                                  metrics::smallIconSize),
+            Icons::draw(p,
+                        QRectF(x, r.center().y() - metrics::smallIconSize / 2.0, metrics::smallIconSize,
+                               metrics::smallIconSize),
                         icon, content, metrics::smallIconSize);
             x += iconW;
         }
@@ -217,14 +218,9 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event)
 {
     const int at = indexOf(m_selected);
     switch (event->key()) {
-    case Qt::Key_Left:
-        choose(at <= 0 ? 0 : at - 1);
-        break;
-    case Qt::Key_Right:
-        choose(at < 0 ? 0 : std::min<int>(at + 1, m_segments.size() - 1));
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Left: choose(at <= 0 ? 0 : at - 1); break;
+    case Qt::Key_Right: choose(at < 0 ? 0 : std::min<int>(at + 1, m_segments.size() - 1)); break;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -133,9 +133,9 @@ void Slider::paintEvent(QPaintEvent*)
         const QColor active = enabled ? Theme::color(Role::primary) : withAlpha(onSurface, metrics::disabledContent);
         // The muted rest of the track must show on the page and on a filled
         // card alike, so it is a veil of on-surface rather than a surface role.
-        const QColor rest = enabled ? (m_size == Size::Big ? withAlpha(onSurface, 0.12)
-                                                           : Theme::color(Role::secondaryContainer))
-                                    : withAlpha(onSurface, metrics::disabledContainer);
+        const QColor rest = enabled
+            ? (m_size == Size::Big ? withAlpha(onSurface, 0.12) : Theme::color(Role::secondaryContainer))
+            : withAlpha(onSurface, metrics::disabledContainer);
         fillRounded(p, t, radius, rest);
         // The active part runs to the thumb's centre (the big one: under all of the thumb).
         const double end = m_size == Size::Big ? x + radius : x;
@@ -202,21 +202,12 @@ void Slider::keyPressEvent(QKeyEvent* event)
     double to = value();
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Down:
-        to -= step;
-        break;
+    case Qt::Key_Down: to -= step; break;
     case Qt::Key_Right:
-    case Qt::Key_Up:
-        to += step;
-        break;
-    case Qt::Key_Home:
-        to = m_min;
-        break;
-    case Qt::Key_End:
-        to = m_max;
-        break;
-    default:
-        return QWidget::keyPressEvent(event);
+    case Qt::Key_Up: to += step; break;
+    case Qt::Key_Home: to = m_min; break;
+    case Qt::Key_End: to = m_max; break;
+    default: return QWidget::keyPressEvent(event);
     }
     emit changeStarted(value());
     moveTo(snapped(to));

@@ -76,7 +76,9 @@ SnackBar* showSnackBar(QWidget* context, const QString& text, SnackAction action
 }
 
 SnackBar::SnackBar(Navigator* host, const QString& text, SnackAction* action)
-    : QWidget(host), m_host(host), m_text(new Label(text, TextStyle::bodyMedium, Role::inverseOnSurface, this))
+    : QWidget(host),
+      m_host(host),
+      m_text(new Label(text, TextStyle::bodyMedium, Role::inverseOnSurface, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 4, action ? 4 : 16, 4);

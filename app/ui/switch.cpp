@@ -54,9 +54,9 @@ void Switch::paintEvent(QPaintEvent*)
     const bool on = isChecked();
     const bool enabled = isEnabled();
     const QColor onSurface = Theme::color(Role::onSurface);
-    const QRectF track(QPointF((width() - metrics::switchTrackWidth) / 2.0,
-                               (height() - metrics::switchTrackHeight) / 2.0),
-                       QSizeF(metrics::switchTrackWidth, metrics::switchTrackHeight));
+    const QRectF track(
+        QPointF((width() - metrics::switchTrackWidth) / 2.0, (height() - metrics::switchTrackHeight) / 2.0),
+        QSizeF(metrics::switchTrackWidth, metrics::switchTrackHeight));
     const qreal radius = track.height() / 2;
 
     QColor trackColor, thumbColor, border;

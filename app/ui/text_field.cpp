@@ -128,11 +128,12 @@ void TextField::layoutParts()
 {
     const int trailing = m_trailing ? metrics::iconButtonSize + 4 : 0;
     const int h = m_edit->sizeHint().height();
-    m_edit->setGeometry(kSide, kTop + (metrics::textFieldHeight - h) / 2, std::max(0, width() - 2 * kSide - trailing), h);
+    m_edit->setGeometry(kSide, kTop + (metrics::textFieldHeight - h) / 2, std::max(0, width() - 2 * kSide - trailing),
+                        h);
     if (m_trailing)
         m_trailing->setGeometry(width() - metrics::iconButtonSize - 8,
-                                kTop + (metrics::textFieldHeight - metrics::iconButtonSize) / 2, metrics::iconButtonSize,
-                                metrics::iconButtonSize);
+                                kTop + (metrics::textFieldHeight - metrics::iconButtonSize) / 2,
+                                metrics::iconButtonSize, metrics::iconButtonSize);
 }
 
 void TextField::resizeEvent(QResizeEvent* event)
@@ -200,8 +201,8 @@ void TextField::paintEvent(QPaintEvent*)
             p.drawText(QRectF(kSide, kTop - 8, gap.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, m_label);
         } else {
             p.setFont(large);
-            p.drawText(QRectF(kSide, box.top(), box.width() - 2 * kSide, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       m_label);
+            p.drawText(QRectF(kSide, box.top(), box.width() - 2 * kSide, box.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, m_label);
         }
     }
     if (error) {

@@ -87,9 +87,8 @@ Theme::Theme()
     m_blend.setStartValue(0.0);
     m_blend.setEndValue(1.0);
     m_blend.setEasingCurve(standardEasing());
-    connect(&m_blend, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        setShown(Scheme::lerp(m_from, Scheme::of(m_target), v.toDouble()));
-    });
+    connect(&m_blend, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setShown(Scheme::lerp(m_from, Scheme::of(m_target), v.toDouble())); });
     connect(&m_blend, &QVariantAnimation::finished, this, [this] { setShown(Scheme::of(m_target)); });
     QToolTip::setPalette(palette());
 }

@@ -5,6 +5,7 @@
 
 #define LUMAVEX_THEME_SEED 0xff2563ebu
 
+// clang-format off
 #define LUMAVEX_THEME_ROLES(X) \
     X(primary,                 0xff4b5c92, 0xffb4c5ff) \
     X(onPrimary,               0xffffffff, 0xff1a2d60) \
@@ -41,3 +42,5 @@
     X(shadow,                  0xff000000, 0xff000000) \
     X(scrim,                   0xff000000, 0xff000000) \
     X(surfaceTint,             0xff4b5c92, 0xffb4c5ff)
+
+// clang-format on

@@ -20,16 +20,13 @@ QStringList cjkFamilies(const QLocale& locale)
     const QString jp = QStringLiteral("Noto Sans CJK JP");
     const QString kr = QStringLiteral("Noto Sans CJK KR");
     switch (locale.language()) {
-    case QLocale::Japanese:
-        return {jp, sc, tc, kr};
-    case QLocale::Korean:
-        return {kr, sc, tc, jp};
+    case QLocale::Japanese: return {jp, sc, tc, kr};
+    case QLocale::Korean: return {kr, sc, tc, jp};
     case QLocale::Chinese:
         if (locale.script() == QLocale::TraditionalHanScript)
             return {tc, sc, jp, kr};
         return {sc, tc, jp, kr};
-    default:
-        return {sc, tc, jp, kr};
+    default: return {sc, tc, jp, kr};
     }
 }
 

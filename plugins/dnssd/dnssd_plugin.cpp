@@ -47,14 +47,11 @@ QString errorCode(int error)
     case AVAHI_ERR_NO_DAEMON:
     case AVAHI_ERR_DBUS_ERROR:
     case AVAHI_ERR_DISCONNECTED:
-    case AVAHI_ERR_BAD_STATE:
-        return QStringLiteral("no_daemon");
+    case AVAHI_ERR_BAD_STATE: return QStringLiteral("no_daemon");
     case AVAHI_ERR_INVALID_SERVICE_TYPE:
     case AVAHI_ERR_INVALID_DOMAIN_NAME:
-    case AVAHI_ERR_INVALID_ARGUMENT:
-        return QStringLiteral("bad_args");
-    default:
-        return QStringLiteral("failed");
+    case AVAHI_ERR_INVALID_ARGUMENT: return QStringLiteral("bad_args");
+    default: return QStringLiteral("failed");
     }
 }
 
@@ -202,16 +199,12 @@ struct DnssdPlugin::Impl {
             Job job = std::move(impl->jobs.front());
             impl->jobs.pop_front();
             switch (job.kind) {
-            case Job::Kind::Browse:
-                impl->startBrowse(job);
-                break;
+            case Job::Kind::Browse: impl->startBrowse(job); break;
             case Job::Kind::Stop:
                 impl->stopBrowse(job.id);
                 job.responder.success();
                 break;
-            case Job::Kind::StopAll:
-                impl->stopAll();
-                break;
+            case Job::Kind::StopAll: impl->stopAll(); break;
             }
         }
     }
@@ -241,8 +234,8 @@ struct DnssdPlugin::Impl {
             client = avahi_client_new(avahi_threaded_poll_get(poll), AvahiClientFlags(0), &Impl::onClientState, this,
                                       &error);
             if (!client) {
-                job.responder.error(errorCode(error), QStringLiteral("no Avahi daemon to browse with: %1")
-                                                          .arg(avahiMessage(error)));
+                job.responder.error(errorCode(error),
+                                    QStringLiteral("no Avahi daemon to browse with: %1").arg(avahiMessage(error)));
                 return;
             }
         }
@@ -253,8 +246,9 @@ struct DnssdPlugin::Impl {
                                                     nullptr, AvahiLookupFlags(0), &Impl::onBrowse, browse.get());
         if (!browse->browser) {
             const int error = avahi_client_errno(client);
-            job.responder.error(errorCode(error), QStringLiteral("cannot browse %1: %2")
-                                                      .arg(QString::fromUtf8(job.type), avahiMessage(error)));
+            job.responder.error(
+                errorCode(error),
+                QStringLiteral("cannot browse %1: %2").arg(QString::fromUtf8(job.type), avahiMessage(error)));
             return;
         }
         browses.emplace(job.id, std::move(browse));
@@ -280,8 +274,7 @@ struct DnssdPlugin::Impl {
     }
 
     static void onBrowse(AvahiServiceBrowser*, AvahiIfIndex iface, AvahiProtocol protocol, AvahiBrowserEvent event,
-                         const char* name, const char* type, const char* domain, AvahiLookupResultFlags,
-                         void* userdata)
+                         const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* userdata)
     {
         auto* browse = static_cast<Browse*>(userdata);
         Impl* impl = browse->impl;
@@ -293,8 +286,7 @@ struct DnssdPlugin::Impl {
                 break;
             // Resolved to IPv4 addresses, whichever protocol it was seen over.
             sightings[at] = avahi_service_resolver_new(impl->client, iface, protocol, name, type, domain,
-                                                       AVAHI_PROTO_INET, AvahiLookupFlags(0), &Impl::onResolve,
-                                                       browse);
+                                                       AVAHI_PROTO_INET, AvahiLookupFlags(0), &Impl::onResolve, browse);
             break;
         }
         case AVAHI_BROWSER_REMOVE: {
@@ -327,8 +319,7 @@ struct DnssdPlugin::Impl {
             break;
         }
         case AVAHI_BROWSER_ALL_FOR_NOW:
-        case AVAHI_BROWSER_CACHE_EXHAUSTED:
-            break;
+        case AVAHI_BROWSER_CACHE_EXHAUSTED: break;
         }
     }
 
@@ -424,7 +415,8 @@ struct DnssdPlugin::Impl {
 };
 
 DnssdPlugin::DnssdPlugin(engine::Messenger& messenger, QObject* parent)
-    : QObject(parent), d(std::make_unique<Impl>(messenger))
+    : QObject(parent),
+      d(std::make_unique<Impl>(messenger))
 {
 }
 

@@ -111,8 +111,9 @@ public:
         const Value* key = call.arguments.find(QStringLiteral("key"));
         const Value* value = call.arguments.find(QStringLiteral("value"));
         if (!key || !key->isString() || (op == Op::Write && (!value || !value->isString()))) {
-            responder.error(kBadArguments, op == Op::Write ? QStringLiteral("expected {key: string, value: string}")
-                                                           : QStringLiteral("expected {key: string}"));
+            responder.error(kBadArguments,
+                            op == Op::Write ? QStringLiteral("expected {key: string, value: string}")
+                                            : QStringLiteral("expected {key: string}"));
             return;
         }
         QMetaObject::invokeMethod(

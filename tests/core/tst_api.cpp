@@ -155,28 +155,28 @@ private slots:
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType"); // empty: none sent
-        QTest::addColumn<QByteArray>("xAuth");       // empty: none sent
+        QTest::addColumn<QByteArray>("xAuth"); // empty: none sent
 
-        QTest::newRow("set, first light") << "set0" << QByteArray("POST") << QByteArray("/api/set")
-                                          << QByteArray("hue=10&sat=20&on=1") << QByteArray() << QByteArray()
-                                          << QByteArray();
-        QTest::newRow("set, further light") << "set2" << QByteArray("POST") << QByteArray("/api/set")
-                                            << QByteArray("on=1&light=2") << QByteArray() << QByteArray()
-                                            << QByteArray();
-        QTest::newRow("setOn off, further light") << "setOnOff" << QByteArray("POST") << QByteArray("/api/set")
-                                                  << QByteArray("on=0&light=1") << QByteArray() << QByteArray()
-                                                  << QByteArray();
+        QTest::newRow("set, first light")
+            << "set0" << QByteArray("POST") << QByteArray("/api/set") << QByteArray("hue=10&sat=20&on=1")
+            << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("set, further light")
+            << "set2" << QByteArray("POST") << QByteArray("/api/set") << QByteArray("on=1&light=2") << QByteArray()
+            << QByteArray() << QByteArray();
+        QTest::newRow("setOn off, further light")
+            << "setOnOff" << QByteArray("POST") << QByteArray("/api/set") << QByteArray("on=0&light=1") << QByteArray()
+            << QByteArray() << QByteArray();
         QTest::newRow("win") << "win" << QByteArray("GET") << QByteArray("/win&T=1&A=128") << QByteArray()
                              << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("cloud bind") << "bind" << QByteArray("POST") << QByteArray("/api/cloud/bind") << QByteArray()
                                     << QByteArray("{\"code\":\"K7-QX\\\"2\"}") << QByteArray("application/json")
                                     << QByteArray("tok-123");
-        QTest::newRow("request unlock") << "unlock" << QByteArray("POST") << QByteArray("/api/unlock")
-                                        << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("request unlock") << "unlock" << QByteArray("POST") << QByteArray("/api/unlock") << QByteArray()
+                                        << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("poll unlock") << "poll" << QByteArray("GET") << QByteArray("/api/unlock") << QByteArray()
                                      << QByteArray() << QByteArray() << QByteArray();
-        QTest::newRow("home scenes") << "scenes" << QByteArray("GET") << QByteArray("/api/homescenes")
-                                     << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("home scenes") << "scenes" << QByteArray("GET") << QByteArray("/api/homescenes") << QByteArray()
+                                     << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("cloud status") << "cloud" << QByteArray("GET") << QByteArray("/api/cloud") << QByteArray()
                                       << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("WLED state") << "wled" << QByteArray("GET") << QByteArray("/json/state") << QByteArray()
@@ -328,8 +328,8 @@ private slots:
         const QByteArray threeLights = R"({"level":10,"lights":[{"level":10},{"level":20},{"level":30}]})";
         QTest::newRow("first light") << reply(200, threeLights) << 0 << 10;
         QTest::newRow("light 2 reads its entry") << reply(200, threeLights) << 2 << 30;
-        QTest::newRow("light beyond the list reads the top level") << reply(200, R"({"level":10,"lights":[{},{}]})")
-                                                                   << 2 << 10;
+        QTest::newRow("light beyond the list reads the top level")
+            << reply(200, R"({"level":10,"lights":[{},{}]})") << 2 << 10;
         QTest::newRow("real level") << reply(200, R"({"level":128.0})") << 0 << -1;
         QTest::newRow("entry not an object") << reply(200, R"({"lights":[{},3]})") << 1 << -1;
         QTest::newRow("404") << reply(404, R"({"level":10})") << 0 << -1;
@@ -403,7 +403,7 @@ private slots:
                   reply(200, R"({"on":false,"lights":[{"name":"Desk","on":false},{"name":"Shelf"}]})"));
         test::run(Api::refresh(d));
         QVERIFY(d->online);
-        QCOMPARE(d->id, std::optional<QString>("rv-a1b2c3d4e5f6"));       // no "mac": kept
+        QCOMPARE(d->id, std::optional<QString>("rv-a1b2c3d4e5f6")); // no "mac": kept
         QCOMPARE(d->hostname, std::optional<QString>("ledcontroller-0a1f")); // no "hostname": kept
         QCOMPARE(d->customName, std::optional<QString>("Kitchen"));
         QCOMPARE(d->product, std::nullopt);
@@ -427,32 +427,60 @@ private slots:
         const FixtureReply info = reply(200, R"({"mac":"aa:bb:cc:dd:ee:ff","hostname":"new.local"})");
         const FixtureReply state = reply(200, R"({"on":true,"level":77})");
         // The device starts as: online, id rv-000000000001, hostname "old", on false, level 5.
-        QTest::newRow("both answer") << info << state << true << "rv-aabbccddeeff" << "new" << "true" << "77";
-        QTest::newRow("info fails") << reply(404, "") << state << false << "rv-000000000001" << "old" << "false"
+        QTest::newRow("both answer") << info << state << true << "rv-aabbccddeeff"
+                                     << "new"
+                                     << "true"
+                                     << "77";
+        QTest::newRow("info fails") << reply(404, "") << state << false << "rv-000000000001"
+                                    << "old"
+                                    << "false"
                                     << "5";
-        QTest::newRow("info answers, state fails")
-            << info << reply(500, "") << false << "rv-000000000001" << "old" << "false" << "5";
-        QTest::newRow("info answers, state dropped")
-            << info << dropped() << false << "rv-000000000001" << "old" << "false" << "5";
-        QTest::newRow("info not an object") << reply(200, "[]") << state << false << "rv-000000000001" << "old"
-                                            << "false" << "5";
+        QTest::newRow("info answers, state fails") << info << reply(500, "") << false << "rv-000000000001"
+                                                   << "old"
+                                                   << "false"
+                                                   << "5";
+        QTest::newRow("info answers, state dropped") << info << dropped() << false << "rv-000000000001"
+                                                     << "old"
+                                                     << "false"
+                                                     << "5";
+        QTest::newRow("info not an object") << reply(200, "[]") << state << false << "rv-000000000001"
+                                            << "old"
+                                            << "false"
+                                            << "5";
         // A wrong kind stops the pass where it stands: what was written stays.
-        QTest::newRow("real level") << info << reply(200, R"({"on":true,"level":77.0})") << false
-                                    << "rv-aabbccddeeff" << "new" << "true" << "5";
-        QTest::newRow("rssi of wrong kind") << reply(200, R"({"mac":"aa:bb:cc:dd:ee:ff","rssi":"-60"})") << state
-                                            << false << "rv-aabbccddeeff" << "old" << "false" << "5";
-        QTest::newRow("mac not text") << reply(200, R"({"mac":1})") << state << false << "rv-000000000001" << "old"
-                                      << "false" << "5";
-        QTest::newRow("lights not a list") << info << reply(200, R"({"on":true,"level":77,"lights":{}})") << false
-                                           << "rv-aabbccddeeff" << "new" << "true" << "77";
+        QTest::newRow("real level") << info << reply(200, R"({"on":true,"level":77.0})") << false << "rv-aabbccddeeff"
+                                    << "new"
+                                    << "true"
+                                    << "5";
+        QTest::newRow("rssi of wrong kind")
+            << reply(200, R"({"mac":"aa:bb:cc:dd:ee:ff","rssi":"-60"})") << state << false << "rv-aabbccddeeff"
+            << "old"
+            << "false"
+            << "5";
+        QTest::newRow("mac not text") << reply(200, R"({"mac":1})") << state << false << "rv-000000000001"
+                                      << "old"
+                                      << "false"
+                                      << "5";
+        QTest::newRow("lights not a list")
+            << info << reply(200, R"({"on":true,"level":77,"lights":{}})") << false << "rv-aabbccddeeff"
+            << "new"
+            << "true"
+            << "77";
         QTest::newRow("lights entry not an object")
-            << info << reply(200, R"({"on":true,"level":77,"lights":[{"name":"a"},"b"]})") << false
-            << "rv-aabbccddeeff" << "new" << "true" << "77";
+            << info << reply(200, R"({"on":true,"level":77,"lights":[{"name":"a"},"b"]})") << false << "rv-aabbccddeeff"
+            << "new"
+            << "true"
+            << "77";
         // A MAC that is not twelve hex digits names nothing.
         QTest::newRow("mac with other characters")
-            << reply(200, R"({"mac":"aa:bb:cc:dd:ee:f/"})") << state << true << "<none>" << "old" << "true" << "77";
-        QTest::newRow("mac too short") << reply(200, R"({"mac":"aa:bb"})") << state << true << "<none>" << "old"
-                                       << "true" << "77";
+            << reply(200, R"({"mac":"aa:bb:cc:dd:ee:f/"})") << state << true << "<none>"
+            << "old"
+            << "true"
+            << "77";
+        QTest::newRow("mac too short") << reply(200, R"({"mac":"aa:bb"})") << state << true << "<none>"
+                                       << "old"
+                                       << "true"
+                                       << "77";
     }
     void refreshFailure()
     {
@@ -519,9 +547,12 @@ private slots:
         QTest::addColumn<FixtureReply>("answer");
         QTest::addColumn<QString>("bind");
         QTest::addColumn<QString>("unlock");
-        QTest::newRow("200") << reply(200, "") << "<done>" << "<done>";
-        QTest::newRow("403") << reply(403, R"({"error":"locked"})") << "HTTP 403" << "<done>";
-        QTest::newRow("dropped") << dropped() << "<connection>" << "<connection>";
+        QTest::newRow("200") << reply(200, "") << "<done>"
+                             << "<done>";
+        QTest::newRow("403") << reply(403, R"({"error":"locked"})") << "HTTP 403"
+                             << "<done>";
+        QTest::newRow("dropped") << dropped() << "<connection>"
+                                 << "<connection>";
     }
     void guardedWritesFail()
     {
@@ -577,8 +608,7 @@ private slots:
         QTest::newRow("peers null") << reply(200, R"({"peers":null})") << QStringList{};
         QTest::newRow("peers an object") << reply(200, R"({"peers":{"name":"Hall"}})") << QStringList{};
         QTest::newRow("element not an object") << reply(200, R"({"peers":[{"name":"a"},"b"]})") << QStringList{};
-        QTest::newRow("field not text") << reply(200, R"({"peers":[{"name":"a","ip":167772165}]})")
-                                        << QStringList{};
+        QTest::newRow("field not text") << reply(200, R"({"peers":[{"name":"a","ip":167772165}]})") << QStringList{};
         QTest::newRow("404") << reply(404, R"({"peers":[{}]})") << QStringList{};
         QTest::newRow("not JSON") << reply(200, R"({"peers":[)") << QStringList{};
         // An address that would carry a path, a query or a user part into a
@@ -586,8 +616,8 @@ private slots:
         QTest::newRow("peer ip with path and query")
             << reply(200, R"({"peers":[{"name":"a","ip":"10.0.0.5/x?y"},{"name":"b","ip":"10.0.0.6"}]})")
             << QStringList{"b|10.0.0.6|"};
-        QTest::newRow("peer ip with user part") << reply(200, R"({"peers":[{"name":"a","ip":"me@10.0.0.5"}]})")
-                                                << QStringList{};
+        QTest::newRow("peer ip with user part")
+            << reply(200, R"({"peers":[{"name":"a","ip":"me@10.0.0.5"}]})") << QStringList{};
     }
     void peers()
     {
@@ -635,18 +665,18 @@ private slots:
                               << "on=on bri=128 rgb=255,10,0";
         QTest::newRow("reals truncate") << reply(200, R"({"on":false,"bri":127.9,"seg":[{"col":[[1.9,2.5,-3.5]]}]})")
                                         << "on=off bri=127 rgb=1,2,-3";
-        QTest::newRow("first colour with two entries") << reply(200, R"({"on":true,"bri":1,"seg":[{"col":[[1,2]]}]})")
-                                                       << "on=on bri=1 rgb=<none>";
+        QTest::newRow("first colour with two entries")
+            << reply(200, R"({"on":true,"bri":1,"seg":[{"col":[[1,2]]}]})") << "on=on bri=1 rgb=<none>";
         QTest::newRow("no segments") << reply(200, R"({"on":true,"seg":[]})") << "on=on bri=<none> rgb=<none>";
         QTest::newRow("no seg") << reply(200, R"({"on":true})") << "on=on bri=<none> rgb=<none>";
         QTest::newRow("no col") << reply(200, R"({"on":true,"seg":[{}]})") << "on=on bri=<none> rgb=<none>";
         QTest::newRow("on missing") << reply(200, R"({"bri":3})") << "on=<none> bri=3 rgb=<none>";
         // A failure leaves `on` none; what was written before it stays.
         QTest::newRow("on of wrong kind") << reply(200, R"({"on":"yes","bri":3})") << "on=<none> bri=5 rgb=1,2,3";
-        QTest::newRow("segment not an object") << reply(200, R"({"on":true,"bri":9,"seg":[[1,2,3]]})")
-                                               << "on=<none> bri=9 rgb=1,2,3";
-        QTest::newRow("channel not a number") << reply(200, R"({"on":true,"bri":9,"seg":[{"col":[["a",2,3]]}]})")
-                                              << "on=<none> bri=9 rgb=1,2,3";
+        QTest::newRow("segment not an object")
+            << reply(200, R"({"on":true,"bri":9,"seg":[[1,2,3]]})") << "on=<none> bri=9 rgb=1,2,3";
+        QTest::newRow("channel not a number")
+            << reply(200, R"({"on":true,"bri":9,"seg":[{"col":[["a",2,3]]}]})") << "on=<none> bri=9 rgb=1,2,3";
         QTest::newRow("404") << reply(404, R"({"on":true})") << "on=<none> bri=5 rgb=1,2,3";
         QTest::newRow("dropped") << dropped() << "on=<none> bri=5 rgb=1,2,3";
     }

@@ -76,8 +76,10 @@ private slots:
         };
 
         const QByteArray ping = "event: ping\ndata: " + q("{'title':'Porch node'}") + "\n\n";
-        const QByteArray temp = state("{'id':'sensor/Temp','name':'Temp','state':'21.5 \xc2\xb0" "C'}");
-        const QString tempValue = QString::fromUtf8("Temp=21.5 \xc2\xb0" "C");
+        const QByteArray temp = state("{'id':'sensor/Temp','name':'Temp','state':'21.5 \xc2\xb0"
+                                      "C'}");
+        const QString tempValue = QString::fromUtf8("Temp=21.5 \xc2\xb0"
+                                                    "C");
         const QByteArray relay = state("{'id':'switch/relay','state':true}");
         const QStringList both = {tempValue, "relay=true"};
         QByteArray crlf = ping + temp + relay;
@@ -90,10 +92,14 @@ private slots:
         row("CRLF", {crlf}, both, {tempValue}, "Porch node");
         row("CR", {cr}, both, {tempValue}, "Porch node");
         row("line split across chunks",
-            {"event: sta", "te\ndata: " + q("{'id':'sensor/Temp','na"), q("me':'Temp','state':'21.5 \xc2\xb0" "C'}\n")},
+            {"event: sta", "te\ndata: " + q("{'id':'sensor/Temp','na"),
+             q("me':'Temp','state':'21.5 \xc2\xb0"
+               "C'}\n")},
             {tempValue}, {tempValue});
         row("UTF-8 character split across chunks",
-            {"event: state\ndata: " + q("{'id':'sensor/Temp','name':'Temp','state':'21.5 \xc2"), q("\xb0" "C'}\n")},
+            {"event: state\ndata: " + q("{'id':'sensor/Temp','name':'Temp','state':'21.5 \xc2"),
+             q("\xb0"
+               "C'}\n")},
             {tempValue}, {tempValue});
         row("CRLF split across chunks", {"event: state\r", "\ndata: " + q("{'id':'sensor/a','state':1}\r\n")}, {"a=1"},
             {"a=1"});
@@ -241,8 +247,8 @@ private slots:
     void failedRefreshKeepsTheReadings()
     {
         QFETCH(FixtureReply, answer);
-        const QByteArray events = "event: ping\ndata: " + q("{'title':'Node'}\n")
-                                  + state("{'id':'sensor/a','state':1}");
+        const QByteArray events =
+            "event: ping\ndata: " + q("{'title':'Node'}\n") + state("{'id':'sensor/a','state':1}");
         server.on("GET", "/events", stream({events}));
         auto d = device();
         test::run(EspHomeDevice::refresh(d));

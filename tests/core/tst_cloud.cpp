@@ -42,8 +42,8 @@ QString dumpOf(const std::optional<Json>& j)
 
 FixtureReply tokens(const QByteArray& access, const QByteArray& refresh, const QByteArray& expiresIn = "3600")
 {
-    return FixtureReply::json(R"({"access":")" + access + R"(","refresh":")" + refresh + R"(","expires_in":)" +
-                              expiresIn + "}");
+    return FixtureReply::json(R"({"access":")" + access + R"(","refresh":")" + refresh + R"(","expires_in":)"
+                              + expiresIn + "}");
 }
 
 // How a task ended: "ok" and its text, or the failure.
@@ -309,9 +309,7 @@ private slots:
             co_await c.homes();
             co_return {};
         }};
-        QTest::newRow("bindCode") << Op{[](Cloud& c) -> QCoro::Task<QString> {
-            co_return co_await c.bindCode();
-        }};
+        QTest::newRow("bindCode") << Op{[](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.bindCode(); }};
         QTest::newRow("deleteAccount") << Op{[](Cloud& c) -> QCoro::Task<QString> {
             co_await c.deleteAccount(QStringLiteral("pw"));
             co_return {};
@@ -577,8 +575,7 @@ private slots:
             reply.stallAfterHeaders = true;
         } else if (how == "untrusted" || how == "name") {
             QVERIFY2(stranger.ok(), qPrintable(stranger.error()));
-            auto cert = how == "untrusted" ? stranger.issue("IP:127.0.0.1")
-                                           : authority->issue("DNS:cloud.example");
+            auto cert = how == "untrusted" ? stranger.issue("IP:127.0.0.1") : authority->issue("DNS:cloud.example");
             QVERIFY(cert);
             other = std::make_unique<FakeCloud>(*cert);
         } else {
@@ -604,11 +601,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("segment");
-        QTest::newRow("controller id") << "rv-aabbccddeeff.2" << "rv-aabbccddeeff.2";
-        QTest::newRow("marks that pass") << "a-_.!~*'()Z9" << "a-_.!~*'()Z9";
-        QTest::newRow("blank, slash, query, hash") << "a b/c?d#e" << "a%20b%2Fc%3Fd%23e";
-        QTest::newRow("percent and plus") << "50%+1" << "50%25%2B1";
-        QTest::newRow("non-ASCII as UTF-8") << "é家" << "%C3%A9%E5%AE%B6";
+        QTest::newRow("controller id") << "rv-aabbccddeeff.2"
+                                       << "rv-aabbccddeeff.2";
+        QTest::newRow("marks that pass") << "a-_.!~*'()Z9"
+                                         << "a-_.!~*'()Z9";
+        QTest::newRow("blank, slash, query, hash") << "a b/c?d#e"
+                                                   << "a%20b%2Fc%3Fd%23e";
+        QTest::newRow("percent and plus") << "50%+1"
+                                          << "50%25%2B1";
+        QTest::newRow("non-ASCII as UTF-8") << "é家"
+                                            << "%C3%A9%E5%AE%B6";
     }
     void pathSegments()
     {
@@ -621,9 +623,9 @@ private slots:
     {
         freshToken();
         QCOMPARE(runOp(Op{[](Cloud& c) -> QCoro::Task<QString> {
-                     co_await c.removeLight(5, QStringLiteral(".."));
-                     co_return {};
-                 }},
+                           co_await c.removeLight(5, QStringLiteral(".."));
+                           co_return {};
+                       }},
                        *cloud),
                  QStringLiteral("other: a cloud path segment cannot be a dot segment"));
         QCOMPARE(runOp(Op{[](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.acceptInvite(" . "); }}, *cloud),
@@ -638,7 +640,7 @@ private slots:
         QTest::addColumn<Op>("op");
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<QByteArray>("body");   // expected JSON; empty: no body at all
+        QTest::addColumn<QByteArray>("body"); // expected JSON; empty: no body at all
         QTest::addColumn<bool>("authorised");
         QTest::addColumn<bool>("contentType");
         QTest::addColumn<QByteArray>("answer");
@@ -651,171 +653,279 @@ private slots:
         const char* token = R"({"access":"a","refresh":"r","expires_in":3600})";
 
         // Account: no token.
-        row("login", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.login(QStringLiteral("A@b.c"), QStringLiteral("pw"));
-            co_return {};
-        }, "POST", "/v1/auth/login", R"({"email":"A@b.c","password":"pw"})", false, token);
-        row("register", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.register_(QStringLiteral("a@b.c"), QStringLiteral("pw"), QStringLiteral("fr-FR"));
-            co_return {};
-        }, "POST", "/v1/auth/register", R"({"email":"a@b.c","password":"pw","locale":"fr-FR"})", false);
-        row("verify", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.verify(QStringLiteral("a@b.c"), QStringLiteral("123456"));
-            co_return {};
-        }, "POST", "/v1/auth/verify", R"({"email":"a@b.c","code":"123456"})", false, token);
-        row("resend", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.resend(QStringLiteral("a@b.c"));
-            co_return {};
-        }, "POST", "/v1/auth/resend", R"({"email":"a@b.c"})", false);
-        row("forgot", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.forgot(QStringLiteral("a@b.c"));
-            co_return {};
-        }, "POST", "/v1/auth/forgot", R"({"email":"a@b.c"})", false);
-        row("reset", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.reset(QStringLiteral("a@b.c"), QStringLiteral("9"), QStringLiteral("new"));
-            co_return {};
-        }, "POST", "/v1/auth/reset", R"({"email":"a@b.c","code":"9","password":"new"})", false);
+        row(
+            "login",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.login(QStringLiteral("A@b.c"), QStringLiteral("pw"));
+                co_return {};
+            },
+            "POST", "/v1/auth/login", R"({"email":"A@b.c","password":"pw"})", false, token);
+        row(
+            "register",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.register_(QStringLiteral("a@b.c"), QStringLiteral("pw"), QStringLiteral("fr-FR"));
+                co_return {};
+            },
+            "POST", "/v1/auth/register", R"({"email":"a@b.c","password":"pw","locale":"fr-FR"})", false);
+        row(
+            "verify",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.verify(QStringLiteral("a@b.c"), QStringLiteral("123456"));
+                co_return {};
+            },
+            "POST", "/v1/auth/verify", R"({"email":"a@b.c","code":"123456"})", false, token);
+        row(
+            "resend",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.resend(QStringLiteral("a@b.c"));
+                co_return {};
+            },
+            "POST", "/v1/auth/resend", R"({"email":"a@b.c"})", false);
+        row(
+            "forgot",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.forgot(QStringLiteral("a@b.c"));
+                co_return {};
+            },
+            "POST", "/v1/auth/forgot", R"({"email":"a@b.c"})", false);
+        row(
+            "reset",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.reset(QStringLiteral("a@b.c"), QStringLiteral("9"), QStringLiteral("new"));
+                co_return {};
+            },
+            "POST", "/v1/auth/reset", R"({"email":"a@b.c","code":"9","password":"new"})", false);
 
         // Account and devices: with the token.
-        row("logout", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.logout();
-            co_return {};
-        }, "POST", "/v1/auth/logout", "", true);
-        row("deleteAccount", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.deleteAccount(QStringLiteral("pw"));
-            co_return {};
-        }, "DELETE", "/v1/me", R"({"password":"pw"})", true);
-        row("lights", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.lights();
-            co_return {};
-        }, "GET", "/v1/devices", "", true, "[]");
-        row("light", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.light(QStringLiteral("rv-aabbccddeeff"));
-            co_return {};
-        }, "GET", "/v1/devices/rv-aabbccddeeff", "", true, R"({"id":"rv-aabbccddeeff"})");
-        row("light with an odd id", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.light(QStringLiteral("a b/../c"));
-            co_return {};
-        }, "GET", "/v1/devices/a%20b%2F..%2Fc", "", true, R"({"id":"x"})");
-        row("command", [](Cloud& c) -> QCoro::Task<QString> {
-            Json cmd = Json::object();
-            cmd["on"] = 1;
-            cmd["hue"] = 20;
-            co_await c.command(QStringLiteral("rv-1"), cmd);
-            co_return {};
-        }, "POST", "/v1/devices/rv-1/cmd", R"({"on":1,"hue":20})", true, R"({"ok":true,"state":{}})");
-        row("commandTo a controller", [](Cloud& c) -> QCoro::Task<QString> {
-            Json cmd = Json::object();
-            cmd["on"] = 0;
-            co_await c.commandTo(CloudLight(parse(R"({"id":"rv-1"})")), cmd);
-            co_return {};
-        }, "POST", "/v1/devices/rv-1/cmd", R"({"on":0})", true, R"({"ok":true,"state":{}})");
-        row("commandTo a further light", [](Cloud& c) -> QCoro::Task<QString> {
-            Json cmd = Json::object();
-            cmd["level"] = 100;
-            co_await c.commandTo(furtherLight(), cmd);
-            // The caller's map is unchanged.
-            co_return qstr(json::dump(cmd));
-        }, "POST", "/v1/devices/rv-1/cmd", R"({"level":100,"light":1})", true, R"({"ok":true,"state":{}})");
-        row("unbind", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.unbind(QStringLiteral("rv-1"));
-            co_return {};
-        }, "DELETE", "/v1/devices/rv-1", "", true, "");
-        row("bindCode for a home", [](Cloud& c) -> QCoro::Task<QString> {
-            co_return co_await c.bindCode(7);
-        }, "POST", "/v1/bind-codes", R"({"home_id":7})", true, R"({"code":"K"})");
-        row("bindCode without a home", [](Cloud& c) -> QCoro::Task<QString> {
-            co_return co_await c.bindCode();
-        }, "POST", "/v1/bind-codes", "", true, R"({"code":"K"})");
+        row(
+            "logout",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.logout();
+                co_return {};
+            },
+            "POST", "/v1/auth/logout", "", true);
+        row(
+            "deleteAccount",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.deleteAccount(QStringLiteral("pw"));
+                co_return {};
+            },
+            "DELETE", "/v1/me", R"({"password":"pw"})", true);
+        row(
+            "lights",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.lights();
+                co_return {};
+            },
+            "GET", "/v1/devices", "", true, "[]");
+        row(
+            "light",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.light(QStringLiteral("rv-aabbccddeeff"));
+                co_return {};
+            },
+            "GET", "/v1/devices/rv-aabbccddeeff", "", true, R"({"id":"rv-aabbccddeeff"})");
+        row(
+            "light with an odd id",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.light(QStringLiteral("a b/../c"));
+                co_return {};
+            },
+            "GET", "/v1/devices/a%20b%2F..%2Fc", "", true, R"({"id":"x"})");
+        row(
+            "command",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                Json cmd = Json::object();
+                cmd["on"] = 1;
+                cmd["hue"] = 20;
+                co_await c.command(QStringLiteral("rv-1"), cmd);
+                co_return {};
+            },
+            "POST", "/v1/devices/rv-1/cmd", R"({"on":1,"hue":20})", true, R"({"ok":true,"state":{}})");
+        row(
+            "commandTo a controller",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                Json cmd = Json::object();
+                cmd["on"] = 0;
+                co_await c.commandTo(CloudLight(parse(R"({"id":"rv-1"})")), cmd);
+                co_return {};
+            },
+            "POST", "/v1/devices/rv-1/cmd", R"({"on":0})", true, R"({"ok":true,"state":{}})");
+        row(
+            "commandTo a further light",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                Json cmd = Json::object();
+                cmd["level"] = 100;
+                co_await c.commandTo(furtherLight(), cmd);
+                // The caller's map is unchanged.
+                co_return qstr(json::dump(cmd));
+            },
+            "POST", "/v1/devices/rv-1/cmd", R"({"level":100,"light":1})", true, R"({"ok":true,"state":{}})");
+        row(
+            "unbind",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.unbind(QStringLiteral("rv-1"));
+                co_return {};
+            },
+            "DELETE", "/v1/devices/rv-1", "", true, "");
+        row(
+            "bindCode for a home", [](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.bindCode(7); }, "POST",
+            "/v1/bind-codes", R"({"home_id":7})", true, R"({"code":"K"})");
+        row(
+            "bindCode without a home", [](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.bindCode(); },
+            "POST", "/v1/bind-codes", "", true, R"({"code":"K"})");
 
         // Homes.
-        row("homes", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.homes();
-            co_return {};
-        }, "GET", "/v1/homes", "", true, R"({"homes":[]})", false);
-        row("homes with a tag", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.homes(QStringLiteral("W/\"7\""));
-            co_return {};
-        }, "GET", "/v1/homes", "", true, R"({"homes":[]})", false);
-        row("createHome", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.createHome(QStringLiteral("Home"));
-            co_return {};
-        }, "POST", "/v1/homes", R"({"name":"Home"})", true, R"({"id":3})");
-        row("renameHome", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.renameHome(5, QStringLiteral("Flat"));
-            co_return {};
-        }, "PATCH", "/v1/homes/5", R"({"name":"Flat"})", true);
-        row("deleteHome", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.deleteHome(5);
-            co_return {};
-        }, "DELETE", "/v1/homes/5", "", true);
-        row("deleteHome with unbind", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.deleteHome(5, true);
-            co_return {};
-        }, "DELETE", "/v1/homes/5?unbind=1", "", true);
-        row("addRoom", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.addRoom(5, QStringLiteral("Hall"));
-            co_return {};
-        }, "POST", "/v1/homes/5/rooms", R"({"name":"Hall"})", true, R"({"id":8})");
-        row("renameRoom", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.renameRoom(8, QStringLiteral("Den"));
-            co_return {};
-        }, "PATCH", "/v1/rooms/8", R"({"name":"Den"})", true);
-        row("deleteRoom", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.deleteRoom(8);
-            co_return {};
-        }, "DELETE", "/v1/rooms/8", "", true);
-        row("putLight", [](Cloud& c) -> QCoro::Task<QString> {
-            Json placement = parse(R"({"room_id":null,"name":"Lamp"})");
-            co_await c.putLight(5, QStringLiteral("rv-1.2"), placement);
-            co_return {};
-        }, "PUT", "/v1/homes/5/lights/rv-1.2", R"({"room_id":null,"name":"Lamp"})", true);
-        row("putLight empty", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.putLight(5, QStringLiteral("rv-1"), Json::object());
-            co_return {};
-        }, "PUT", "/v1/homes/5/lights/rv-1", "{}", true);
-        row("removeLight", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.removeLight(5, QStringLiteral("rv-1"));
-            co_return {};
-        }, "DELETE", "/v1/homes/5/lights/rv-1", "", true);
-        row("leaveHome", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.leaveHome(5);
-            co_return {};
-        }, "POST", "/v1/homes/5/leave", "", true);
+        row(
+            "homes",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.homes();
+                co_return {};
+            },
+            "GET", "/v1/homes", "", true, R"({"homes":[]})", false);
+        row(
+            "homes with a tag",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.homes(QStringLiteral("W/\"7\""));
+                co_return {};
+            },
+            "GET", "/v1/homes", "", true, R"({"homes":[]})", false);
+        row(
+            "createHome",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.createHome(QStringLiteral("Home"));
+                co_return {};
+            },
+            "POST", "/v1/homes", R"({"name":"Home"})", true, R"({"id":3})");
+        row(
+            "renameHome",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.renameHome(5, QStringLiteral("Flat"));
+                co_return {};
+            },
+            "PATCH", "/v1/homes/5", R"({"name":"Flat"})", true);
+        row(
+            "deleteHome",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.deleteHome(5);
+                co_return {};
+            },
+            "DELETE", "/v1/homes/5", "", true);
+        row(
+            "deleteHome with unbind",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.deleteHome(5, true);
+                co_return {};
+            },
+            "DELETE", "/v1/homes/5?unbind=1", "", true);
+        row(
+            "addRoom",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.addRoom(5, QStringLiteral("Hall"));
+                co_return {};
+            },
+            "POST", "/v1/homes/5/rooms", R"({"name":"Hall"})", true, R"({"id":8})");
+        row(
+            "renameRoom",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.renameRoom(8, QStringLiteral("Den"));
+                co_return {};
+            },
+            "PATCH", "/v1/rooms/8", R"({"name":"Den"})", true);
+        row(
+            "deleteRoom",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.deleteRoom(8);
+                co_return {};
+            },
+            "DELETE", "/v1/rooms/8", "", true);
+        row(
+            "putLight",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                Json placement = parse(R"({"room_id":null,"name":"Lamp"})");
+                co_await c.putLight(5, QStringLiteral("rv-1.2"), placement);
+                co_return {};
+            },
+            "PUT", "/v1/homes/5/lights/rv-1.2", R"({"room_id":null,"name":"Lamp"})", true);
+        row(
+            "putLight empty",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.putLight(5, QStringLiteral("rv-1"), Json::object());
+                co_return {};
+            },
+            "PUT", "/v1/homes/5/lights/rv-1", "{}", true);
+        row(
+            "removeLight",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.removeLight(5, QStringLiteral("rv-1"));
+                co_return {};
+            },
+            "DELETE", "/v1/homes/5/lights/rv-1", "", true);
+        row(
+            "leaveHome",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.leaveHome(5);
+                co_return {};
+            },
+            "POST", "/v1/homes/5/leave", "", true);
 
         // Members, invites, voice.
-        row("members", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.members(5);
-            co_return {};
-        }, "GET", "/v1/homes/5/members", "", true, "[]");
-        row("invite", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.invite(5);
-            co_return {};
-        }, "POST", "/v1/homes/5/invites", "", true, R"({"code":"ABC"})");
-        row("cancelInvites", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.cancelInvites(5);
-            co_return {};
-        }, "DELETE", "/v1/homes/5/invites", "", true);
-        row("removeMember", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.removeMember(5, 42);
-            co_return {};
-        }, "DELETE", "/v1/homes/5/members/42", "", true);
-        row("setRole", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.setRole(5, 42, QStringLiteral("admin"));
-            co_return {};
-        }, "PATCH", "/v1/homes/5/members/42", R"({"role":"admin"})", true);
-        row("acceptInvite trims and escapes", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.acceptInvite(QString::fromUtf8(" \t AB-c d/é\u00a0\n"));
-            co_return {};
-        }, "POST", "/v1/invites/AB-c%20d%2F%C3%A9/accept", "", true, R"({"name":"Home"})");
-        row("voice", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.voice();
-            co_return {};
-        }, "GET", "/v1/me/voice", "", true, R"({"available":[],"linked":[]})");
-        row("unlinkVoice", [](Cloud& c) -> QCoro::Task<QString> {
-            co_await c.unlinkVoice(QStringLiteral("alexa"));
-            co_return {};
-        }, "DELETE", "/v1/me/voice/alexa", "", true);
+        row(
+            "members",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.members(5);
+                co_return {};
+            },
+            "GET", "/v1/homes/5/members", "", true, "[]");
+        row(
+            "invite",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.invite(5);
+                co_return {};
+            },
+            "POST", "/v1/homes/5/invites", "", true, R"({"code":"ABC"})");
+        row(
+            "cancelInvites",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.cancelInvites(5);
+                co_return {};
+            },
+            "DELETE", "/v1/homes/5/invites", "", true);
+        row(
+            "removeMember",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.removeMember(5, 42);
+                co_return {};
+            },
+            "DELETE", "/v1/homes/5/members/42", "", true);
+        row(
+            "setRole",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.setRole(5, 42, QStringLiteral("admin"));
+                co_return {};
+            },
+            "PATCH", "/v1/homes/5/members/42", R"({"role":"admin"})", true);
+        row(
+            "acceptInvite trims and escapes",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.acceptInvite(QString::fromUtf8(" \t AB-c d/é\u00a0\n"));
+                co_return {};
+            },
+            "POST", "/v1/invites/AB-c%20d%2F%C3%A9/accept", "", true, R"({"name":"Home"})");
+        row(
+            "voice",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.voice();
+                co_return {};
+            },
+            "GET", "/v1/me/voice", "", true, R"({"available":[],"linked":[]})");
+        row(
+            "unlinkVoice",
+            [](Cloud& c) -> QCoro::Task<QString> {
+                co_await c.unlinkVoice(QStringLiteral("alexa"));
+                co_return {};
+            },
+            "DELETE", "/v1/me/voice/alexa", "", true);
     }
     void requests()
     {
@@ -871,16 +981,16 @@ private slots:
         FixtureReply notModified;
         notModified.status = 304;
         QTest::newRow("homes 304") << Op{homes} << QByteArray("/v1/homes") << notModified << "nothing";
-        QTest::newRow("homes with a tag") << Op{homes} << QByteArray("/v1/homes")
-                                          << FixtureReply::json(R"({"homes":[]})").header("ETag", "\"v1\"")
-                                          << R"({"homes":[]} etag "v1")";
+        QTest::newRow("homes with a tag")
+            << Op{homes} << QByteArray("/v1/homes") << FixtureReply::json(R"({"homes":[]})").header("ETag", "\"v1\"")
+            << R"({"homes":[]} etag "v1")";
         QTest::newRow("homes without a tag") << Op{homes} << QByteArray("/v1/homes")
                                              << FixtureReply::json(R"({"homes":[]})") << R"({"homes":[]} no etag)";
-        QTest::newRow("homes 500: the whole body") << Op{homes} << QByteArray("/v1/homes")
-                                                   << FixtureReply::json(R"({"detail":"boom"})", 500)
-                                                   << R"(CloudError 500 {"detail":"boom"})";
-        QTest::newRow("homes not an object") << Op{homes} << QByteArray("/v1/homes") << FixtureReply::json("[]")
-                                             << "TypeError";
+        QTest::newRow("homes 500: the whole body")
+            << Op{homes} << QByteArray("/v1/homes") << FixtureReply::json(R"({"detail":"boom"})", 500)
+            << R"(CloudError 500 {"detail":"boom"})";
+        QTest::newRow("homes not an object")
+            << Op{homes} << QByteArray("/v1/homes") << FixtureReply::json("[]") << "TypeError";
         QTest::newRow("homes not JSON") << Op{homes} << QByteArray("/v1/homes") << FixtureReply::json("<")
                                         << "FormatError";
 
@@ -897,14 +1007,13 @@ private slots:
                                          << "CloudError 400 failed";
         QTest::newRow("command refused, null error")
             << Op{command} << cmdPath << FixtureReply::json(R"({"ok":false,"error":null})") << "CloudError 400 failed";
-        QTest::newRow("command refused with a reason") << Op{command} << cmdPath
-                                                       << FixtureReply::json(R"({"ok":false,"error":"offline"})")
-                                                       << "CloudError 400 offline";
-        QTest::newRow("command ok that is not true") << Op{command} << cmdPath
-                                                     << FixtureReply::json(R"({"ok":"true","state":{}})")
-                                                     << "CloudError 400 failed";
-        QTest::newRow("command ok without state") << Op{command} << cmdPath << FixtureReply::json(R"({"ok":true})")
-                                                  << "TypeError";
+        QTest::newRow("command refused with a reason")
+            << Op{command} << cmdPath << FixtureReply::json(R"({"ok":false,"error":"offline"})")
+            << "CloudError 400 offline";
+        QTest::newRow("command ok that is not true")
+            << Op{command} << cmdPath << FixtureReply::json(R"({"ok":"true","state":{}})") << "CloudError 400 failed";
+        QTest::newRow("command ok without state")
+            << Op{command} << cmdPath << FixtureReply::json(R"({"ok":true})") << "TypeError";
         QTest::newRow("command not an object") << Op{command} << cmdPath << FixtureReply::json("[]") << "TypeError";
         QTest::newRow("command 503") << Op{command} << cmdPath
                                      << FixtureReply::json(R"({"detail":"device offline"})", 503)
@@ -915,16 +1024,16 @@ private slots:
         };
         QTest::newRow("createHome") << Op{createHome} << QByteArray("/v1/homes") << FixtureReply::json(R"({"id":7})")
                                     << "7";
-        QTest::newRow("createHome real id") << Op{createHome} << QByteArray("/v1/homes")
-                                            << FixtureReply::json(R"({"id":7.0})") << "TypeError";
-        QTest::newRow("createHome no id") << Op{createHome} << QByteArray("/v1/homes") << FixtureReply::json("{}")
-                                          << "TypeError";
+        QTest::newRow("createHome real id")
+            << Op{createHome} << QByteArray("/v1/homes") << FixtureReply::json(R"({"id":7.0})") << "TypeError";
+        QTest::newRow("createHome no id")
+            << Op{createHome} << QByteArray("/v1/homes") << FixtureReply::json("{}") << "TypeError";
 
         auto bindCode = [](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.bindCode(); };
         QTest::newRow("bindCode") << Op{bindCode} << QByteArray("/v1/bind-codes")
                                   << FixtureReply::json(R"({"code":"K3Y"})") << "K3Y";
-        QTest::newRow("bindCode without code") << Op{bindCode} << QByteArray("/v1/bind-codes")
-                                               << FixtureReply::json("{}") << "TypeError";
+        QTest::newRow("bindCode without code")
+            << Op{bindCode} << QByteArray("/v1/bind-codes") << FixtureReply::json("{}") << "TypeError";
 
         auto invite = [](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.invite(2); };
         QTest::newRow("invite") << Op{invite} << QByteArray("/v1/homes/2/invites")
@@ -932,9 +1041,9 @@ private slots:
         auto accept = [](Cloud& c) -> QCoro::Task<QString> { co_return co_await c.acceptInvite(QStringLiteral("C")); };
         QTest::newRow("acceptInvite") << Op{accept} << QByteArray("/v1/invites/C/accept")
                                       << FixtureReply::json(R"({"name":"Home"})") << "Home";
-        QTest::newRow("acceptInvite refused") << Op{accept} << QByteArray("/v1/invites/C/accept")
-                                              << FixtureReply::json(R"({"detail":"bad or expired code"})", 400)
-                                              << "CloudError 400 bad or expired code";
+        QTest::newRow("acceptInvite refused")
+            << Op{accept} << QByteArray("/v1/invites/C/accept")
+            << FixtureReply::json(R"({"detail":"bad or expired code"})", 400) << "CloudError 400 bad or expired code";
 
         auto lights = [](Cloud& c) -> QCoro::Task<QString> {
             QStringList ids;
@@ -944,35 +1053,34 @@ private slots:
             co_return ids.join(',');
         };
         QTest::newRow("lights") << Op{lights} << QByteArray("/v1/devices")
-                                << FixtureReply::json(R"([{"id":"a"},{"id":"b","state":{"lights":[{},{}]}}])")
-                                << "a,b";
-        QTest::newRow("lights not a list") << Op{lights} << QByteArray("/v1/devices") << FixtureReply::json("{}")
-                                           << "TypeError";
+                                << FixtureReply::json(R"([{"id":"a"},{"id":"b","state":{"lights":[{},{}]}}])") << "a,b";
+        QTest::newRow("lights not a list")
+            << Op{lights} << QByteArray("/v1/devices") << FixtureReply::json("{}") << "TypeError";
         QTest::newRow("lights with a bad device") << Op{lights} << QByteArray("/v1/devices")
-                                                  << FixtureReply::json(R"([{"id":"a"},{"name":"b"}])")
-                                                  << "TypeError";
+                                                  << FixtureReply::json(R"([{"id":"a"},{"name":"b"}])") << "TypeError";
 
         auto members = [](Cloud& c) -> QCoro::Task<QString> { co_return qstr(json::dump(co_await c.members(2))); };
         QTest::newRow("members") << Op{members} << QByteArray("/v1/homes/2/members")
-                                 << FixtureReply::json(R"([{"user_id":1,"me":true}])") << R"([{"user_id":1,"me":true}])";
-        QTest::newRow("members not a list") << Op{members} << QByteArray("/v1/homes/2/members")
-                                            << FixtureReply::json("{}") << "TypeError";
+                                 << FixtureReply::json(R"([{"user_id":1,"me":true}])")
+                                 << R"([{"user_id":1,"me":true}])";
+        QTest::newRow("members not a list")
+            << Op{members} << QByteArray("/v1/homes/2/members") << FixtureReply::json("{}") << "TypeError";
 
         auto voice = [](Cloud& c) -> QCoro::Task<QString> { co_return qstr(json::dump(co_await c.voice())); };
         QTest::newRow("voice") << Op{voice} << QByteArray("/v1/me/voice")
                                << FixtureReply::json(R"({"available":[],"linked":[]})")
                                << R"({"available":[],"linked":[]})";
-        QTest::newRow("voice not an object") << Op{voice} << QByteArray("/v1/me/voice") << FixtureReply::json("[]")
-                                             << "TypeError";
+        QTest::newRow("voice not an object")
+            << Op{voice} << QByteArray("/v1/me/voice") << FixtureReply::json("[]") << "TypeError";
 
         auto rename = [](Cloud& c) -> QCoro::Task<QString> {
             co_return dumpOf(co_await c.renameHome(2, QStringLiteral("x")));
         };
-        QTest::newRow("renameHome empty answer") << Op{rename} << QByteArray("/v1/homes/2") << FixtureReply::json("")
-                                                 << "nothing";
-        QTest::newRow("renameHome refused") << Op{rename} << QByteArray("/v1/homes/2")
-                                            << FixtureReply::json(R"({"detail":"only an admin can"})", 403)
-                                            << "CloudError 403 only an admin can";
+        QTest::newRow("renameHome empty answer")
+            << Op{rename} << QByteArray("/v1/homes/2") << FixtureReply::json("") << "nothing";
+        QTest::newRow("renameHome refused")
+            << Op{rename} << QByteArray("/v1/homes/2") << FixtureReply::json(R"({"detail":"only an admin can"})", 403)
+            << "CloudError 403 only an admin can";
     }
     void answers()
     {

@@ -135,10 +135,10 @@ private slots:
         QTest::newRow("state longer than info")
             << R"({"id":"x","info":{"lights":[{"name":"a"}]},"state":{"lights":[{"on":true},{"on":false}]}})"
             << R"({"lights":[{"name":"a","on":true},{"on":false}]})";
-        QTest::newRow("only info has lights")
-            << R"({"id":"x","info":{"lights":[{"name":"a"}]},"state":{"on":true}})"
-            << R"({"lights":[{"name":"a"}],"on":true})";
-        QTest::newRow("neither") << R"({"id":"x"})" << R"({})";
+        QTest::newRow("only info has lights") << R"({"id":"x","info":{"lights":[{"name":"a"}]},"state":{"on":true}})"
+                                              << R"({"lights":[{"name":"a"}],"on":true})";
+        QTest::newRow("neither") << R"({"id":"x"})"
+                                 << R"({})";
     }
     void fullMergesInfoUnderState()
     {

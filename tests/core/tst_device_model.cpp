@@ -80,7 +80,8 @@ private slots:
         const LightState s = LightState::of(parse(R"({"type":"rgbcct","on":true,"level":200,"hue":10,"sat":20,
             "mireds":300,"speed":70,"min_mireds":150,"max_mireds":400,"mode":"temp","fx":"u3",
             "fx_list":["none","fire","u3"],"fx_names":{"fire":"Fire"},"fx_lib":"fire","fx_2d":"plasma",
-            "fx_sound":"snd_level","pal":"lava","pal_list":"lava,ocean","scene":4})"), 0);
+            "fx_sound":"snd_level","pal":"lava","pal_list":"lava,ocean","scene":4})"),
+                                            0);
         QCOMPARE(s.type, QString("rgbcct"));
         QVERIFY(s.on);
         QCOMPARE(s.level, 200);
@@ -233,16 +234,26 @@ private slots:
     {
         QTest::addColumn<QString>("mac");
         QTest::addColumn<QString>("id");
-        QTest::newRow("colons upper case") << "AA:BB:CC:DD:EE:FF" << "rv-aabbccddeeff";
-        QTest::newRow("spec example") << "A1:B2:C3:D4:E5:F6" << "rv-a1b2c3d4e5f6";
-        QTest::newRow("no colons") << "a1b2c3d4e5f6" << "rv-a1b2c3d4e5f6";
-        QTest::newRow("too short") << "AA:BB:CC:DD:EE" << "";
-        QTest::newRow("too long") << "AA:BB:CC:DD:EE:FF:00" << "";
-        QTest::newRow("not hex") << "GG:BB:CC:DD:EE:FF" << "";
-        QTest::newRow("dashes") << "AA-BB-CC-DD-EE-FF" << "";
-        QTest::newRow("path characters") << "../../../etc" << "";
-        QTest::newRow("dot smuggled in") << "AA:BB:CC:DD:E.:FF" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("colons upper case") << "AA:BB:CC:DD:EE:FF"
+                                           << "rv-aabbccddeeff";
+        QTest::newRow("spec example") << "A1:B2:C3:D4:E5:F6"
+                                      << "rv-a1b2c3d4e5f6";
+        QTest::newRow("no colons") << "a1b2c3d4e5f6"
+                                   << "rv-a1b2c3d4e5f6";
+        QTest::newRow("too short") << "AA:BB:CC:DD:EE"
+                                   << "";
+        QTest::newRow("too long") << "AA:BB:CC:DD:EE:FF:00"
+                                  << "";
+        QTest::newRow("not hex") << "GG:BB:CC:DD:EE:FF"
+                                 << "";
+        QTest::newRow("dashes") << "AA-BB-CC-DD-EE-FF"
+                                << "";
+        QTest::newRow("path characters") << "../../../etc"
+                                         << "";
+        QTest::newRow("dot smuggled in") << "AA:BB:CC:DD:E.:FF"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void idFromMac()
     {
@@ -268,11 +279,16 @@ private slots:
     {
         QTest::addColumn<QString>("hostname");
         QTest::addColumn<QString>("shortId");
-        QTest::newRow("lower hex") << "ledcontroller-0a1f" << "0A1F";
-        QTest::newRow("upper hex") << "ledcontroller-0A1F" << "";
-        QTest::newRow("five digits") << "ledcontroller-0a1f2" << "";
-        QTest::newRow("other name") << "kitchen" << "";
-        QTest::newRow("prefix") << "x-ledcontroller-0a1f" << "";
+        QTest::newRow("lower hex") << "ledcontroller-0a1f"
+                                   << "0A1F";
+        QTest::newRow("upper hex") << "ledcontroller-0A1F"
+                                   << "";
+        QTest::newRow("five digits") << "ledcontroller-0a1f2"
+                                     << "";
+        QTest::newRow("other name") << "kitchen"
+                                    << "";
+        QTest::newRow("prefix") << "x-ledcontroller-0a1f"
+                                << "";
     }
     void shortId()
     {
@@ -305,8 +321,10 @@ private slots:
         c.rssi = -60;
         c.ssid = "home";
         c.online = true;
-        c.lights = {parse(R"({"name":"a","on":true})"),
-                    parse(R"({"name":"b","on":false,"level":40,"type":"rgb","mode":"hs","fx":"none","hue":3,"sat":4,"mireds":200})")};
+        c.lights = {
+            parse(R"({"name":"a","on":true})"),
+            parse(
+                R"({"name":"b","on":false,"level":40,"type":"rgb","mode":"hs","fx":"none","hue":3,"sat":4,"mireds":200})")};
         c.count = 2;
         Device f("10.0.0.2", 1);
         f.follow(c);
@@ -352,10 +370,7 @@ private slots:
         QVERIFY(!f.lightName && !f.on && !f.level && !f.hue);
     }
 
-    void knownLightsStartsEmpty()
-    {
-        QVERIFY(KnownLights::all().empty());
-    }
+    void knownLightsStartsEmpty() { QVERIFY(KnownLights::all().empty()); }
 
     void scales_data()
     {
@@ -385,8 +400,8 @@ private slots:
         QCOMPARE(scales::hueDegrees(127), 180.0);
         QCOMPARE(scales::satFraction(300), 1.0);
         QCOMPARE(scales::kelvin(250), 4000.0);
-        QCOMPARE(scales::kelvinShown(153), 6550);  // 6535.9 K
-        QCOMPARE(scales::kelvinShown(370), 2700);  // 2702.7 K
+        QCOMPARE(scales::kelvinShown(153), 6550); // 6535.9 K
+        QCOMPARE(scales::kelvinShown(370), 2700); // 2702.7 K
         QCOMPARE(scales::kelvin(0), 0.0);
     }
 };

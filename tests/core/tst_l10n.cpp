@@ -116,7 +116,7 @@ QList<KeyUse> literalKeys(const QString& file)
             }
             if (c == u'"') {
                 if (depth == 0 && code.mid(m.capturedEnd(), i - m.capturedEnd()).trimmed().isEmpty())
-                    break;  // Qt's own tr("source text")
+                    break; // Qt's own tr("source text")
                 quoted = true;
             } else if (c == u'(' || c == u'[' || c == u'{') {
                 ++depth;
@@ -150,7 +150,7 @@ QList<KeyUse> literalKeys(const QString& file)
     return uses;
 }
 
-}  // namespace
+} // namespace
 
 class TestL10n : public QObject {
     Q_OBJECT
@@ -172,16 +172,17 @@ private slots:
         const l10n::TextTable& table = l10n::table();
         for (const QString& key : table.keys) {
             for (int column = 0; column < kLanguageCount; ++column)
-                QVERIFY2(!table.texts[key][column].isEmpty(), qPrintable(QStringLiteral("%1, column %2").arg(key).arg(column)));
+                QVERIFY2(!table.texts[key][column].isEmpty(),
+                         qPrintable(QStringLiteral("%1, column %2").arg(key).arg(column)));
         }
     }
 
     void placeholdersMatchInEveryColumn()
     {
         const QSet<QString> inUse = {
-            "host", "name", "n", "id", "url", "v", "placed", "count", "ms", "code", "x",
-            "m", "h", "mb", "p", "e", "s", "ssid", "reason", "t", "email", "home", "px",
-            "max", "w", "on", "d", "a", "k", "from", "to", "what",
+            "host", "name", "n",  "id", "url", "v", "placed", "count",  "ms", "code",  "x",
+            "m",    "h",    "mb", "p",  "e",   "s", "ssid",   "reason", "t",  "email", "home",
+            "px",   "max",  "w",  "on", "d",   "a", "k",      "from",   "to", "what",
         };
         QSet<QString> seen;
         const l10n::TextTable& table = l10n::table();
@@ -201,22 +202,36 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("english");
-        QTest::newRow("searching") << "searching" << "Looking for controllers on your network…";
-        QTest::newRow("notFound") << "notFound" << "No controllers found";
-        QTest::newRow("lightOff") << "lightOff" << "Off";
-        QTest::newRow("offline") << "offline" << "offline";
-        QTest::newRow("lightN") << "lightN" << "Light {n}";
-        QTest::newRow("controller") << "controller" << "LED Controller {id}";
+        QTest::newRow("searching") << "searching"
+                                   << "Looking for controllers on your network…";
+        QTest::newRow("notFound") << "notFound"
+                                  << "No controllers found";
+        QTest::newRow("lightOff") << "lightOff"
+                                  << "Off";
+        QTest::newRow("offline") << "offline"
+                                 << "offline";
+        QTest::newRow("lightN") << "lightN"
+                                << "Light {n}";
+        QTest::newRow("controller") << "controller"
+                                    << "LED Controller {id}";
         QTest::newRow("savedOffline") << "savedOffline"
                                       << "{host} can’t be reached right now. Saved — it will be retried.";
-        QTest::newRow("fx.none") << "fx.none" << "Solid";
-        QTest::newRow("myHome") << "myHome" << "Home";
-        QTest::newRow("allDone") << "allDone" << "{n} lights switched";
-        QTest::newRow("hsApplied") << "hsApplied" << "{name}: {n} lights set";
-        QTest::newRow("upd.banner") << "upd.banner" << "LUMAVEX {v} is available.";
-        QTest::newRow("ss.trayOpen") << "ss.trayOpen" << "Open LUMAVEX";
-        QTest::newRow("ss.trayQuit") << "ss.trayQuit" << "Quit";
-        QTest::newRow("line break") << "web.inBrowser" << "This page opened in your web browser:\n{url}";
+        QTest::newRow("fx.none") << "fx.none"
+                                 << "Solid";
+        QTest::newRow("myHome") << "myHome"
+                                << "Home";
+        QTest::newRow("allDone") << "allDone"
+                                 << "{n} lights switched";
+        QTest::newRow("hsApplied") << "hsApplied"
+                                   << "{name}: {n} lights set";
+        QTest::newRow("upd.banner") << "upd.banner"
+                                    << "LUMAVEX {v} is available.";
+        QTest::newRow("ss.trayOpen") << "ss.trayOpen"
+                                     << "Open LUMAVEX";
+        QTest::newRow("ss.trayQuit") << "ss.trayQuit"
+                                     << "Quit";
+        QTest::newRow("line break") << "web.inBrowser"
+                                    << "This page opened in your web browser:\n{url}";
     }
     void tellingRows()
     {
@@ -351,23 +366,21 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<TrArgs>("args");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing key answers itself")
-            << "fx.made_up" << TrArgs{{"n", 1}} << "fx.made_up";
+        QTest::newRow("missing key answers itself") << "fx.made_up" << TrArgs{{"n", 1}} << "fx.made_up";
         QTest::newRow("controller with id") << "controller" << TrArgs{{"id", "0A1F"}} << "LED Controller 0A1F";
         QTest::newRow("controller without id") << "controller" << TrArgs{} << "LED Controller {id}";
         QTest::newRow("number in decimal") << "allDone" << TrArgs{{"n", 12}} << "12 lights switched";
-        QTest::newRow("two placeholders") << "hsApplied" << TrArgs{{"name", "Evening"}, {"n", 3}}
-                                          << "Evening: 3 lights set";
+        QTest::newRow("two placeholders")
+            << "hsApplied" << TrArgs{{"name", "Evening"}, {"n", 3}} << "Evening: 3 lights set";
         QTest::newRow("value naming a placeholder stays as typed")
             << "hsApplied" << TrArgs{{"name", "Party {n}"}, {"n", 3}} << "Party {n}: 3 lights set";
         QTest::newRow("value naming a later argument stays as typed")
             << "lkLeader" << TrArgs{{"n", "{px}"}, {"px", 90}} << "Leads {px} segments, 90 LEDs";
-        QTest::newRow("argument without placeholder ignored")
-            << "lightN" << TrArgs{{"x", 1}, {"n", 2}} << "Light 2";
-        QTest::newRow("placeholder without argument stays") << "ss.count" << TrArgs{{"placed", 10}}
-                                                            << "10 of the strip’s {count} pixels placed";
-        QTest::newRow("every occurrence") << "wlSketchHint" << TrArgs{{"on", 5}, {"n", 6}}
-                                          << "5 of 6 pixels on the wall";
+        QTest::newRow("argument without placeholder ignored") << "lightN" << TrArgs{{"x", 1}, {"n", 2}} << "Light 2";
+        QTest::newRow("placeholder without argument stays")
+            << "ss.count" << TrArgs{{"placed", 10}} << "10 of the strip’s {count} pixels placed";
+        QTest::newRow("every occurrence")
+            << "wlSketchHint" << TrArgs{{"on", 5}, {"n", 6}} << "5 of 6 pixels on the wall";
         QTest::newRow("line break kept") << "web.inBrowser" << TrArgs{{"url", "http://10.0.0.2/"}}
                                          << "This page opened in your web browser:\nhttp://10.0.0.2/";
     }
@@ -381,7 +394,8 @@ private slots:
 
     void trWithoutArgumentsKeepsPlaceholders()
     {
-        QCOMPARE(lumavex::tr(QLocale(QLocale::English), QStringLiteral("controller")), QStringLiteral("LED Controller {id}"));
+        QCOMPARE(lumavex::tr(QLocale(QLocale::English), QStringLiteral("controller")),
+                 QStringLiteral("LED Controller {id}"));
         QCOMPARE(lumavex::tr(QLocale(QLocale::English), QStringLiteral("fx.made_up")), QStringLiteral("fx.made_up"));
     }
 

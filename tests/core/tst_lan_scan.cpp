@@ -44,13 +44,21 @@ private slots:
 
     void queryIsTheFortyThreeBytes()
     {
-        const QByteArray expected = QByteArray::fromHex(
-            "0000" "0000" "0001" "0000" "0000" "0000"
-            "0e" "5f726176656e6c756d652d6c6564" // _ravenlume-led
-            "04" "5f746370"                     // _tcp
-            "05" "6c6f63616c"                   // local
-            "00"
-            "000c" "8001");
+        const QByteArray expected = QByteArray::fromHex("0000"
+                                                        "0000"
+                                                        "0001"
+                                                        "0000"
+                                                        "0000"
+                                                        "0000"
+                                                        "0e"
+                                                        "5f726176656e6c756d652d6c6564" // _ravenlume-led
+                                                        "04"
+                                                        "5f746370" // _tcp
+                                                        "05"
+                                                        "6c6f63616c" // local
+                                                        "00"
+                                                        "000c"
+                                                        "8001");
         QCOMPARE(expected.size(), 43);
         QCOMPARE(mdns::query(), expected);
         QCOMPARE(mdns::marker(), QByteArray("_ravenlume-led"));
@@ -111,12 +119,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{};
-        QTest::newRow("online in text order")
-            << QStringList{} << QStringList{"192.168.1.9", "192.168.1.10", "10.0.0.2"}
-            << QStringList{"10.0.0.2", "192.168.1.10", "192.168.1.9"};
+        QTest::newRow("online in text order") << QStringList{} << QStringList{"192.168.1.9", "192.168.1.10", "10.0.0.2"}
+                                              << QStringList{"10.0.0.2", "192.168.1.10", "192.168.1.9"};
         QTest::newRow("online listed twice appears once")
-            << QStringList{} << QStringList{"10.0.0.5", "10.0.0.3", "10.0.0.5"}
-            << QStringList{"10.0.0.3", "10.0.0.5"};
+            << QStringList{} << QStringList{"10.0.0.5", "10.0.0.3", "10.0.0.5"} << QStringList{"10.0.0.3", "10.0.0.5"};
         QTest::newRow("old ones follow in their order, without the online ones")
             << QStringList{"10.0.0.9", "10.0.0.1", "10.0.0.4"} << QStringList{"10.0.0.4", "10.0.0.2"}
             << QStringList{"10.0.0.2", "10.0.0.4", "10.0.0.9", "10.0.0.1"};
@@ -124,15 +130,14 @@ private slots:
         // 10.0.0.1 .. 10.0.0.40 in text order: 1, 10..19, 2, 20..29, 3, 30..39, 4, 40, 5 ..
         QStringList online40 = hostRange(1, 40);
         std::reverse(online40.begin(), online40.end());
-        const QStringList first32 = QStringList{"10.0.0.1"} + hostRange(10, 19) + QStringList{"10.0.0.2"} +
-                                    hostRange(20, 29) + QStringList{"10.0.0.3"} + hostRange(30, 38);
+        const QStringList first32 = QStringList{"10.0.0.1"} + hostRange(10, 19) + QStringList{"10.0.0.2"}
+            + hostRange(20, 29) + QStringList{"10.0.0.3"} + hostRange(30, 38);
         QTest::newRow("40 online: the first 32 in text order, old ones dropped")
             << QStringList{"192.168.9.9"} << online40 << first32;
 
         const QStringList old40 = hostRange(101, 140);
         QTest::newRow("old ones cut to fill 32")
-            << old40 << QStringList{"10.0.0.7", "10.0.0.6"}
-            << QStringList{"10.0.0.6", "10.0.0.7"} + old40.mid(0, 30);
+            << old40 << QStringList{"10.0.0.7", "10.0.0.6"} << QStringList{"10.0.0.6", "10.0.0.7"} + old40.mid(0, 30);
     }
 
     void rememberedHosts()

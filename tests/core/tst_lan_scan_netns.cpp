@@ -87,9 +87,9 @@ private slots:
     {
         QString error;
         test::PeerService service;
-        QVERIFY2(service.publish(QStringLiteral("lmx-find"), QStringLiteral("_ravenlume-led._tcp"), 8080, {}, 10000,
-                                 &error),
-                 qPrintable(error));
+        QVERIFY2(
+            service.publish(QStringLiteral("lmx-find"), QStringLiteral("_ravenlume-led._tcp"), 8080, {}, 10000, &error),
+            qPrintable(error));
 
         // A second responder on the peer, listening on both links, answers
         // every query of ours with a matching response from its off-link
@@ -170,8 +170,8 @@ private slots:
         heard.clear();
         QString error;
         test::PeerService service;
-        QVERIFY2(service.publish(QStringLiteral("lmx-announce"), QStringLiteral("_ravenlume-led._tcp"), 8081, {},
-                                 10000, &error),
+        QVERIFY2(service.publish(QStringLiteral("lmx-announce"), QStringLiteral("_ravenlume-led._tcp"), 8081, {}, 10000,
+                                 &error),
                  qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("10.200.0.2")), 5000);
         QVERIFY(listener->heard() >= 1);
@@ -209,9 +209,9 @@ private slots:
         sendNear();
         sendNear();
 
-        QTRY_VERIFY_WITH_TIMEOUT(witnessed.contains(QStringLiteral("10.200.0.1")) &&
-                                     witnessed.contains(QStringLiteral("10.201.0.2")) &&
-                                     witnessed.contains(QStringLiteral("10.200.0.2")),
+        QTRY_VERIFY_WITH_TIMEOUT(witnessed.contains(QStringLiteral("10.200.0.1"))
+                                     && witnessed.contains(QStringLiteral("10.201.0.2"))
+                                     && witnessed.contains(QStringLiteral("10.200.0.2")),
                                  5000);
         QTRY_VERIFY_WITH_TIMEOUT(heard.count(QStringLiteral("10.200.0.2")) >= 2, 5000);
         QCOMPARE(asSet(heard), QSet<QString>{QStringLiteral("10.200.0.2")});
@@ -271,8 +271,8 @@ private slots:
         QTest::addColumn<bool>("blocked");
         QTest::newRow("fresh, a light online") << qint64(0) << QList<bool>{true} << false << false;
         QTest::newRow("just short of ten minutes") << qint64(599'999'999) << QList<bool>{true} << false << false;
-        QTest::newRow("ten minutes, a light online") << qint64(600'000'000) << QList<bool>{false, true} << false
-                                                     << true;
+        QTest::newRow("ten minutes, a light online")
+            << qint64(600'000'000) << QList<bool>{false, true} << false << true;
         QTest::newRow("ten minutes, every light offline")
             << qint64(600'000'000) << QList<bool>{false, false} << false << false;
         QTest::newRow("ten minutes, no lights") << qint64(600'000'000) << QList<bool>{} << false << false;

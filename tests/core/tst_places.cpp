@@ -57,7 +57,7 @@ private slots:
 
     void firstStart_data()
     {
-        QTest::addColumn<QString>("before");  // "" = nothing stored
+        QTest::addColumn<QString>("before"); // "" = nothing stored
         QTest::addColumn<bool>("keptAside");
         QTest::newRow("nothing stored") << "" << false;
         QTest::newRow("an empty list") << "[]" << false;
@@ -92,9 +92,9 @@ private slots:
         QVERIFY(home->rooms.empty());
         QVERIFY(home->lights.empty());
         QVERIFY(!store->cloudMode);
-        QCOMPARE(stored(), R"([{"id":")" + id(0) + R"(","name":"Home","role":"admin","members":1,"rooms":[],"lights":{}}])");
-        QCOMPARE(Places::steps,
-                 QStringList({"07:05:09 load: signed in false", "07:05:09 this phone: 1 places"}));
+        QCOMPARE(stored(),
+                 R"([{"id":")" + id(0) + R"(","name":"Home","role":"admin","members":1,"rooms":[],"lights":{}}])");
+        QCOMPARE(Places::steps, QStringList({"07:05:09 load: signed in false", "07:05:09 this phone: 1 places"}));
         // The user's unreadable list is never simply overwritten.
         QCOMPARE(settings->getString("places_v2_unreadable"),
                  keptAside ? std::optional<QString>(before) : std::nullopt);
@@ -112,13 +112,16 @@ private slots:
 
     void lenientRead()
     {
-        settings->setString("places_v2", R"([{"id":7,"name":"A","role":null,"members":null,"extra":1,)"
-                                         R"("rooms":[{"id":3,"name":"R"}],)"
-                                         R"("lights":{"k":{"room":"3","bound":"yes"},"j":{"bound":true}}}])");
+        settings->setString("places_v2",
+                            R"([{"id":7,"name":"A","role":null,"members":null,"extra":1,)"
+                            R"("rooms":[{"id":3,"name":"R"}],)"
+                            R"("lights":{"k":{"room":"3","bound":"yes"},"j":{"bound":true}}}])");
         load();
         QCOMPARE(store->places.size(), 1u);
-        QCOMPARE(stored(), R"([{"id":"7","name":"A","role":"admin","members":1,"rooms":[{"id":"3","name":"R"}],)"
-                           R"("lights":{"k":{"room":"3","name":null,"bound":false},"j":{"room":null,"name":null,"bound":true}}}])");
+        QCOMPARE(
+            stored(),
+            R"([{"id":"7","name":"A","role":"admin","members":1,"rooms":[{"id":"3","name":"R"}],)"
+            R"("lights":{"k":{"room":"3","name":null,"bound":false},"j":{"room":null,"name":null,"bound":true}}}])");
         QCOMPARE(store->roomOf("k")->name, QStringLiteral("R"));
         QVERIFY(!store->roomOf("j"));
         QVERIFY(!settings->contains("places_v2_unreadable"));
@@ -133,11 +136,20 @@ private slots:
         load();
 
         // A: ids 0; B: 1; Kitchen: 2; Hall: 3. Hall names no place, so the first.
-        QCOMPARE(stored(), R"([{"id":")" + id(0) + R"(","name":"A","role":"admin","members":1,)"
-                           R"("rooms":[{"id":")" + id(3) + R"(","name":"Hall"}],"lights":{"N":{"room":null,"name":null,"bound":false}}},)"
-                           R"({"id":")" + id(1) + R"(","name":"B","role":"admin","members":1,)"
-                           R"("rooms":[{"id":")" + id(2) + R"(","name":"Kitchen"}],)"
-                           R"("lights":{"M":{"room":null,"name":null,"bound":false},"L":{"room":")" + id(2) + R"(","name":null,"bound":false}}}])");
+        QCOMPARE(stored(),
+                 R"([{"id":")" + id(0)
+                     + R"(","name":"A","role":"admin","members":1,)"
+                       R"("rooms":[{"id":")"
+                     + id(3)
+                     + R"(","name":"Hall"}],"lights":{"N":{"room":null,"name":null,"bound":false}}},)"
+                       R"({"id":")"
+                     + id(1)
+                     + R"(","name":"B","role":"admin","members":1,)"
+                       R"("rooms":[{"id":")"
+                     + id(2)
+                     + R"(","name":"Kitchen"}],)"
+                       R"("lights":{"M":{"room":null,"name":null,"bound":false},"L":{"room":")"
+                     + id(2) + R"(","name":null,"bound":false}}}])");
         QCOMPARE(store->roomOf("L")->name, QStringLiteral("Kitchen"));
         QCOMPARE(store->of("M")->name, QStringLiteral("B"));
         QVERIFY(!store->roomOf("M"));
@@ -155,9 +167,12 @@ private slots:
     {
         QTest::addColumn<QString>("placeOf");
         QTest::addColumn<QString>("asideKey");
-        QTest::newRow("not JSON gives an empty map") << "{" << "";
-        QTest::newRow("not an object gives an empty map") << "[1]" << "";
-        QTest::newRow("a value that is no text") << R"({"L":5})" << "place_of_unreadable";
+        QTest::newRow("not JSON gives an empty map") << "{"
+                                                     << "";
+        QTest::newRow("not an object gives an empty map") << "[1]"
+                                                          << "";
+        QTest::newRow("a value that is no text") << R"({"L":5})"
+                                                 << "place_of_unreadable";
     }
 
     void migrationFallsBack()
@@ -193,13 +208,21 @@ private slots:
         test::run(store->renameRoom(kitchen, "Cook"));
         test::run(store->renamePlace(office, "Work"));
 
-        QCOMPARE(stored(), R"([{"id":")" + id(0) + R"(","name":"Home","role":"admin","members":1,)"
-                           R"("rooms":[{"id":")" + id(1) + R"(","name":"Cook"}],)"
-                           R"("lights":{"rv-aaaaaaaaaaaa":{"room":")" + id(1) + R"(","name":null,"bound":false},)"
-                           R"("192.168.1.9":{"room":null,"name":null,"bound":false}}},)"
-                           R"({"id":")" + id(2) + R"(","name":"Work","role":"admin","members":1,"rooms":[],)"
-                           R"("lights":{"rv-bbbbbbbbbbbb":{"room":null,"name":null,"bound":false},)"
-                           R"("wled-1":{"room":null,"name":null,"bound":false}}}])");
+        QCOMPARE(stored(),
+                 R"([{"id":")" + id(0)
+                     + R"(","name":"Home","role":"admin","members":1,)"
+                       R"("rooms":[{"id":")"
+                     + id(1)
+                     + R"(","name":"Cook"}],)"
+                       R"("lights":{"rv-aaaaaaaaaaaa":{"room":")"
+                     + id(1)
+                     + R"(","name":null,"bound":false},)"
+                       R"("192.168.1.9":{"room":null,"name":null,"bound":false}}},)"
+                       R"({"id":")"
+                     + id(2)
+                     + R"(","name":"Work","role":"admin","members":1,"rooms":[],)"
+                       R"("lights":{"rv-bbbbbbbbbbbb":{"room":null,"name":null,"bound":false},)"
+                       R"("wled-1":{"room":null,"name":null,"bound":false}}}])");
         QCOMPARE(store->of("rv-bbbbbbbbbbbb"), office);
         QCOMPARE(store->roomOf("rv-aaaaaaaaaaaa"), kitchen);
         QCOMPARE(store->byId(id(2)), office);

@@ -163,7 +163,11 @@ public:
             Json lights = Json::array();
             for (const auto& [key, l] : h.lights)
                 lights.push_back({{"id", key}, {"room_id", l.roomId}, {"name", l.name}, {"bound", l.bound}});
-            out.push_back({{"id", h.id}, {"name", h.name}, {"role", h.role}, {"members", 2}, {"rooms", rooms},
+            out.push_back({{"id", h.id},
+                           {"name", h.name},
+                           {"role", h.role},
+                           {"members", 2},
+                           {"rooms", rooms},
                            {"lights", lights}});
         }
         return Json{{"homes", out}};
@@ -219,11 +223,15 @@ class TestPlacesCloud : public QObject {
     // A local list of one place "Flat" with a room and three lights.
     void localFlat()
     {
-        settings->setString("places_v2",
-                            R"([{"id":"l1","name":"Flat","role":"admin","members":1,"rooms":[{"id":"l2","name":"Kitchen"}],)"
-                            R"("lights":{")" + kA + R"(":{"room":"l2","name":null,"bound":false},)"
-                            R"("192.168.1.5":{"room":null,"name":null,"bound":false},)"
-                            R"(")" + kB + R"(.2":{"room":null,"name":null,"bound":false}}}])");
+        settings->setString(
+            "places_v2",
+            R"([{"id":"l1","name":"Flat","role":"admin","members":1,"rooms":[{"id":"l2","name":"Kitchen"}],)"
+            R"("lights":{")"
+                + kA
+                + R"(":{"room":"l2","name":null,"bound":false},)"
+                  R"("192.168.1.5":{"room":null,"name":null,"bound":false},)"
+                  R"(")"
+                + kB + R"(.2":{"room":null,"name":null,"bound":false}}}])");
     }
 
     // Signed in, and this installation's places already in the account.
@@ -289,11 +297,13 @@ private slots:
         QCOMPARE(flat->members, 2);
         QCOMPARE(store->roomOf(kA)->id, QStringLiteral("100"));
         QVERIFY(!store->of("192.168.1.5"));
-        QCOMPARE(settings->getStringList("places_uploaded"), std::optional<QStringList>(QStringList{"ann@example.com"}));
+        QCOMPARE(settings->getStringList("places_uploaded"),
+                 std::optional<QStringList>(QStringList{"ann@example.com"}));
         QCOMPARE(settings->getString("places_v2"), std::optional<QString>(before));
         QVERIFY(settings->getString("places_cloud")->contains(R"("name":"Flat")"));
-        QCOMPARE(Places::steps, QStringList({"09:00:00 load: signed in true", "09:00:00 upload the places of this phone",
-                                             "09:00:00 cloud: 1 places"}));
+        QCOMPARE(Places::steps,
+                 QStringList({"09:00:00 load: signed in true", "09:00:00 upload the places of this phone",
+                              "09:00:00 cloud: 1 places"}));
         QVERIFY(Places::lastSync);
         QVERIFY(!Places::lastError);
 
@@ -307,8 +317,9 @@ private slots:
 
     void placesThatAreNotUploaded()
     {
-        settings->setString("places_v2", R"([{"id":"l1","name":"Home","lights":{"wled-1":{},"10.0.0.2":{},")" + kA +
-                                             R"(.10":{}}},{"id":"l2","name":"Shed","rooms":[{"id":"l3","name":"Bench"}]}])");
+        settings->setString("places_v2",
+                            R"([{"id":"l1","name":"Home","lights":{"wled-1":{},"10.0.0.2":{},")" + kA
+                                + R"(.10":{}}},{"id":"l2","name":"Shed","rooms":[{"id":"l3","name":"Bench"}]}])");
         load();
         // Only the place with a room goes up, into a home of its own.
         QCOMPARE(writes(server->requests()),
@@ -322,8 +333,10 @@ private slots:
         other.lights.emplace_back(stdstr(kA), FakeLight{});
         FakeHome& flat = state.add(3, "Flat");
         flat.rooms.emplace_back(30, "Kitchen");
-        settings->setString("places_v2", R"([{"id":"l1","name":"Flat","rooms":[{"id":"l2","name":"Kitchen"}],)"
-                                         R"("lights":{")" + kA + R"(":{"room":"l2"},")" + kC + R"(":{"room":"l2"}}}])");
+        settings->setString("places_v2",
+                            R"([{"id":"l1","name":"Flat","rooms":[{"id":"l2","name":"Kitchen"}],)"
+                            R"("lights":{")"
+                                + kA + R"(":{"room":"l2"},")" + kC + R"(":{"room":"l2"}}}])");
         load();
         // The admin home of the same name is the target, with its own room.
         QCOMPARE(writes(server->requests()),
@@ -347,7 +360,8 @@ private slots:
         Places again(*settings, *cloud);
         test::run(again.load("Home"));
         QCOMPARE(writes(server->requests()).value(0), QStringLiteral(R"(PATCH /v1/homes/1 {"name":"Flat"})"));
-        QCOMPARE(settings->getStringList("places_uploaded"), std::optional<QStringList>(QStringList{"ann@example.com"}));
+        QCOMPARE(settings->getStringList("places_uploaded"),
+                 std::optional<QStringList>(QStringList{"ann@example.com"}));
     }
 
     void uploadWithoutConnection_data()
@@ -365,7 +379,8 @@ private slots:
         QFETCH(FixtureReply, failure);
         localFlat();
         if (cached)
-            settings->setString("places_cloud", R"([{"id":"5","name":"Cached","role":"member","members":3,"rooms":[],"lights":{}}])");
+            settings->setString("places_cloud",
+                                R"([{"id":"5","name":"Cached","role":"member","members":3,"rooms":[],"lights":{}}])");
         state.failures["GET /v1/homes"] = failure;
         state.sticky = true;
         load();
@@ -444,15 +459,15 @@ private slots:
         test::run(store->deleteRoom(store->byId("2"), store->byId("2")->room("100")));
         test::run(store->renamePlace(added, "Barn"));
         test::run(store->deletePlace(store->byId("101"), true));
-        QCOMPARE(writes(server->requests()),
-                 QStringList({"PUT /v1/homes/2/lights/" + kA + R"( {"room_id":null})",
-                              "PUT /v1/homes/2/lights/" + kB + R"( {"room_id":null})",
-                              "DELETE /v1/homes/1/lights/" + kB,
-                              "PUT /v1/homes/2/lights/" + kC + R"( {"room_id":null})",
-                              "PUT /v1/homes/1/lights/" + kA + R"( {"room_id":10})",
-                              R"(POST /v1/homes/2/rooms {"name":"Loft"})", R"(POST /v1/homes {"name":"Garage"})",
-                              R"(PATCH /v1/rooms/100 {"name":"Attic"})", "DELETE /v1/rooms/100",
-                              R"(PATCH /v1/homes/101 {"name":"Barn"})", "DELETE /v1/homes/101?unbind=1"}));
+        QCOMPARE(
+            writes(server->requests()),
+            QStringList({"PUT /v1/homes/2/lights/" + kA + R"( {"room_id":null})",
+                         "PUT /v1/homes/2/lights/" + kB + R"( {"room_id":null})", "DELETE /v1/homes/1/lights/" + kB,
+                         "PUT /v1/homes/2/lights/" + kC + R"( {"room_id":null})",
+                         "PUT /v1/homes/1/lights/" + kA + R"( {"room_id":10})",
+                         R"(POST /v1/homes/2/rooms {"name":"Loft"})", R"(POST /v1/homes {"name":"Garage"})",
+                         R"(PATCH /v1/rooms/100 {"name":"Attic"})", "DELETE /v1/rooms/100",
+                         R"(PATCH /v1/homes/101 {"name":"Barn"})", "DELETE /v1/homes/101?unbind=1"}));
         // Each change reloaded, with the tag dropped first.
         QCOMPARE(count(server->requests(), "GET", "/v1/homes"), 10);
         for (const auto& r : server->requests())

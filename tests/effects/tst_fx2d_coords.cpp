@@ -42,9 +42,8 @@ std::string positionsOf(const WallCoords& c)
 std::string mapOf(const WallMap& m)
 {
     std::ostringstream s;
-    s << "placed " << m.placed << " grid " << m.gridW << 'x' << m.gridH << " scale " << m.scaleX << ','
-      << m.scaleY << " max " << m.maxX << ',' << m.maxY << " centre " << m.centreX << ',' << m.centreY
-      << (m.isGrid ? " grid" : "");
+    s << "placed " << m.placed << " grid " << m.gridW << 'x' << m.gridH << " scale " << m.scaleX << ',' << m.scaleY
+      << " max " << m.maxX << ',' << m.maxY << " centre " << m.centreX << ',' << m.centreY << (m.isGrid ? " grid" : "");
     return s.str();
 }
 
@@ -77,8 +76,7 @@ private slots:
             "placed 1 grid 1x1 scale 0,0 max 0,0 centre 0,0 grid");
         row("a skipped run and used-up cells", R"({"type":"matrix","w":4,"h":1,"skip":[[2,3]]})", 8,
             "0,0 1,0 - - - 2,0 3,0 -", "placed 4 grid 4x1 scale 21675,21675 max 254,0 centre 127,0 grid");
-        row("panels with a turn",
-            R"({"type":"panels","w":2,"h":1,"snake":false,"panels":{"across":2,"turn":true}})", 4,
+        row("panels with a turn", R"({"type":"panels","w":2,"h":1,"snake":false,"panels":{"across":2,"turn":true}})", 4,
             "0,0 1,0 3,0 2,0", "placed 4 grid 4x1 scale 21675,21675 max 254,0 centre 127,0 grid");
         row("panels snaking in columns",
             R"({"type":"panels","w":2,"h":2,"snake":false,"panels":{"across":2,"down":2,"cols":true,"snake":true}})",
@@ -97,8 +95,8 @@ private slots:
         // buffers.
         row("negative sides place nothing", R"({"type":"matrix","w":-4,"h":-4})", 4, "- - - -",
             "placed 0 grid 1x1 scale 0,0 max 0,0 centre 0,0 grid");
-        row("negative pitch", R"({"type":"matrix","w":2,"h":2,"snake":false,"pitch":[-10,10]})", 4,
-            "0,0 1,0 0,1 1,1", "placed 4 grid 2x2 scale 513,65024 max 2,254 centre 1,127 grid");
+        row("negative pitch", R"({"type":"matrix","w":2,"h":2,"snake":false,"pitch":[-10,10]})", 4, "0,0 1,0 0,1 1,1",
+            "placed 4 grid 2x2 scale 513,65024 max 2,254 centre 1,127 grid");
         row("unsorted runs", R"({"type":"matrix","w":3,"h":1,"skip":[[3,1],[0,1]]})", 5, "0,0 1,0 2,0 - -",
             "placed 3 grid 3x1 scale 32512,32512 max 254,0 centre 127,0 grid");
     }
@@ -172,14 +170,16 @@ private slots:
         QTest::addColumn<std::string>("text");
         QTest::addColumn<bool>("supported");
         QTest::addColumn<qint64>("pixels");
-        const auto row = [](const char* name, const char* answer, const char* mapping, const char* text,
-                            bool supported, qint64 pixels) {
+        const auto row = [](const char* name, const char* answer, const char* mapping, const char* text, bool supported,
+                            qint64 pixels) {
             QTest::newRow(name) << std::string(answer) << std::string(mapping) << std::string(text) << supported
                                 << pixels;
         };
         row("empty answer", "{}", "x", "", false, 0);
-        row("full answer", R"({"type":"matrix","mapping":"radial","text":"Hi","supported":true,"active":true,)"
-                           R"("pixels":300})", "radial", "Hi", true, 300);
+        row("full answer",
+            R"({"type":"matrix","mapping":"radial","text":"Hi","supported":true,"active":true,)"
+            R"("pixels":300})",
+            "radial", "Hi", true, 300);
         row("unknown mapping", R"({"mapping":"spiral","supported":1})", "x", "", false, 0);
         row("mapping not text", R"({"mapping":3,"supported":"true"})", "x", "", false, 0);
         row("nulls", R"({"mapping":null,"text":null,"pixels":null,"supported":null})", "x", "", false, 0);
@@ -215,8 +215,8 @@ private slots:
 
     void infoCoords()
     {
-        const WallInfo i(test::parsedJson(
-            R"({"type":"matrix","w":16,"h":8,"skip":[[40,2]],"pixels":150,"supported":true})"));
+        const WallInfo i(
+            test::parsedJson(R"({"type":"matrix","w":16,"h":8,"skip":[[40,2]],"pixels":150,"supported":true})"));
         const std::optional<WallCoords> c = i.coords();
         QVERIFY(c);
         QCOMPARE(c->map.placed, 128); // only 128 cells exist
@@ -239,8 +239,7 @@ private slots:
         row("negative pixels", R"({"type":"matrix","pixels":-1})", false);
         row("255 columns", R"({"type":"matrix","w":255,"h":255,"pixels":100})", true);
         row("256 columns", R"({"type":"matrix","w":256,"h":1,"pixels":100})", false);
-        row("huge panels", R"({"type":"panels","w":100000,"h":100000,"panels":{"across":100000},"pixels":100})",
-            false);
+        row("huge panels", R"({"type":"panels","w":100000,"h":100000,"panels":{"across":100000},"pixels":100})", false);
         row("huge rings", R"({"type":"ring","rings":[9223372036854775807,5],"pixels":100})", true);
         row("line", R"({"type":"line","w":1000000,"pixels":30})", true);
     }

@@ -78,7 +78,8 @@ private slots:
             hash.addData(QByteArrayView(reinterpret_cast<const char*>(fx.out().data()),
                                         static_cast<qsizetype>(fx.out().size())));
         }
-        QCOMPARE(hash.result().toHex(), m_expected.value("case:" + QString::fromStdString(c["name"].get<std::string>())));
+        QCOMPARE(hash.result().toHex(),
+                 m_expected.value("case:" + QString::fromStdString(c["name"].get<std::string>())));
     }
 };
 

@@ -17,8 +17,8 @@ namespace QTest {
 template<>
 inline char* toString(const FxEngine::Col& c)
 {
-    return qstrdup(QByteArray("[" + QByteArray::number(c.r) + ", " + QByteArray::number(c.g) + ", " +
-                              QByteArray::number(c.b) + "]")
+    return qstrdup(QByteArray("[" + QByteArray::number(c.r) + ", " + QByteArray::number(c.g) + ", "
+                              + QByteArray::number(c.b) + "]")
                        .constData());
 }
 } // namespace QTest
@@ -81,8 +81,8 @@ private slots:
         QTest::addColumn<qint64>("dx");
         QTest::addColumn<qint64>("dy");
         QTest::addColumn<qint64>("angle");
-        const qint64 rows[][3] = {{0, 0, 0},    {0, -5, 0},   {5, 0, 64},    {0, 5, 128},  {-5, 0, 192},
-                                  {5, -5, 32},  {5, 5, 96},   {-5, 5, 160},  {-5, -5, 224}, {1, -200, 0},
+        const qint64 rows[][3] = {{0, 0, 0},     {0, -5, 0},    {5, 0, 64},   {0, 5, 128},    {-5, 0, 192},
+                                  {5, -5, 32},   {5, 5, 96},    {-5, 5, 160}, {-5, -5, 224},  {1, -200, 0},
                                   {-1, -200, 0}, {-2, -200, 0}, {200, 1, 64}, {-200, -1, 192}};
         for (const auto& r : rows)
             QTest::newRow(qPrintable(QStringLiteral("%1,%2").arg(r[0]).arg(r[1]))) << r[0] << r[1] << r[2];
@@ -255,7 +255,7 @@ private slots:
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < 16; ++x) {
                 const bool want = (x == 1 && stem.contains(y)) || (x >= 2 && x <= 4 && bars.contains(y))
-                                  || (x == 5 && end.contains(y));
+                    || (x == 5 && end.contains(y));
                 QVERIFY2(lit(fx, std::size_t(y * 16 + x)) == want, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
                 if (want)
                     QCOMPARE(fx.out()[std::size_t(3 * (y * 16 + x)) + 2], std::uint8_t{30});
@@ -273,9 +273,21 @@ private slots:
         QCOMPARE(frames(kText, c, "", 300), frames(kText, c, "LUMAVEX", 300));
         // A character outside 32..126 leaves its cell blank, like a space;
         // "é" is one UTF-16 unit, "😀" two.
-        QCOMPARE(frames(kText, c, "A\x01" "B", 300), frames(kText, c, "A B", 300));
-        QCOMPARE(frames(kText, c, "A\xC3\xA9" "B", 300), frames(kText, c, "A B", 300));
-        QCOMPARE(frames(kText, c, "A\xF0\x9F\x98\x80" "B", 300), frames(kText, c, "A  B", 300));
+        QCOMPARE(frames(kText, c,
+                        "A\x01"
+                        "B",
+                        300),
+                 frames(kText, c, "A B", 300));
+        QCOMPARE(frames(kText, c,
+                        "A\xC3\xA9"
+                        "B",
+                        300),
+                 frames(kText, c, "A B", 300));
+        QCOMPARE(frames(kText, c,
+                        "A\xF0\x9F\x98\x80"
+                        "B",
+                        300),
+                 frames(kText, c, "A  B", 300));
     }
 
     void oneColourModes()
@@ -336,7 +348,8 @@ private slots:
             }
             QVERIFY(rockets <= 1);
             // A burst makes at most 20 sparks, fewer when the slots run short.
-            const bool hadRocket = std::any_of(ps.begin(), ps.end(), [](const auto& p) { return p.life && p.hue == 255; });
+            const bool hadRocket =
+                std::any_of(ps.begin(), ps.end(), [](const auto& p) { return p.life && p.hue == 255; });
             if (hadRocket && rockets == 0 && live > 0) {
                 ++bursts;
                 QVERIFY(live <= liveBefore + 20);

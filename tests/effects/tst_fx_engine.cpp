@@ -107,7 +107,8 @@ private slots:
     {
         QCOMPARE(FxEngine::_hex("#ff8000"), (FxEngine::Col{255, 128, 0}));
         QCOMPARE(FxEngine::_hex("#1ff8000"), (FxEngine::Col{255, 128, 0}));
-        QCOMPARE(FxEngine::_hex("ff8000"), (FxEngine::Col{15, 128, 0})); // the first character is dropped, whatever it is
+        QCOMPARE(FxEngine::_hex("ff8000"),
+                 (FxEngine::Col{15, 128, 0})); // the first character is dropped, whatever it is
         QCOMPARE(FxEngine::_hex("#zz0000"), (FxEngine::Col{0, 0, 0}));
         QCOMPARE(FxEngine::_hex(""), (FxEngine::Col{0, 0, 0}));
     }
@@ -181,17 +182,23 @@ private slots:
         // A base of 100,100,100 under a 200,50,0 layer at opacity 100.
         QTest::addColumn<QString>("blend");
         QTest::addColumn<QString>("rgb");
-        QTest::newRow("over") << "over" << "200,50,0";
-        QTest::newRow("unknown draws as over") << "screen" << "200,50,0";
-        QTest::newRow("add") << "add" << "255,150,100";
-        QTest::newRow("mask dims by the brightest channel") << "mask" << "78,78,78";
-        QTest::newRow("max") << "max" << "200,100,100";
+        QTest::newRow("over") << "over"
+                              << "200,50,0";
+        QTest::newRow("unknown draws as over") << "screen"
+                                               << "200,50,0";
+        QTest::newRow("add") << "add"
+                             << "255,150,100";
+        QTest::newRow("mask dims by the brightest channel") << "mask"
+                                                            << "78,78,78";
+        QTest::newRow("max") << "max"
+                             << "200,100,100";
     }
     void blends()
     {
         QFETCH(QString, blend);
         QFETCH(QString, rgb);
-        FxRecipe r({FxLayer("fill", {.color = "#646464"}), FxLayer("fill", {.color = "#c83200", .blend = blend.toStdString()})});
+        FxRecipe r({FxLayer("fill", {.color = "#646464"}),
+                    FxLayer("fill", {.color = "#c83200", .blend = blend.toStdString()})});
         FxEngine e(r, 2);
         e.render(kOrange, 25);
         QCOMPARE(led(e, 0), rgb);
@@ -284,8 +291,9 @@ private slots:
         QCOMPARE(e.state(0), sparkles);
 
         const std::uint32_t seed = e.seed();
-        for (auto change : {+[](FxRecipe& r) { r.layers[1].type = "noise"; }, +[](FxRecipe& r) { r.layers[0].mirror = true; },
-                            +[](FxRecipe& r) { r.layers.push_back(FxLayer("fill")); }}) {
+        for (auto change :
+             {+[](FxRecipe& r) { r.layers[1].type = "noise"; }, +[](FxRecipe& r) { r.layers[0].mirror = true; },
+              +[](FxRecipe& r) { r.layers.push_back(FxLayer("fill")); }}) {
             FxEngine f(base, 12);
             for (int k = 0; k < 10; ++k)
                 f.render(kOrange, 100);
@@ -321,7 +329,9 @@ private slots:
     {
         // Three masks that keep everything, then a fifth layer that would cover it.
         const FxLayer keep("wave", {.blend = "mask", .amount = 0});
-        FxEngine e(FxRecipe({FxLayer("fill", {.color = "#ff0000"}), keep, keep, keep, FxLayer("fill", {.color = "#00ff00"})}), 4);
+        FxEngine e(
+            FxRecipe({FxLayer("fill", {.color = "#ff0000"}), keep, keep, keep, FxLayer("fill", {.color = "#00ff00"})}),
+            4);
         QCOMPARE(e.layerCount(), 4);
         e.render(kOrange, 25);
         QCOMPARE(led(e, 3), QString("255,0,0"));
@@ -356,15 +366,18 @@ private slots:
     {
         QTest::addColumn<QString>("wild");
         QTest::addColumn<QString>("tame");
-        QTest::newRow("size 0") << R"({"type":"blocks","size":0,"speed":8})" << R"({"type":"blocks","size":1,"speed":8})";
-        QTest::newRow("huge speed")
-            << R"({"type":"wave","speed":1e18})" << R"({"type":"wave","speed":100})";
-        QTest::newRow("fade above 100") << R"({"type":"sparkle","fade":104,"amount":90})" << R"({"type":"sparkle","fade":100,"amount":90})";
-        QTest::newRow("range outside the strip")
-            << R"({"type":"fill","color":"#ff0000","range":[-50,300]})" << R"({"type":"fill","color":"#ff0000"})";
-        QTest::newRow("negative opacity and amount")
-            << R"({"type":"comet","opacity":-20,"amount":-200,"speed":30})" << R"({"type":"comet","opacity":0,"amount":0,"speed":30})";
-        QTest::newRow("fire size 1000") << R"({"type":"fire","size":1000,"speed":90})" << R"({"type":"fire","size":100,"speed":90})";
+        QTest::newRow("size 0") << R"({"type":"blocks","size":0,"speed":8})"
+                                << R"({"type":"blocks","size":1,"speed":8})";
+        QTest::newRow("huge speed") << R"({"type":"wave","speed":1e18})"
+                                    << R"({"type":"wave","speed":100})";
+        QTest::newRow("fade above 100") << R"({"type":"sparkle","fade":104,"amount":90})"
+                                        << R"({"type":"sparkle","fade":100,"amount":90})";
+        QTest::newRow("range outside the strip") << R"({"type":"fill","color":"#ff0000","range":[-50,300]})"
+                                                 << R"({"type":"fill","color":"#ff0000"})";
+        QTest::newRow("negative opacity and amount") << R"({"type":"comet","opacity":-20,"amount":-200,"speed":30})"
+                                                     << R"({"type":"comet","opacity":0,"amount":0,"speed":30})";
+        QTest::newRow("fire size 1000") << R"({"type":"fire","size":1000,"speed":90})"
+                                        << R"({"type":"fire","size":100,"speed":90})";
     }
     void outOfLimitsDrawsAsTheNearestLimit()
     {

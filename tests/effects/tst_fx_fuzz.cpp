@@ -22,19 +22,36 @@ namespace {
 
 class Fuzzer {
 public:
-    explicit Fuzzer(std::uint32_t seed)
-        : m_rng(seed)
-    {
-    }
+    explicit Fuzzer(std::uint32_t seed) : m_rng(seed) {}
 
     int pick(int n) { return static_cast<int>(m_rng() % static_cast<std::uint32_t>(n)); }
     bool coin() { return pick(2) == 0; }
 
     Json number()
     {
-        static const Json wild[] = {0, 1, -1, 50, 100, 101, -101, 255, 1000, -100000, 2147483647, -2147483648LL,
-                                    9223372036854775807LL, Json(18446744073709551615ULL), 12.9, -12.9, 0.5, 1e18,
-                                    -1e18, 1e300, -1e300, 1e-300, 3000.0 / 29.0};
+        static const Json wild[] = {0,
+                                    1,
+                                    -1,
+                                    50,
+                                    100,
+                                    101,
+                                    -101,
+                                    255,
+                                    1000,
+                                    -100000,
+                                    2147483647,
+                                    -2147483648LL,
+                                    9223372036854775807LL,
+                                    Json(18446744073709551615ULL),
+                                    12.9,
+                                    -12.9,
+                                    0.5,
+                                    1e18,
+                                    -1e18,
+                                    1e300,
+                                    -1e300,
+                                    1e-300,
+                                    3000.0 / 29.0};
         if (coin())
             return pick(301) - 150;
         return wild[pick(static_cast<int>(std::size(wild)))];
@@ -64,15 +81,16 @@ public:
 
     std::string colourText()
     {
-        static const char* texts[] = {"#ff0000", "#FFF", "#", "", "palette", "current", "rainbow", "sunshine",
-                                      "#zz0000", "#123456789abcdef0", "ff8000", "#\xc3\xa9", "\xff\xfe", "#-1"};
+        static const char* texts[] = {"#ff0000", "#FFF",      "#",        "",        "palette",
+                                      "current", "rainbow",   "sunshine", "#zz0000", "#123456789abcdef0",
+                                      "ff8000",  "#\xc3\xa9", "\xff\xfe", "#-1"};
         return texts[pick(static_cast<int>(std::size(texts)))];
     }
 
     Json layer()
     {
-        static const char* types[] = {"fill", "rainbow", "blocks", "comet", "wave", "sparkle", "fire", "breathe",
-                                      "noise", "plasma", ""};
+        static const char* types[] = {"fill", "rainbow", "blocks", "comet",  "wave", "sparkle",
+                                      "fire", "breathe", "noise",  "plasma", ""};
         static const char* blends[] = {"over", "add", "mask", "max", "screen"};
         Json l = Json::object();
         if (pick(10))
@@ -125,7 +143,8 @@ bool keepsTheLimits(const FxRecipe& r)
     for (const FxLayer& l : r.layers) {
         if (l.speed < -100 || l.speed > 100 || l.size < 1 || l.size > 100 || l.amount < 0 || l.amount > 100)
             return false;
-        if (l.fade < 0 || l.fade > 100 || l.opacity < 0 || l.opacity > 100 || l.from < 0 || l.from >= l.to || l.to > 100)
+        if (l.fade < 0 || l.fade > 100 || l.opacity < 0 || l.opacity > 100 || l.from < 0 || l.from >= l.to
+            || l.to > 100)
             return false;
     }
     return true;
@@ -166,7 +185,8 @@ void TestFxFuzz::randomRecipes()
         QCOMPARE(e.out().size(), std::size_t(3 * leds));
 
         try {
-            const auto back = fxFromShareCode(fxShareCode(r, std::string(static_cast<std::size_t>(fuzz.pick(60)), 'n')));
+            const auto back =
+                fxFromShareCode(fxShareCode(r, std::string(static_cast<std::size_t>(fuzz.pick(60)), 'n')));
             if (back) {
                 ++shared;
                 QVERIFY(keepsTheLimits(back->second));
@@ -195,9 +215,14 @@ void TestFxFuzz::damagedCodes()
             for (int edits = 1 + fuzz.pick(4); edits > 0 && text.size() > 7; --edits) {
                 const std::size_t at = 6 + static_cast<std::size_t>(fuzz.pick(static_cast<int>(text.size() - 6)));
                 switch (fuzz.pick(4)) {
-                case 0: text[at] = alphabet[static_cast<std::size_t>(fuzz.pick(static_cast<int>(alphabet.size())))]; break;
+                case 0:
+                    text[at] = alphabet[static_cast<std::size_t>(fuzz.pick(static_cast<int>(alphabet.size())))];
+                    break;
                 case 1: text.erase(at, 1); break;
-                case 2: text.insert(at, 1, alphabet[static_cast<std::size_t>(fuzz.pick(static_cast<int>(alphabet.size())))]); break;
+                case 2:
+                    text.insert(at, 1,
+                                alphabet[static_cast<std::size_t>(fuzz.pick(static_cast<int>(alphabet.size())))]);
+                    break;
                 default: text.resize(at); break;
                 }
             }

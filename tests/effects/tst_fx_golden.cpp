@@ -67,7 +67,8 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         for (std::string_view key : fxTemplateKeys())
-            QTest::newRow(std::string(key).c_str()) << QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+            QTest::newRow(std::string(key).c_str())
+                << QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
     }
     void templates()
     {

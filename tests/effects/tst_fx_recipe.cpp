@@ -44,14 +44,26 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("fill, defaults") << FxLayer("fill") << R"({"type":"fill"})";
         QTest::newRow("breathe, defaults") << FxLayer("breathe") << R"({"type":"breathe"})";
-        QTest::newRow("breathe over") << FxLayer("breathe", {.blend = "over"}) << R"({"type":"breathe","blend":"over"})";
+        QTest::newRow("breathe over") << FxLayer("breathe", {.blend = "over"})
+                                      << R"({"type":"breathe","blend":"over"})";
         QTest::newRow("fill mask") << FxLayer("fill", {.blend = "mask"}) << R"({"type":"fill","blend":"mask"})";
         QTest::newRow("range 0..100") << FxLayer("fill", {.from = 0, .to = 100}) << R"({"type":"fill"})";
         QTest::newRow("range 0..50") << FxLayer("fill", {.to = 50}) << R"({"type":"fill","range":[0,50]})";
         QTest::newRow("range 10..100") << FxLayer("fill", {.from = 10}) << R"({"type":"fill","range":[10,100]})";
         QTest::newRow("every field, in order")
-            << FxLayer("comet", {.color = "#ff0000", .blend = "add", .speed = -5, .size = 7, .amount = 8, .fade = 9,
-                                 .opacity = 10, .from = 1, .to = 2, .mirror = true, .bounce = true, .on = false})
+            << FxLayer("comet",
+                       {.color = "#ff0000",
+                        .blend = "add",
+                        .speed = -5,
+                        .size = 7,
+                        .amount = 8,
+                        .fade = 9,
+                        .opacity = 10,
+                        .from = 1,
+                        .to = 2,
+                        .mirror = true,
+                        .bounce = true,
+                        .on = false})
             << R"({"type":"comet","color":"#ff0000","blend":"add","speed":-5,"size":7,"amount":8,"fade":9,)"
                R"("opacity":10,"range":[1,2],"mirror":true,"bounce":true,"on":false})";
     }
@@ -82,22 +94,30 @@ private slots:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("expected"); // the layer as the writer puts it
-        QTest::newRow("empty object is a fill") << "{}" << R"({"type":"fill"})";
-        QTest::newRow("on 0 is still on") << R"({"type":"comet","on":0})" << R"({"type":"comet"})";
-        QTest::newRow("mirror yes is no mirror") << R"({"mirror":"yes"})" << R"({"type":"fill"})";
-        QTest::newRow("bounce 1 is no bounce") << R"({"bounce":1})" << R"({"type":"fill"})";
-        QTest::newRow("negative fraction truncates") << R"({"speed":-37.8})" << R"({"type":"fill","speed":-37})";
-        QTest::newRow("fractions truncate toward zero")
-            << R"({"size":12.9,"amount":-12.9,"fade":0.5})" << R"({"type":"fill","size":12,"amount":-12,"fade":0})";
-        QTest::newRow("no clamping") << R"({"speed":250,"opacity":-5})" << R"({"type":"fill","speed":250,"opacity":-5})";
-        QTest::newRow("unknown type kept") << R"({"type":"plasma"})" << R"({"type":"plasma"})";
-        QTest::newRow("unknown colour and blend kept")
-            << R"({"color":"sunshine","blend":"screen"})" << R"({"type":"fill","color":"sunshine","blend":"screen"})";
-        QTest::newRow("nulls are defaults")
-            << R"({"type":null,"color":null,"blend":null,"speed":null,"range":null})" << R"({"type":"fill"})";
-        QTest::newRow("breathe's null blend is mask") << R"({"type":"breathe","blend":null})" << R"({"type":"breathe"})";
-        QTest::newRow("range extra items ignored")
-            << R"({"range":[3.7,50.2,99,"x"]})" << R"({"type":"fill","range":[3,50]})";
+        QTest::newRow("empty object is a fill") << "{}"
+                                                << R"({"type":"fill"})";
+        QTest::newRow("on 0 is still on") << R"({"type":"comet","on":0})"
+                                          << R"({"type":"comet"})";
+        QTest::newRow("mirror yes is no mirror") << R"({"mirror":"yes"})"
+                                                 << R"({"type":"fill"})";
+        QTest::newRow("bounce 1 is no bounce") << R"({"bounce":1})"
+                                               << R"({"type":"fill"})";
+        QTest::newRow("negative fraction truncates") << R"({"speed":-37.8})"
+                                                     << R"({"type":"fill","speed":-37})";
+        QTest::newRow("fractions truncate toward zero") << R"({"size":12.9,"amount":-12.9,"fade":0.5})"
+                                                        << R"({"type":"fill","size":12,"amount":-12,"fade":0})";
+        QTest::newRow("no clamping") << R"({"speed":250,"opacity":-5})"
+                                     << R"({"type":"fill","speed":250,"opacity":-5})";
+        QTest::newRow("unknown type kept") << R"({"type":"plasma"})"
+                                           << R"({"type":"plasma"})";
+        QTest::newRow("unknown colour and blend kept") << R"({"color":"sunshine","blend":"screen"})"
+                                                       << R"({"type":"fill","color":"sunshine","blend":"screen"})";
+        QTest::newRow("nulls are defaults") << R"({"type":null,"color":null,"blend":null,"speed":null,"range":null})"
+                                            << R"({"type":"fill"})";
+        QTest::newRow("breathe's null blend is mask") << R"({"type":"breathe","blend":null})"
+                                                      << R"({"type":"breathe"})";
+        QTest::newRow("range extra items ignored") << R"({"range":[3.7,50.2,99,"x"]})"
+                                                   << R"({"type":"fill","range":[3,50]})";
         QTest::newRow("huge numbers saturate")
             << R"({"speed":1e300,"size":-1e300,"amount":18446744073709551615})"
             << R"({"type":"fill","speed":9223372036854775807,"size":-9223372036854775808,"amount":9223372036854775807})";
@@ -157,26 +177,30 @@ private slots:
     {
         QTest::addColumn<QString>("recipe");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("current fill: two whites") << R"({"layers":[{"type":"fill"}]})" << "#ffffff,#ffffff";
-        QTest::newRow("one fixed colour twice") << R"({"layers":[{"type":"fill","color":"#2a6fdb"}]})" << "#2a6fdb,#2a6fdb";
+        QTest::newRow("current fill: two whites") << R"({"layers":[{"type":"fill"}]})"
+                                                  << "#ffffff,#ffffff";
+        QTest::newRow("one fixed colour twice") << R"({"layers":[{"type":"fill","color":"#2a6fdb"}]})"
+                                                << "#2a6fdb,#2a6fdb";
         QTest::newRow("palette fill")
-            << R"({"palette":["#ff5e3a","#2a6fdb"],"layers":[{"type":"fill","color":"palette"}]})" << "#ff5e3a,#2a6fdb";
+            << R"({"palette":["#ff5e3a","#2a6fdb"],"layers":[{"type":"fill","color":"palette"}]})"
+            << "#ff5e3a,#2a6fdb";
         QTest::newRow("off layer adds nothing")
             << R"({"layers":[{"type":"fill","color":"#ff0000","on":false},{"type":"fill","color":"#00ff00"}]})"
             << "#00ff00,#00ff00";
-        QTest::newRow("rainbow fire")
-            << R"({"layers":[{"type":"fire","color":"rainbow"}]})" << "#400000,#f44336,#ff9800,#ffeb3b";
-        QTest::newRow("rainbow type in current mode")
-            << R"({"layers":[{"type":"rainbow"}]})" << "#f44336,#ffeb3b,#4caf50,#00bcd4,#2196f3,#9c27b0";
-        QTest::newRow("rainbow colour of a comet")
-            << R"({"layers":[{"type":"comet","color":"rainbow"}]})" << "#f44336,#ffeb3b,#4caf50,#00bcd4,#2196f3,#9c27b0";
+        QTest::newRow("rainbow fire") << R"({"layers":[{"type":"fire","color":"rainbow"}]})"
+                                      << "#400000,#f44336,#ff9800,#ffeb3b";
+        QTest::newRow("rainbow type in current mode") << R"({"layers":[{"type":"rainbow"}]})"
+                                                      << "#f44336,#ffeb3b,#4caf50,#00bcd4,#2196f3,#9c27b0";
+        QTest::newRow("rainbow colour of a comet") << R"({"layers":[{"type":"comet","color":"rainbow"}]})"
+                                                   << "#f44336,#ffeb3b,#4caf50,#00bcd4,#2196f3,#9c27b0";
         QTest::newRow("layers in order")
             << R"({"palette":["#010203"],"layers":[{"type":"fill","color":"#aabbcc"},{"type":"fill","color":"palette"}]})"
             << "#aabbcc,#010203";
         QTest::newRow("unreadable colours are white")
-            << R"({"palette":["#zz0000","12"],"layers":[{"type":"fill","color":"palette"}]})" << "#ffffff,#000012";
-        QTest::newRow("empty palette adds nothing")
-            << R"({"layers":[{"type":"fill","color":"palette"}]})" << "#ffffff,#ffffff";
+            << R"({"palette":["#zz0000","12"],"layers":[{"type":"fill","color":"palette"}]})"
+            << "#ffffff,#000012";
+        QTest::newRow("empty palette adds nothing") << R"({"layers":[{"type":"fill","color":"palette"}]})"
+                                                    << "#ffffff,#ffffff";
     }
     void swatch()
     {
@@ -202,16 +226,18 @@ private slots:
         QTest::newRow("fill, palette") << "fill" << true << R"({"type":"fill","color":"palette"})";
         QTest::newRow("fill") << "fill" << false << R"({"type":"fill"})";
         QTest::newRow("rainbow") << "rainbow" << true << R"({"type":"rainbow","speed":30,"amount":0})";
-        QTest::newRow("blocks, palette")
-            << "blocks" << true << R"({"type":"blocks","color":"palette","speed":8,"size":10,"fade":30})";
+        QTest::newRow("blocks, palette") << "blocks" << true
+                                         << R"({"type":"blocks","color":"palette","speed":8,"size":10,"fade":30})";
         QTest::newRow("blocks") << "blocks" << false << R"({"type":"blocks","speed":8,"size":10,"fade":30})";
-        QTest::newRow("comet")
-            << "comet" << false << R"({"type":"comet","color":"#ffffff","blend":"add","speed":40,"size":15,"amount":0})";
-        QTest::newRow("wave")
-            << "wave" << true << R"({"type":"wave","color":"#ffffff","blend":"mask","speed":25,"size":30,"amount":70})";
-        QTest::newRow("sparkle") << "sparkle" << true << R"({"type":"sparkle","color":"#ffffff","blend":"add","amount":15})";
+        QTest::newRow("comet") << "comet" << false
+                               << R"({"type":"comet","color":"#ffffff","blend":"add","speed":40,"size":15,"amount":0})";
+        QTest::newRow("wave") << "wave" << true
+                              << R"({"type":"wave","color":"#ffffff","blend":"mask","speed":25,"size":30,"amount":70})";
+        QTest::newRow("sparkle") << "sparkle" << true
+                                 << R"({"type":"sparkle","color":"#ffffff","blend":"add","amount":15})";
         QTest::newRow("fire") << "fire" << false << R"({"type":"fire","color":"rainbow","speed":50})";
-        QTest::newRow("noise, palette") << "noise" << true << R"({"type":"noise","color":"palette","speed":15,"amount":40})";
+        QTest::newRow("noise, palette") << "noise" << true
+                                        << R"({"type":"noise","color":"palette","speed":15,"amount":40})";
         QTest::newRow("noise") << "noise" << false << R"({"type":"noise","color":"#ffffff","speed":15,"amount":40})";
         QTest::newRow("breathe") << "breathe" << true << R"({"type":"breathe","speed":30,"fade":20})";
         QTest::newRow("other type") << "plasma" << false << R"({"type":"plasma","speed":30,"fade":20})";
@@ -229,9 +255,10 @@ private slots:
     void templatesKeepTheLimits()
     {
         const std::vector<std::string_view> expectedOrder = {
-            "sunset_sea", "ocean", "aurora", "clouds", "lava", "campfire", "starry_night", "rainy_night",
-            "forest", "spring_festival", "mid_autumn", "christmas", "halloween", "canada_day", "valentine",
-            "new_year", "stairs", "reading", "party", "team", "warning", "calm"};
+            "sunset_sea",  "ocean",    "aurora",          "clouds",     "lava",      "campfire",  "starry_night",
+            "rainy_night", "forest",   "spring_festival", "mid_autumn", "christmas", "halloween", "canada_day",
+            "valentine",   "new_year", "stairs",          "reading",    "party",     "team",      "warning",
+            "calm"};
         QCOMPARE(fxTemplateKeys(), expectedOrder);
         for (std::string_view key : fxTemplateKeys()) {
             const FxRecipe r = fxTemplate(key);
@@ -252,8 +279,10 @@ private slots:
         FxRecipe first = fxTemplate("campfire");
         first.layers[0].speed = -1;
         QCOMPARE(fxTemplate("campfire").layers[0].speed, std::int64_t(55));
-        QCOMPARE(text(fxTemplate("campfire").toJson()),
-                 QString(R"({"v":1,"layers":[{"type":"fire","color":"rainbow","speed":55,"amount":60,"fade":45,"mirror":true}]})"));
+        QCOMPARE(
+            text(fxTemplate("campfire").toJson()),
+            QString(
+                R"({"v":1,"layers":[{"type":"fire","color":"rainbow","speed":55,"amount":60,"fade":45,"mirror":true}]})"));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, fxTemplate("disco"));
     }
 };

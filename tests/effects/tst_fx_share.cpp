@@ -98,9 +98,8 @@ void TestFxShare::writerFormat()
     const FxRecipe r({FxLayer("fill", {.color = "palette", .speed = 20})}, {"#ff5e3a", "#2a6fdb"});
     const std::string code = fxShareCode(r, "Früh 日の出");
     QVERIFY(code.starts_with("RVFX1."));
-    QVERIFY(std::all_of(code.begin() + 6, code.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-    }));
+    QVERIFY(std::all_of(code.begin() + 6, code.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }));
     QCOMPARE(QString::fromStdString(unpack(code)),
              QString::fromUtf8(R"({"name":"Früh 日の出","recipe":{"v":1,"palette":["#ff5e3a","#2a6fdb"],)"
                                R"("layers":[{"type":"fill","color":"palette","speed":20}]}})"));
@@ -110,13 +109,24 @@ void TestFxShare::writerFormat()
 
 void TestFxShare::everyFieldRoundTrips()
 {
-    const FxRecipe r({FxLayer("comet", {.color = "palette", .blend = "max", .speed = -100, .size = 1, .amount = 100,
-                                        .fade = 0, .opacity = 1, .from = 99, .to = 100, .mirror = true, .bounce = true,
-                                        .on = false}),
+    const FxRecipe r({FxLayer("comet",
+                              {.color = "palette",
+                               .blend = "max",
+                               .speed = -100,
+                               .size = 1,
+                               .amount = 100,
+                               .fade = 0,
+                               .opacity = 1,
+                               .from = 99,
+                               .to = 100,
+                               .mirror = true,
+                               .bounce = true,
+                               .on = false}),
                       FxLayer("breathe", {.blend = "over", .from = 0, .to = 1}),
                       FxLayer("fire", {.color = "#abcdef", .speed = 100, .size = 100, .fade = 100, .opacity = 0})},
                      {"#ff0000", "#00ff00", "#0000ff", "#ffffff", "#000000", "#123456", "#abcdef", "#fedcba"});
-    const std::string name = "\u00e9" "t\u00e9 \u5927 2024 ......................."; // 31 bytes with the accents
+    const std::string name = "\u00e9"
+                             "t\u00e9 \u5927 2024 ......................."; // 31 bytes with the accents
     const std::string utf8 = QString::fromUtf8("été 大 2024 ................").toStdString(); // 31 bytes
     QCOMPARE(utf8.size(), std::size_t(31));
     const auto back = fxFromShareCode(fxShareCode(r, utf8));
@@ -210,7 +220,8 @@ void TestFxShare::refusals_data()
     row("no layers", codeOfRecipe(R"({"palette":[]})"), Outcome::None);
     row("layers null", codeOfRecipe(R"({"layers":null})"), Outcome::None);
     row("0 layers", codeOfRecipe(R"({"layers":[]})"), Outcome::None);
-    row("5 layers", codeOfRecipe(R"({"layers":[{"type":"fill"},{"type":"fill"},{"type":"fill"},{"type":"fill"},{"type":"fill"}]})"),
+    row("5 layers",
+        codeOfRecipe(R"({"layers":[{"type":"fill"},{"type":"fill"},{"type":"fill"},{"type":"fill"},{"type":"fill"}]})"),
         Outcome::None);
     row("4 layers", codeOfRecipe(R"({"layers":[{"type":"fill"},{"type":"fill"},{"type":"fill"},{"type":"fill"}]})"),
         Outcome::Read);
@@ -218,7 +229,8 @@ void TestFxShare::refusals_data()
         codeOfRecipe(R"({"palette":["#1","#2","#3","#4","#5","#6","#7","#8","#9"],"layers":[{"type":"fill"}]})"),
         Outcome::None);
     row("8 palette colours",
-        codeOfRecipe(R"({"palette":["#1","#2","#3","#4","#5","#6","#7","#8"],"layers":[{"type":"fill"}]})"), Outcome::Read);
+        codeOfRecipe(R"({"palette":["#1","#2","#3","#4","#5","#6","#7","#8"],"layers":[{"type":"fill"}]})"),
+        Outcome::Read);
     row("3 stateful layers", codeOfRecipe(R"({"layers":[{"type":"sparkle"},{"type":"fire"},{"type":"sparkle"}]})"),
         Outcome::None);
     row("2 stateful layers", codeOfRecipe(R"({"layers":[{"type":"sparkle"},{"type":"fire"}]})"), Outcome::Read);
@@ -228,18 +240,23 @@ void TestFxShare::refusals_data()
     row("unknown blend", codeOfRecipe(R"({"layers":[{"type":"fill","blend":"screen"}]})"), Outcome::Newer);
     row("null blend", codeOfRecipe(R"({"layers":[{"type":"fill","blend":null}]})"), Outcome::Read);
     row("newer even beyond the limits",
-        codeOfRecipe(R"({"palette":["#1","#2","#3","#4","#5","#6","#7","#8","#9"],"layers":[{"type":"wave","blend":"burn"}]})"),
+        codeOfRecipe(
+            R"({"palette":["#1","#2","#3","#4","#5","#6","#7","#8","#9"],"layers":[{"type":"wave","blend":"burn"}]})"),
         Outcome::Newer);
-    row("a damaged layer before an unknown one", codeOfRecipe(R"({"layers":["fill",{"type":"plasma"}]})"), Outcome::None);
-    row("an unknown layer before a damaged one", codeOfRecipe(R"({"layers":[{"type":"plasma"},"fill"]})"), Outcome::Newer);
+    row("a damaged layer before an unknown one", codeOfRecipe(R"({"layers":["fill",{"type":"plasma"}]})"),
+        Outcome::None);
+    row("an unknown layer before a damaged one", codeOfRecipe(R"({"layers":[{"type":"plasma"},"fill"]})"),
+        Outcome::Newer);
     row("wrong kind of value", codeOfRecipe(R"({"layers":[{"type":"fill","speed":"fast"}]})"), Outcome::None);
     row("palette item not text", codeOfRecipe(R"({"palette":[16711680],"layers":[{"type":"fill"}]})"), Outcome::None);
     row("name not text", codeOfRecipe(R"({"layers":[{"type":"fill"}]})", "7"), Outcome::None);
     row("zlib at level 1", codeOf(R"({"name":"x","recipe":{"layers":[{"type":"fill"}]}})", 1), Outcome::Read);
     // A palette layer that picks entries from an empty palette would
     // divide by zero when drawn; gradients of no colour draw white.
-    row("blocks from an empty palette", codeOfRecipe(R"({"layers":[{"type":"blocks","color":"palette"}]})"), Outcome::None);
-    row("comet from an empty palette", codeOfRecipe(R"({"layers":[{"type":"comet","color":"palette"}]})"), Outcome::None);
+    row("blocks from an empty palette", codeOfRecipe(R"({"layers":[{"type":"blocks","color":"palette"}]})"),
+        Outcome::None);
+    row("comet from an empty palette", codeOfRecipe(R"({"layers":[{"type":"comet","color":"palette"}]})"),
+        Outcome::None);
     row("sparkle from an empty palette, off",
         codeOfRecipe(R"({"palette":[],"layers":[{"type":"sparkle","color":"palette","on":false}]})"), Outcome::None);
     row("fill from an empty palette", codeOfRecipe(R"({"layers":[{"type":"fill","color":"palette"}]})"), Outcome::Read);
@@ -256,10 +273,10 @@ void TestFxShare::refusals()
 
 void TestFxShare::clamps()
 {
-    const auto got = fxFromShareCode(codeOfRecipe(
-        R"({"layers":[{"type":"fill","size":0,"speed":250,"opacity":-5,"range":[100,40]},)"
-        R"({"type":"wave","size":101,"speed":-250,"amount":-1,"fade":101,"opacity":101,"range":[-5,-10]},)"
-        R"({"type":"comet","amount":100.9,"range":[30,30]}]})"));
+    const auto got = fxFromShareCode(
+        codeOfRecipe(R"({"layers":[{"type":"fill","size":0,"speed":250,"opacity":-5,"range":[100,40]},)"
+                     R"({"type":"wave","size":101,"speed":-250,"amount":-1,"fade":101,"opacity":101,"range":[-5,-10]},)"
+                     R"({"type":"comet","amount":100.9,"range":[30,30]}]})"));
     QVERIFY(got);
     const FxLayer& a = got->second.layers[0];
     QCOMPARE(a.size, std::int64_t(1));
@@ -289,12 +306,12 @@ void TestFxShare::names_data()
     QTest::newRow("31 ASCII letters") << QString("\"%1\"").arg(QString(31, 'b')) << QString(31, 'b');
     QTest::newRow("12 Chinese characters")
         << QString("\"%1\"").arg(QString(12, QChar(0x706F))) << QString(10, QChar(0x706F));
-    QTest::newRow("a two-byte character at the edge")
-        << QString("\"%1é\"").arg(QString(30, 'c')) << QString(30, 'c');
-    QTest::newRow("emoji are not split")
-        << QString::fromUtf8("\"abcdefghijklmnopqrstuvwxyz12🎆🎆\"") << QString::fromUtf8("abcdefghijklmnopqrstuvwxyz12");
+    QTest::newRow("a two-byte character at the edge") << QString("\"%1é\"").arg(QString(30, 'c')) << QString(30, 'c');
+    QTest::newRow("emoji are not split") << QString::fromUtf8("\"abcdefghijklmnopqrstuvwxyz12🎆🎆\"")
+                                         << QString::fromUtf8("abcdefghijklmnopqrstuvwxyz12");
     QTest::newRow("escaped text") << R"("\u00e9t\u00e9")" << QString::fromUtf8("été");
-    QTest::newRow("null") << "null" << "";
+    QTest::newRow("null") << "null"
+                          << "";
 }
 
 void TestFxShare::names()

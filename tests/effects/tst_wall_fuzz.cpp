@@ -32,8 +32,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -44,21 +50,50 @@ constexpr std::size_t kLimitBytes = std::max<std::size_t>(3 * kFx2dMaxPixels, 3 
 
 class Fuzzer {
 public:
-    explicit Fuzzer(std::uint32_t seed)
-        : m_rng(seed)
-    {
-    }
+    explicit Fuzzer(std::uint32_t seed) : m_rng(seed) {}
 
     int pick(int n) { return static_cast<int>(m_rng() % static_cast<std::uint32_t>(n)); }
     bool coin() { return pick(2) == 0; }
 
     Json number()
     {
-        static const Json wild[] = {0, 1, -1, 2, 8, 16, 24, 127, 128, 129, 255, 256, 1024, 1025, 10000, 10001,
-                                    65536, 65537, -100000, 2147483647, -2147483648LL, 4294967296LL,
-                                    4611686018427387904LL, 9223372036854775807LL, -9223372036854775807LL - 1,
-                                    Json(18446744073709551615ULL), 0.5, 7.9, -2.5, 1e15, 1e18, -1e18, 9.3e18,
-                                    1e300, -1e300, 1e-300, 12.34};
+        static const Json wild[] = {0,
+                                    1,
+                                    -1,
+                                    2,
+                                    8,
+                                    16,
+                                    24,
+                                    127,
+                                    128,
+                                    129,
+                                    255,
+                                    256,
+                                    1024,
+                                    1025,
+                                    10000,
+                                    10001,
+                                    65536,
+                                    65537,
+                                    -100000,
+                                    2147483647,
+                                    -2147483648LL,
+                                    4294967296LL,
+                                    4611686018427387904LL,
+                                    9223372036854775807LL,
+                                    -9223372036854775807LL - 1,
+                                    Json(18446744073709551615ULL),
+                                    0.5,
+                                    7.9,
+                                    -2.5,
+                                    1e15,
+                                    1e18,
+                                    -1e18,
+                                    9.3e18,
+                                    1e300,
+                                    -1e300,
+                                    1e-300,
+                                    12.34};
         if (coin())
             return pick(40) - 4;
         return wild[pick(static_cast<int>(std::size(wild)))];
@@ -242,12 +277,16 @@ private slots:
         row("negative rings", R"({"type":"ring","rings":[-9223372036854775807,5,-3,9223372036854775807],"pixels":300})",
             true, true);
         row("ring of 0 last", R"({"type":"ring","rings":[4,0],"pixels":10})", true, true);
-        row("skip run past int64", R"({"type":"matrix","w":4,"h":4,"skip":[[9223372036854775807,9223372036854775807]],)"
-                                   R"("pixels":20})", true, true);
+        row("skip run past int64",
+            R"({"type":"matrix","w":4,"h":4,"skip":[[9223372036854775807,9223372036854775807]],)"
+            R"("pixels":20})",
+            true, true);
         row("negative skip", R"({"type":"matrix","w":4,"h":4,"skip":[[-5,-9223372036854775807],[-1,3]],"pixels":20})",
             true, true);
-        row("pitch extremes", R"({"type":"matrix","w":200,"h":2,"pitch":[922337203685477580,-922337203685477580],)"
-                              R"("pixels":400})", true, true);
+        row("pitch extremes",
+            R"({"type":"matrix","w":200,"h":2,"pitch":[922337203685477580,-922337203685477580],)"
+            R"("pixels":400})",
+            true, true);
         row("negative sizes", R"({"type":"panels","w":-5,"h":-7,"panels":{"across":-2,"down":-3},"pixels":70})", true,
             true);
         row("255-wide wall", R"({"type":"matrix","w":255,"h":255,"pixels":65025})", true, true);

@@ -12,11 +12,20 @@ Q_DECLARE_METATYPE(WallLayout)
 
 namespace {
 
-Json parsed(const char* text) { return test::parsedJson(text); }
+Json parsed(const char* text)
+{
+    return test::parsedJson(text);
+}
 
-WallLayout read(const char* text) { return WallLayout::fromJson(parsed(text)); }
+WallLayout read(const char* text)
+{
+    return WallLayout::fromJson(parsed(text));
+}
 
-std::string written(const WallLayout& l) { return json::dump(l.toJson()); }
+std::string written(const WallLayout& l)
+{
+    return json::dump(l.toJson());
+}
 
 } // namespace
 
@@ -41,14 +50,25 @@ private slots:
         QTest::addColumn<WallLayout>("layout");
         QTest::addColumn<std::string>("text");
         QTest::newRow("line") << WallLayout(WallType::line, {.w = 4}) << std::string(R"({"type":"line"})");
-        QTest::newRow("ring keeps no grid keys")
-            << WallLayout(WallType::ring, {.w = 20, .rings = std::vector<std::int64_t>{24, 16, 1},
-                                           .skip = std::vector<WallSkip>{{3, 2}}})
-            << std::string(R"({"type":"ring","rings":[24,16,1],"skip":[[3,2]]})");
+        QTest::newRow("ring keeps no grid keys") << WallLayout(
+            WallType::ring,
+            {.w = 20, .rings = std::vector<std::int64_t>{24, 16, 1}, .skip = std::vector<WallSkip>{{3, 2}}})
+                                                 << std::string(R"({"type":"ring","rings":[24,16,1],"skip":[[3,2]]})");
         QTest::newRow("panels in key order")
-            << WallLayout(WallType::panels, {.w = 8, .h = 4, .cols = true, .snake = false, .start = Corner::br,
-                                             .pitchX = 125, .pitchY = 167, .pw = 2, .ph = 3, .pcols = true,
-                                             .psnake = true, .pstart = Corner::bl, .pturn = true})
+            << WallLayout(WallType::panels,
+                          {.w = 8,
+                           .h = 4,
+                           .cols = true,
+                           .snake = false,
+                           .start = Corner::br,
+                           .pitchX = 125,
+                           .pitchY = 167,
+                           .pw = 2,
+                           .ph = 3,
+                           .pcols = true,
+                           .psnake = true,
+                           .pstart = Corner::bl,
+                           .pturn = true})
             << std::string(R"({"type":"panels","w":8,"h":4,"cols":true,"snake":false,"start":"br",)"
                            R"("pitch":[12.5,16.7],"panels":{"across":2,"down":3,"cols":true,"snake":true,)"
                            R"("start":"bl","turn":true},"skip":[]})");
@@ -68,14 +88,14 @@ private slots:
     {
         QTest::addColumn<std::string>("text");
         QTest::addColumn<WallLayout>("expected");
-        QTest::newRow("unknown type is a line") << std::string(R"({"type":"hexagon","w":4})")
-                                                << WallLayout(WallType::line, {.w = 4});
+        QTest::newRow("unknown type is a line")
+            << std::string(R"({"type":"hexagon","w":4})") << WallLayout(WallType::line, {.w = 4});
         QTest::newRow("type not text") << std::string(R"({"type":1})") << WallLayout(WallType::line);
         QTest::newRow("not an object") << std::string("[1,2]") << WallLayout(WallType::line);
-        QTest::newRow("fraction truncates") << std::string(R"({"type":"matrix","w":7.9,"h":-2.7})")
-                                            << WallLayout(WallType::matrix, {.w = 7, .h = -2});
-        QTest::newRow("null size is default") << std::string(R"({"type":"matrix","w":null})")
-                                              << WallLayout(WallType::matrix);
+        QTest::newRow("fraction truncates")
+            << std::string(R"({"type":"matrix","w":7.9,"h":-2.7})") << WallLayout(WallType::matrix, {.w = 7, .h = -2});
+        QTest::newRow("null size is default")
+            << std::string(R"({"type":"matrix","w":null})") << WallLayout(WallType::matrix);
         QTest::newRow("one pitch entry") << std::string(R"({"type":"matrix","pitch":[12.34]})")
                                          << WallLayout(WallType::matrix, {.pitchX = 123, .pitchY = 100});
         QTest::newRow("pitch rounds halves up") << std::string(R"({"type":"matrix","pitch":[0.05,1000]})")
@@ -83,25 +103,26 @@ private slots:
         QTest::newRow("negative pitch rounds away from 0")
             << std::string(R"({"type":"matrix","pitch":[-0.25,"x"]})")
             << WallLayout(WallType::matrix, {.pitchX = -3, .pitchY = 100});
-        QTest::newRow("pitch not a list") << std::string(R"({"type":"matrix","pitch":10})")
-                                          << WallLayout(WallType::matrix);
+        QTest::newRow("pitch not a list")
+            << std::string(R"({"type":"matrix","pitch":10})") << WallLayout(WallType::matrix);
         QTest::newRow("snake null") << std::string(R"({"type":"matrix","snake":null})") << WallLayout(WallType::matrix);
         QTest::newRow("snake text") << std::string(R"({"type":"matrix","snake":"no"})") << WallLayout(WallType::matrix);
         QTest::newRow("snake false") << std::string(R"({"type":"matrix","snake":false})")
                                      << WallLayout(WallType::matrix, {.snake = false});
-        QTest::newRow("cols 1 is not true") << std::string(R"({"type":"matrix","cols":1})")
-                                            << WallLayout(WallType::matrix);
+        QTest::newRow("cols 1 is not true")
+            << std::string(R"({"type":"matrix","cols":1})") << WallLayout(WallType::matrix);
         QTest::newRow("corner by name") << std::string(R"({"type":"matrix","start":"br"})")
                                         << WallLayout(WallType::matrix, {.start = Corner::br});
         QTest::newRow("unknown corner") << std::string(R"({"type":"matrix","start":"TR"})")
                                         << WallLayout(WallType::matrix);
         QTest::newRow("empty panels") << std::string(R"({"type":"panels","panels":{}})")
                                       << WallLayout(WallType::panels);
-        QTest::newRow("panels not an object") << std::string(R"({"type":"panels","panels":[2,2]})")
-                                              << WallLayout(WallType::panels);
-        QTest::newRow("panels read")
-            << std::string(R"({"type":"panels","panels":{"across":2.5,"down":3,"snake":true,"turn":1,"start":"tr"}})")
-            << WallLayout(WallType::panels, {.pw = 2, .ph = 3, .psnake = true, .pstart = Corner::tr});
+        QTest::newRow("panels not an object")
+            << std::string(R"({"type":"panels","panels":[2,2]})") << WallLayout(WallType::panels);
+        QTest::newRow("panels read") << std::string(
+            R"({"type":"panels","panels":{"across":2.5,"down":3,"snake":true,"turn":1,"start":"tr"}})")
+                                     << WallLayout(WallType::panels,
+                                                   {.pw = 2, .ph = 3, .psnake = true, .pstart = Corner::tr});
         QTest::newRow("rings truncate") << std::string(R"({"type":"ring","rings":[24,8.5,1]})")
                                         << WallLayout(WallType::ring, {.rings = std::vector<std::int64_t>{24, 8, 1}});
         QTest::newRow("skip keeps two-entry lists only")
@@ -234,25 +255,32 @@ private slots:
         row("runs out of order", R"({"type":"matrix","skip":[[5,1],[2,1]]})", 100, "layout_skip");
         row("empty run", R"({"type":"matrix","skip":[[4,0]]})", 100, "layout_skip");
         row("adjacent runs", R"({"type":"matrix","skip":[[0,2],[2,1]]})", 100, "");
-        row("16 runs", R"({"type":"matrix","skip":[[0,1],[2,1],[4,1],[6,1],[8,1],[10,1],[12,1],[14,1],)"
-                       R"([16,1],[18,1],[20,1],[22,1],[24,1],[26,1],[28,1],[30,1]]})", 100, "");
-        row("17 runs", R"({"type":"matrix","skip":[[0,1],[2,1],[4,1],[6,1],[8,1],[10,1],[12,1],[14,1],)"
-                       R"([16,1],[18,1],[20,1],[22,1],[24,1],[26,1],[28,1],[30,1],[32,1]]})", 100, "layout_skip");
+        row("16 runs",
+            R"({"type":"matrix","skip":[[0,1],[2,1],[4,1],[6,1],[8,1],[10,1],[12,1],[14,1],)"
+            R"([16,1],[18,1],[20,1],[22,1],[24,1],[26,1],[28,1],[30,1]]})",
+            100, "");
+        row("17 runs",
+            R"({"type":"matrix","skip":[[0,1],[2,1],[4,1],[6,1],[8,1],[10,1],[12,1],[14,1],)"
+            R"([16,1],[18,1],[20,1],[22,1],[24,1],[26,1],[28,1],[30,1],[32,1]]})",
+            100, "layout_skip");
         row("cells before runs", R"({"type":"matrix","w":64,"h":64,"skip":[[4,0]]})", 100, "layout_size");
         // Values whose plain 64-bit sums or products wrap to something small.
         row("columns wrap to 0", R"({"type":"panels","w":8589934592,"h":1,"panels":{"across":2147483648}})", 100,
             "layout_size");
         row("rows wrap to 0", R"({"type":"panels","w":1,"h":4294967296,"panels":{"down":4294967296}})", 100,
             "layout_size");
-        row("ring sum wraps to 0", R"({"type":"ring","rings":[4611686018427387904,4611686018427387904,)"
-                                   R"(4611686018427387904,4611686018427387904]})", 100, "layout_size");
+        row("ring sum wraps to 0",
+            R"({"type":"ring","rings":[4611686018427387904,4611686018427387904,)"
+            R"(4611686018427387904,4611686018427387904]})",
+            100, "layout_size");
         row("ring sum wraps to 2", R"({"type":"ring","rings":[9223372036854775807,9223372036854775807,4]})", 100,
             "layout_size");
         row("run end wraps negative", R"({"type":"matrix","w":2,"h":2,"skip":[[9223372036854775806,5]]})", 100,
             "layout_skip");
-        row("second run end wraps", R"({"type":"matrix","w":2,"h":2,)"
-                                    R"("skip":[[1,1],[4611686018427387904,4611686018427387904]]})", 100,
-            "layout_skip");
+        row("second run end wraps",
+            R"({"type":"matrix","w":2,"h":2,)"
+            R"("skip":[[1,1],[4611686018427387904,4611686018427387904]]})",
+            100, "layout_skip");
     }
     void check()
     {

@@ -163,10 +163,10 @@ private slots:
         std::vector<std::string> order;
         for (const WallLayout& l : wallOtherWirings(kRows16))
             order.push_back(wiringOf(l));
-        const std::vector<std::string> expected = {
-            "tl rows plain", "tl cols snake", "tr rows snake", "bl rows snake", "br rows snake",
-            "tl cols plain", "tr rows plain", "tr cols snake", "bl rows plain", "bl cols snake",
-            "br rows plain", "br cols snake", "tr cols plain", "bl cols plain", "br cols plain"};
+        const std::vector<std::string> expected = {"tl rows plain", "tl cols snake", "tr rows snake", "bl rows snake",
+                                                   "br rows snake", "tl cols plain", "tr rows plain", "tr cols snake",
+                                                   "bl rows plain", "bl cols snake", "br rows plain", "br cols snake",
+                                                   "tr cols plain", "bl cols plain", "br cols plain"};
         QCOMPARE(order, expected);
         // The first step of the cycle turns snake off: the wiring that the
         // "without snake" wall really has.
@@ -179,9 +179,17 @@ private slots:
 
     void panelsChangeInsideEachPanel()
     {
-        const WallLayout panels(WallType::panels, {.w = 8, .h = 8, .cols = true, .snake = true, .pw = 2, .ph = 2,
-                                                   .psnake = true, .pstart = Corner::tr, .pturn = true,
-                                                   .skip = std::vector<WallSkip>{{3, 1}}});
+        const WallLayout panels(WallType::panels,
+                                {.w = 8,
+                                 .h = 8,
+                                 .cols = true,
+                                 .snake = true,
+                                 .pw = 2,
+                                 .ph = 2,
+                                 .psnake = true,
+                                 .pstart = Corner::tr,
+                                 .pturn = true,
+                                 .skip = std::vector<WallSkip>{{3, 1}}});
         bool anyFix = false;
         for (int code = 0; code < 8; ++code) {
             const std::optional<WallLayout> best = wallFixF(panels, 257, code);

@@ -86,14 +86,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing file") << QStringLiteral("/nonexistent/data/app.so") << "/nonexistent/data/app.so does not exist";
+        QTest::newRow("missing file") << QStringLiteral("/nonexistent/data/app.so")
+                                      << "/nonexistent/data/app.so does not exist";
         QTest::newRow("not a library") << qEnvironmentVariable("LUMAVEX_SOURCE_DIR") + "/CMakeLists.txt"
                                        << "cannot load the application library";
         QTest::newRow("other ABI version") << QStringLiteral(TEST_MODULE_WRONG_ABI)
                                            << QStringLiteral("has ABI version %1; this program needs version %2")
                                                   .arg(LUMAVEX_APP_ABI_VERSION + 1)
                                                   .arg(LUMAVEX_APP_ABI_VERSION);
-        QTest::newRow("no entry point") << QStringLiteral(TEST_MODULE_NO_ENTRY) << "has no entry point lumavex_app_entry";
+        QTest::newRow("no entry point") << QStringLiteral(TEST_MODULE_NO_ENTRY)
+                                        << "has no entry point lumavex_app_entry";
         QTest::newRow("no view") << QStringLiteral(TEST_MODULE_NO_VIEW) << "did not start";
     }
     void refused()
@@ -133,8 +135,7 @@ private slots:
         for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             // Code and data symbols; the linker's own markers aside.
-            if (fields.size() == 3 && QByteArray("TtDdBbRrWwVvui").contains(fields[1])
-                && !fields[2].startsWith('_'))
+            if (fields.size() == 3 && QByteArray("TtDdBbRrWwVvui").contains(fields[1]) && !fields[2].startsWith('_'))
                 exported << QString::fromLatin1(fields[2]);
         }
         QCOMPARE(exported, QStringList{QStringLiteral(LUMAVEX_APP_ENTRY_SYMBOL)});

@@ -56,7 +56,8 @@ private slots:
                 << hostCalls << "not implemented" << int(MethodResult::Kind::NotImplemented);
             QTest::addRow("%s: responder dropped", dir)
                 << hostCalls << "drop" << int(MethodResult::Kind::NotImplemented);
-            QTest::addRow("%s: no handler", dir) << hostCalls << "no handler" << int(MethodResult::Kind::NotImplemented);
+            QTest::addRow("%s: no handler", dir)
+                << hostCalls << "no handler" << int(MethodResult::Kind::NotImplemented);
         }
     }
     void methodCall()
@@ -144,7 +145,8 @@ private slots:
     void malformedReply()
     {
         MessengerHub hub;
-        hub.hostEnd().setHandler(kChannel, [](const QByteArray&, Reply reply) { reply.send(QByteArray("\x00\x09", 2)); });
+        hub.hostEnd().setHandler(kChannel,
+                                 [](const QByteArray&, Reply reply) { reply.send(QByteArray("\x00\x09", 2)); });
         MethodChannel app(hub.appEnd(), kChannel);
         std::optional<MethodResult> result;
         app.invokeMethod(QStringLiteral("screens"), {}, [&](const MethodResult& r) { result = r; });
@@ -309,13 +311,18 @@ private slots:
         EventChannel channel(hub.hostEnd(), kPcm);
         QList<EventSink> sinks;
         QList<Value> listenArgs, cancelArgs;
-        channel.setStreamHandler([&](const Value& a, EventSink s) { listenArgs << a; sinks << s; },
-                                 [&](const Value& a) { cancelArgs << a; });
+        channel.setStreamHandler(
+            [&](const Value& a, EventSink s) {
+                listenArgs << a;
+                sinks << s;
+            },
+            [&](const Value& a) { cancelArgs << a; });
         EventStream stream(hub.appEnd(), kPcm);
         QList<Value> events;
         QList<MethodError> errors;
-        stream.listen(ValueMap{{"rate", 44100}}, [&](const Value& v) { events << v; },
-                      [&](const MethodError& e) { errors << e; });
+        stream.listen(
+            ValueMap{{"rate", 44100}}, [&](const Value& v) { events << v; },
+            [&](const MethodError& e) { errors << e; });
         QTRY_COMPARE(sinks.size(), 1);
         QCOMPARE(listenArgs.value(0), Value(ValueMap{{"rate", 44100}}));
 
@@ -377,7 +384,8 @@ private slots:
         // Nobody serves the channel.
         EventStream orphan(hub.appEnd(), QStringLiteral("nobody/home"));
         QList<MethodError> errors;
-        orphan.listen(Value(), [](const Value&) {}, [&](const MethodError& e) { errors << e; });
+        orphan.listen(
+            Value(), [](const Value&) {}, [&](const MethodError& e) { errors << e; });
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors[0].code, QString::fromLatin1(kNotImplemented));
 
@@ -386,7 +394,8 @@ private slots:
         channel.setStreamHandler([](const Value&, EventSink) {});
         EventStream stream(hub.appEnd(), kPcm);
         QList<MethodError> streamErrors;
-        stream.listen(Value(), [](const Value&) {}, [&](const MethodError& e) { streamErrors << e; });
+        stream.listen(
+            Value(), [](const Value&) {}, [&](const MethodError& e) { streamErrors << e; });
         hub.hostEnd().send(kPcm, QByteArray("\x09", 1));
         QTRY_COMPARE(streamErrors.size(), 1);
         QCOMPARE(streamErrors[0].code, QString::fromLatin1(kMalformedEvent));
@@ -394,7 +403,9 @@ private slots:
 
         // Other methods on an event channel are not implemented.
         std::optional<MethodResult> result;
-        MethodChannel(hub.appEnd(), kPcm).invokeMethod(QStringLiteral("pause"), {}, [&](const MethodResult& r) { result = r; });
+        MethodChannel(hub.appEnd(), kPcm).invokeMethod(QStringLiteral("pause"), {}, [&](const MethodResult& r) {
+            result = r;
+        });
         QTRY_VERIFY(result.has_value());
         QVERIFY(result->isNotImplemented());
     }
@@ -414,7 +425,7 @@ private slots:
             hub.hostEnd().send(kChannel, "a", [&](const QByteArray&) { ++calls; });
             hub.hostEnd().send(kChannel, "b", [&](const QByteArray&) { ++calls; });
             QTRY_COMPARE(calls, 2);
-            kept[0].send(encodeSuccessReply(1));                                 // reply queued
+            kept[0].send(encodeSuccessReply(1)); // reply queued
             hub.hostEnd().send(kChannel, "c", [&](const QByteArray&) { ++calls; }); // message queued
         }
         kept[1].send(encodeSuccessReply(2));

@@ -76,7 +76,8 @@ private slots:
         QTest::newRow("large bytes") << Value(allBytes(2 * 1024 * 1024));
         QTest::newRow("empty list") << Value(ValueList{});
         QTest::newRow("empty map") << Value(ValueMap{});
-        QTest::newRow("list of kinds") << Value(ValueList{Value(), 1, 1LL, "x", QByteArray("y"), ValueList{}, ValueMap{}});
+        QTest::newRow("list of kinds") << Value(
+            ValueList{Value(), 1, 1LL, "x", QByteArray("y"), ValueList{}, ValueMap{}});
         QTest::newRow("mixed int kinds in a list") << Value(ValueList{Value::int32(7), Value::int64(7)});
         QTest::newRow("map keys") << Value(ValueMap{{"", 0}, {"é", 1}, {"键", 2}, {"a", 3}});
         QTest::newRow("rich") << richValue();
@@ -177,11 +178,12 @@ private slots:
         QTest::addColumn<QByteArray>("full");
         QTest::addColumn<int>("decoder");
         QTest::newRow("value") << encodeValue(richValue()) << 0;
-        QTest::newRow("method call")
-            << encodeMethodCall({QStringLiteral("frame"), ValueMap{{"seq", Value::int64(41)}}}) << 1;
+        QTest::newRow("method call") << encodeMethodCall({QStringLiteral("frame"), ValueMap{{"seq", Value::int64(41)}}})
+                                     << 1;
         QTest::newRow("success reply") << encodeSuccessReply(richValue()) << 2;
-        QTest::newRow("error reply")
-            << encodeErrorReply({QStringLiteral("no_capture"), QStringLiteral("déjà"), ValueList{1, 2}}) << 2;
+        QTest::newRow("error reply") << encodeErrorReply(
+            {QStringLiteral("no_capture"), QStringLiteral("déjà"), ValueList{1, 2}})
+                                     << 2;
         QTest::newRow("data event") << encodeDataEvent(allBytes(64)) << 3;
         QTest::newRow("error event") << encodeErrorEvent({QStringLiteral("e"), QString(), Value()}) << 3;
     }
@@ -242,11 +244,11 @@ private slots:
         // Each decoder refuses what it is given.
         QTest::newRow("method name not a string") << (encodeValue(1) + encodeValue(Value())) << true << false << false;
         QTest::newRow("call without argument") << encodeValue("listen") << true << false << false;
-        QTest::newRow("call with two arguments") << (encodeValue("a") + encodeValue(1) + encodeValue(2)) << true
-                                                 << false << false;
+        QTest::newRow("call with two arguments")
+            << (encodeValue("a") + encodeValue(1) + encodeValue(2)) << true << false << false;
         QTest::newRow("unknown status") << bytes({0x07, 0x00}) << false << true << true;
-        QTest::newRow("error code not a string") << (bytes({0x01}) + encodeValue(5) + encodeValue("m") + encodeValue(Value()))
-                                                 << false << true << true;
+        QTest::newRow("error code not a string")
+            << (bytes({0x01}) + encodeValue(5) + encodeValue("m") + encodeValue(Value())) << false << true << true;
         QTest::newRow("end with trailing byte") << bytes({0x02, 0x00}) << false << false << true;
         QTest::newRow("success with trailing byte") << bytes({0x00, 0x00, 0x00}) << false << true << true;
     }

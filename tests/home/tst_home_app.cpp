@@ -4,8 +4,8 @@
 
 #include "app/core/cloud.h"
 #include "app/core/l10n.h"
-#include "app/home/led_app.h"
 #include "app/home/home_screen.h"
+#include "app/home/led_app.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/app_bar.h"
 #include "app/ui/label.h"
@@ -113,9 +113,15 @@ private slots:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("searching");
         QTest::addColumn<QString>("qtCancel");
-        QTest::newRow("German") << "de-DE" << "Looking for controllers on your network…" << "Cancel";
-        QTest::newRow("Traditional") << "zh-Hant-TW" << "正在尋找網路上的控制器…" << "取消";
-        QTest::newRow("French") << "fr-FR" << "Recherche de contrôleurs sur votre réseau…" << "Annuler";
+        QTest::newRow("German") << "de-DE"
+                                << "Looking for controllers on your network…"
+                                << "Cancel";
+        QTest::newRow("Traditional") << "zh-Hant-TW"
+                                     << "正在尋找網路上的控制器…"
+                                     << "取消";
+        QTest::newRow("French") << "fr-FR"
+                                << "Recherche de contrôleurs sur votre réseau…"
+                                << "Annuler";
     }
     void startLocale()
     {
@@ -137,20 +143,61 @@ private slots:
         QTest::addColumn<QString>("lightName");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("title");
-        QTest::newRow("custom name") << 0 << 1 << "Desk" << "ledcontroller-0a1f" << "~" << "en" << "Desk";
-        QTest::newRow("short id") << 0 << 1 << "~" << "ledcontroller-0a1f" << "~" << "en" << "LED Controller 0A1F";
-        QTest::newRow("short id, French") << 0 << 1 << "~" << "ledcontroller-0a1f" << "~" << "fr"
+        QTest::newRow("custom name") << 0 << 1 << "Desk"
+                                     << "ledcontroller-0a1f"
+                                     << "~"
+                                     << "en"
+                                     << "Desk";
+        QTest::newRow("short id") << 0 << 1 << "~"
+                                  << "ledcontroller-0a1f"
+                                  << "~"
+                                  << "en"
+                                  << "LED Controller 0A1F";
+        QTest::newRow("short id, French") << 0 << 1 << "~"
+                                          << "ledcontroller-0a1f"
+                                          << "~"
+                                          << "fr"
                                           << "Contrôleur LED 0A1F";
-        QTest::newRow("other host name") << 0 << 1 << "~" << "porch" << "~" << "en" << "porch";
-        QTest::newRow("upper-case digits are no short id")
-            << 0 << 1 << "~" << "ledcontroller-0A1F" << "~" << "en" << "ledcontroller-0A1F";
-        QTest::newRow("host") << 0 << 1 << "~" << "~" << "~" << "en" << "10.0.0.5";
-        QTest::newRow("empty names") << 0 << 1 << "" << "" << "~" << "en" << "10.0.0.5";
-        QTest::newRow("named light") << 1 << 3 << "Desk" << "~" << "Left" << "en" << "Desk · Left";
-        QTest::newRow("unnamed light") << 2 << 3 << "Desk" << "~" << "~" << "en" << "Desk · Light 3";
-        QTest::newRow("empty light name, Japanese")
-            << 0 << 2 << "~" << "ledcontroller-00ff" << "" << "ja" << "LED コントローラー 00FF · ライト 1";
-        QTest::newRow("count 0") << 0 << 0 << "Desk" << "~" << "Left" << "en" << "Desk";
+        QTest::newRow("other host name") << 0 << 1 << "~"
+                                         << "porch"
+                                         << "~"
+                                         << "en"
+                                         << "porch";
+        QTest::newRow("upper-case digits are no short id") << 0 << 1 << "~"
+                                                           << "ledcontroller-0A1F"
+                                                           << "~"
+                                                           << "en"
+                                                           << "ledcontroller-0A1F";
+        QTest::newRow("host") << 0 << 1 << "~"
+                              << "~"
+                              << "~"
+                              << "en"
+                              << "10.0.0.5";
+        QTest::newRow("empty names") << 0 << 1 << ""
+                                     << ""
+                                     << "~"
+                                     << "en"
+                                     << "10.0.0.5";
+        QTest::newRow("named light") << 1 << 3 << "Desk"
+                                     << "~"
+                                     << "Left"
+                                     << "en"
+                                     << "Desk · Left";
+        QTest::newRow("unnamed light") << 2 << 3 << "Desk"
+                                       << "~"
+                                       << "~"
+                                       << "en"
+                                       << "Desk · Light 3";
+        QTest::newRow("empty light name, Japanese") << 0 << 2 << "~"
+                                                    << "ledcontroller-00ff"
+                                                    << ""
+                                                    << "ja"
+                                                    << "LED コントローラー 00FF · ライト 1";
+        QTest::newRow("count 0") << 0 << 0 << "Desk"
+                                 << "~"
+                                 << "Left"
+                                 << "en"
+                                 << "Desk";
     }
     void deviceTitle()
     {
@@ -190,7 +237,8 @@ private slots:
         QCOMPARE(word->text(), QStringLiteral("LUMAVEX"));
         QVERIFY(home->appBar()->findChild<QWidget*>(QStringLiteral("addByIp")));
         // The home screen lists what it knows to the rest of the app.
-        home->state()->_devices.insert(QStringLiteral("10.0.0.9"), std::make_shared<Device>(QStringLiteral("10.0.0.9")));
+        home->state()->_devices.insert(QStringLiteral("10.0.0.9"),
+                                       std::make_shared<Device>(QStringLiteral("10.0.0.9")));
         QCOMPARE(KnownLights::all().size(), size_t(1));
     }
 
@@ -205,7 +253,8 @@ private slots:
         std::unique_ptr<QWidget> shell(LedApp().build(quiet.services()));
         auto* navigator = shell->findChild<ui::Navigator*>();
         DeviceListPage* home = qobject_cast<DeviceListPage*>(navigator->root());
-        home->state()->_devices.insert(QStringLiteral("10.0.0.9"), std::make_shared<Device>(QStringLiteral("10.0.0.9")));
+        home->state()->_devices.insert(QStringLiteral("10.0.0.9"),
+                                       std::make_shared<Device>(QStringLiteral("10.0.0.9")));
         home->state()->build();
         QCOMPARE(shell->palette().color(QPalette::Window), ui::Scheme::light()[ui::Role::surface]);
 

@@ -89,8 +89,10 @@ public:
 private:
     void serve()
     {
-        server.on("GET", "/api/info", [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(info)); });
-        server.on("GET", "/api/state", [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(state)); });
+        server.on("GET", "/api/info",
+                  [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(info)); });
+        server.on("GET", "/api/state",
+                  [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(state)); });
         server.on("GET", "/api/peers", [this](const test::LoggedRequest&) {
             Json answer = Json::object();
             answer["peers"] = peers;
@@ -205,7 +207,8 @@ QList<qint64> secondsOf(const std::vector<std::chrono::milliseconds>& at)
 class FakeDnssdPlugin {
 public:
     explicit FakeDnssdPlugin(engine::Messenger& host)
-        : methods(host, QStringLiteral("lumavex/dnssd")), events(host, QStringLiteral("lumavex/dnssd/events"))
+        : methods(host, QStringLiteral("lumavex/dnssd")),
+          events(host, QStringLiteral("lumavex/dnssd/events"))
     {
         methods.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
             if (call.method == QLatin1String("browse")) {
@@ -418,7 +421,8 @@ private slots:
 
         b.setLights({});
         home.clock.advance(15s);
-        const QStringList three{QStringLiteral("Alpha"), QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch")};
+        const QStringList three{QStringLiteral("Alpha"), QStringLiteral("LED Controller 0B0B"),
+                                QStringLiteral("porch")};
         QTRY_COMPARE(Home::titles(), three);
         QTRY_COMPARE(home.rows(), three);
         // Kept for when the controller reports them again.
@@ -428,8 +432,9 @@ private slots:
         // Offline lights come after the online ones.
         a.goAway();
         home.clock.advance(15s);
-        QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch"),
-                                               QStringLiteral("Alpha")}));
+        QTRY_COMPARE(
+            home.rows(),
+            (QStringList{QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch"), QStringLiteral("Alpha")}));
     }
 
     // The same controller (same MAC) answering at a new address replaces its
@@ -653,8 +658,7 @@ private slots:
         test::FakeCloud cloud(*certificate);
         QVERIFY(cloud.listen());
         test::pointCloudAt(cloud.baseUrl(), {authority.certificate()});
-        cloud.on("GET", "/v1/devices",
-                 FixtureReply::json(R"([{"id":"rv-cccccccccc01","name":"Far away","online":true,
+        cloud.on("GET", "/v1/devices", FixtureReply::json(R"([{"id":"rv-cccccccccc01","name":"Far away","online":true,
                                          "state":{"lights":[{"name":"a"},{"name":"b"}]}}])"));
         cloud.on("POST", "/v1/auth/logout", FixtureReply::json("{}"));
 

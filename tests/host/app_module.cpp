@@ -55,9 +55,7 @@ protected:
                     runScript();
                 }
                 break;
-            case QEvent::Hide:
-                say("window: hidden");
-                break;
+            case QEvent::Hide: say("window: hidden"); break;
             case QEvent::WindowStateChange: {
                 const auto* change = static_cast<QWindowStateChangeEvent*>(event);
                 const bool was = change->oldState() & Qt::WindowMinimized;
@@ -68,8 +66,7 @@ protected:
                     say("window: restored");
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
         return false;

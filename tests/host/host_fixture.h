@@ -55,7 +55,7 @@ struct ScriptedScreen final : os::ScreenSource {
             std::lock_guard lock(mutex);
             return frames.empty() && errors.empty();
         }
-        template <typename T>
+        template<typename T>
         T read(T Script::*field)
         {
             std::lock_guard lock(mutex);

@@ -39,17 +39,24 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/LUMAVEX" << "\"/usr/bin/LUMAVEX\" --tray";
-        QTest::newRow("spaces") << "/opt/My Apps/LUMAVEX" << "\"/opt/My Apps/LUMAVEX\" --tray";
-        QTest::newRow("quote") << "/opt/a\"b/LUMAVEX" << "\"/opt/a\\\\\"b/LUMAVEX\" --tray";
-        QTest::newRow("dollar and backtick") << "/opt/$HOME`x`/LUMAVEX" << "\"/opt/\\\\$HOME\\\\`x\\\\`/LUMAVEX\" --tray";
-        QTest::newRow("backslash") << "/opt/a\\b/LUMAVEX" << "\"/opt/a\\\\\\\\b/LUMAVEX\" --tray";
-        QTest::newRow("percent") << "/opt/100%u/LUMAVEX" << "\"/opt/100%%u/LUMAVEX\" --tray";
+        QTest::newRow("plain") << "/usr/bin/LUMAVEX"
+                               << "\"/usr/bin/LUMAVEX\" --tray";
+        QTest::newRow("spaces") << "/opt/My Apps/LUMAVEX"
+                                << "\"/opt/My Apps/LUMAVEX\" --tray";
+        QTest::newRow("quote") << "/opt/a\"b/LUMAVEX"
+                               << "\"/opt/a\\\\\"b/LUMAVEX\" --tray";
+        QTest::newRow("dollar and backtick") << "/opt/$HOME`x`/LUMAVEX"
+                                             << "\"/opt/\\\\$HOME\\\\`x\\\\`/LUMAVEX\" --tray";
+        QTest::newRow("backslash") << "/opt/a\\b/LUMAVEX"
+                                   << "\"/opt/a\\\\\\\\b/LUMAVEX\" --tray";
+        QTest::newRow("percent") << "/opt/100%u/LUMAVEX"
+                                 << "\"/opt/100%%u/LUMAVEX\" --tray";
         QTest::newRow("shell characters") << "/opt/a'b;c&d|e(f)<g>~h*?#/LUMAVEX"
                                           << "\"/opt/a'b;c&d|e(f)<g>~h*?#/LUMAVEX\" --tray";
         QTest::newRow("non-ASCII") << QStringLiteral("/opt/Lumière ☃/LUMAVEX")
                                    << QStringLiteral("\"/opt/Lumière ☃/LUMAVEX\" --tray");
-        QTest::newRow("newline and tab") << "/opt/a\nb\tc/LUMAVEX" << "\"/opt/a\\nb\\tc/LUMAVEX\" --tray";
+        QTest::newRow("newline and tab") << "/opt/a\nb\tc/LUMAVEX"
+                                         << "\"/opt/a\\nb\\tc/LUMAVEX\" --tray";
     }
     void execLine()
     {
@@ -90,18 +97,18 @@ private slots:
         QTest::newRow("other group first")
             << QByteArray("[Desktop Action x]\nExec=/bin/false\n\n[Desktop Entry]\n# c\nExec=/usr/bin/LUMAVEX --tray\n")
             << ours << true;
-        QTest::newRow("Exec only in another group") << QByteArray("[Desktop Action x]\nExec=/usr/bin/LUMAVEX --tray\n")
-                                                    << QStringList{} << false;
-        QTest::newRow("localised key is no Exec") << QByteArray("[Desktop Entry]\nExec[de]=/usr/bin/LUMAVEX --tray\n")
-                                                  << QStringList{} << false;
+        QTest::newRow("Exec only in another group")
+            << QByteArray("[Desktop Action x]\nExec=/usr/bin/LUMAVEX --tray\n") << QStringList{} << false;
+        QTest::newRow("localised key is no Exec")
+            << QByteArray("[Desktop Entry]\nExec[de]=/usr/bin/LUMAVEX --tray\n") << QStringList{} << false;
         QTest::newRow("switched off") << QByteArray("[Desktop Entry]\nExec=/usr/bin/LUMAVEX --tray\nHidden=true\n")
                                       << QStringList{} << false;
-        QTest::newRow("open quote") << QByteArray("[Desktop Entry]\nExec=\"/usr/bin/LUMAVEX --tray\n")
-                                    << QStringList{} << false;
+        QTest::newRow("open quote") << QByteArray("[Desktop Entry]\nExec=\"/usr/bin/LUMAVEX --tray\n") << QStringList{}
+                                    << false;
         QTest::newRow("unknown escape") << QByteArray("[Desktop Entry]\nExec=/usr/bin/LUM\\qAVEX --tray\n")
                                         << QStringList{} << false;
-        QTest::newRow("bad escape in quotes") << QByteArray("[Desktop Entry]\nExec=\"/a\\\\x\" --tray\n")
-                                              << QStringList{} << false;
+        QTest::newRow("bad escape in quotes")
+            << QByteArray("[Desktop Entry]\nExec=\"/a\\\\x\" --tray\n") << QStringList{} << false;
         QTest::newRow("not UTF-8") << QByteArray("[Desktop Entry]\nExec=/usr/bin/LUM\xff --tray\n") << QStringList{}
                                    << false;
     }

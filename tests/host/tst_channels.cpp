@@ -143,8 +143,11 @@ private slots:
         const QByteArray rgb = rgbOf(3, 2, 'x');
         f.screenScript->publish({rgb, 3, 2, 0});
         QTRY_COMPARE(f.screenScript->read(&ScriptedScreen::Script::published), 1);
-        const Value expected = ValueMap{{"w", Value::int32(3)}, {"h", Value::int32(2)}, {"rot", Value::int32(0)},
-                                        {"seq", Value::int64(1)}, {"rgb", rgb}};
+        const Value expected = ValueMap{{"w", Value::int32(3)},
+                                        {"h", Value::int32(2)},
+                                        {"rot", Value::int32(0)},
+                                        {"seq", Value::int64(1)},
+                                        {"rgb", rgb}};
         QCOMPARE(f.callScreen("frame", ValueMap{{"seq", 0}}).value(), expected);
         QCOMPARE(f.callScreen("frame", ValueMap{{"seq", 1}}).value(), Value());
         QCOMPARE(f.callScreen("frame", ValueMap{{"seq", Value::int64(1)}}).value(), Value());
@@ -189,8 +192,12 @@ private slots:
         const Value expected = ValueList{
             ValueMap{{"id", "\\\\.\\DISPLAY1"}, {"w", 1920}, {"h", 1080}, {"primary", true}},
             ValueMap{{"id", "HDMI-1"}, {"w", 2560}, {"h", 1440}, {"primary", false}},
-            ValueMap{{"id", "cap:/dev/video0"}, {"name", QStringLiteral("Grabber ☃")}, {"w", 0}, {"h", 0},
-                     {"primary", false}, {"capture", true}},
+            ValueMap{{"id", "cap:/dev/video0"},
+                     {"name", QStringLiteral("Grabber ☃")},
+                     {"w", 0},
+                     {"h", 0},
+                     {"primary", false},
+                     {"capture", true}},
             ValueMap{{"id", "cap:usb-1"}, {"name", ""}, {"w", 0}, {"h", 0}, {"primary", false}, {"capture", true}},
         };
         QCOMPARE(f.callScreen("screens").value(), expected);
@@ -260,13 +267,19 @@ private slots:
         QTest::addColumn<QString>("open");
         QTest::addColumn<QString>("quit");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("only quit") << Value(ValueMap{{"open", ""}, {"quit", "Beenden"}, {"tip", ""}})
-                                   << "Open LUMAVEX" << "Beenden" << "LUMAVEX";
+        QTest::newRow("only quit") << Value(ValueMap{{"open", ""}, {"quit", "Beenden"}, {"tip", ""}}) << "Open LUMAVEX"
+                                   << "Beenden"
+                                   << "LUMAVEX";
         QTest::newRow("all three") << Value(ValueMap{{"open", "Ouvrir"}, {"quit", "Quitter"}, {"tip", "LUMAVEX ☃"}})
-                                   << "Ouvrir" << "Quitter" << QStringLiteral("LUMAVEX ☃");
+                                   << "Ouvrir"
+                                   << "Quitter" << QStringLiteral("LUMAVEX ☃");
         QTest::newRow("mistyped") << Value(ValueMap{{"open", 1}, {"quit", true}, {"tip", ValueList{}}})
-                                  << "Open LUMAVEX" << "Quit" << "LUMAVEX";
-        QTest::newRow("not a map") << Value("Beenden") << "Open LUMAVEX" << "Quit" << "LUMAVEX";
+                                  << "Open LUMAVEX"
+                                  << "Quit"
+                                  << "LUMAVEX";
+        QTest::newRow("not a map") << Value("Beenden") << "Open LUMAVEX"
+                                   << "Quit"
+                                   << "LUMAVEX";
     }
     void trayLabels()
     {
@@ -298,8 +311,8 @@ private slots:
         QCOMPARE(os::readAutostart(QStringLiteral("LUMAVEX")), AutostartCommand(os::programPath()));
 
         // The program moved: the entry names the old place.
-        QVERIFY(os::writeAutostart(QStringLiteral("LUMAVEX"),
-                                   AutostartCommand(QStringLiteral("/opt/old place/LUMAVEX"))));
+        QVERIFY(
+            os::writeAutostart(QStringLiteral("LUMAVEX"), AutostartCommand(QStringLiteral("/opt/old place/LUMAVEX"))));
         QCOMPARE(f.callScreen("autostart").value(), Value(false));
         QCOMPARE(f.callScreen("setAutostart", ValueMap{{"on", true}}).value(), Value(true));
         QCOMPARE(f.callScreen("autostart").value(), Value(true));

@@ -121,17 +121,12 @@ private slots:
                 ++quittings;
                 quittingArgs = call.arguments;
                 switch (answer) {
-                case QuitAnswer::After100ms:
-                    QTimer::singleShot(100, [r] { r.success(); });
-                    break;
+                case QuitAnswer::After100ms: QTimer::singleShot(100, [r] { r.success(); }); break;
                 case QuitAnswer::Never:
                     held = r; // kept: a dropped responder answers by itself
                     break;
-                case QuitAnswer::Error:
-                    r.error(QStringLiteral("boom"), QStringLiteral("no"));
-                    break;
-                default:
-                    r.notImplemented();
+                case QuitAnswer::Error: r.error(QStringLiteral("boom"), QStringLiteral("no")); break;
+                default: r.notImplemented();
                 }
             });
         }

@@ -2,8 +2,8 @@
 // one instance per user. The stand-in application in its data folder reports
 // what it sees on stderr (see app_module.cpp).
 
-#include "host/startup.h"
 #include "host/os/single_instance.h"
+#include "host/startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,11 +45,11 @@ public:
             return false;
         m_program = m_dir.filePath(QStringLiteral("LUMAVEX"));
         m_runtime = m_dir.filePath(QStringLiteral("run"));
-        return QFile::copy(binaryDir() + QStringLiteral("/bin/LUMAVEX"), m_program) &&
-               QDir(m_dir.path()).mkpath(QStringLiteral("data")) &&
-               QFile::copy(QStringLiteral(TEST_APP_MODULE), m_dir.filePath(QStringLiteral("data/app.so"))) &&
-               QDir(m_dir.path()).mkdir(QStringLiteral("run")) &&
-               QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QFile::copy(binaryDir() + QStringLiteral("/bin/LUMAVEX"), m_program)
+            && QDir(m_dir.path()).mkpath(QStringLiteral("data"))
+            && QFile::copy(QStringLiteral(TEST_APP_MODULE), m_dir.filePath(QStringLiteral("data/app.so")))
+            && QDir(m_dir.path()).mkdir(QStringLiteral("run"))
+            && QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     ~Install()
@@ -177,8 +177,8 @@ private slots:
         QTest::newRow("--TRAY") << QByteArrayList{"--TRAY"} << QByteArrayList{"--TRAY"} << false;
         QTest::newRow("-tray") << QByteArrayList{"-tray"} << QByteArrayList{"-tray"} << false;
         QTest::newRow("--tray=1") << QByteArrayList{"--tray=1"} << QByteArrayList{"--tray=1"} << false;
-        QTest::newRow("not UTF-8, then --tray") << QByteArrayList{"\xff\xfe--tray", "naïve ☃", "--tray"}
-                                                << QByteArrayList{"", "naïve ☃", "--tray"} << true;
+        QTest::newRow("not UTF-8, then --tray")
+            << QByteArrayList{"\xff\xfe--tray", "naïve ☃", "--tray"} << QByteArrayList{"", "naïve ☃", "--tray"} << true;
         QTest::newRow("Qt's switches") << QByteArrayList{"-platform", "xcb", "-style", "x"}
                                        << QByteArrayList{"-platform", "xcb", "-style", "x"} << false;
     }
@@ -211,13 +211,14 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QByteArrayList>("before");
         QTest::addColumn<QByteArray>("woken");
-        QTest::newRow("started in the tray") << QByteArrayList{"--tray"} << QByteArray()
-                                             << QByteArrayList{"app: launchedHidden true"} << QByteArray("window: shown");
+        QTest::newRow("started in the tray")
+            << QByteArrayList{"--tray"} << QByteArray() << QByteArrayList{"app: launchedHidden true"}
+            << QByteArray("window: shown");
         QTest::newRow("hidden on close") << QByteArrayList{} << QByteArray("hide")
                                          << QByteArrayList{"app: closed", "window: hidden"}
                                          << QByteArray("window: shown");
-        QTest::newRow("minimised") << QByteArrayList{} << QByteArray("minimize")
-                                   << QByteArrayList{"window: minimized"} << QByteArray("window: restored");
+        QTest::newRow("minimised") << QByteArrayList{} << QByteArray("minimize") << QByteArrayList{"window: minimized"}
+                                   << QByteArray("window: restored");
     }
     void secondStartWakesFirst()
     {

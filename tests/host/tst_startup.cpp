@@ -1,9 +1,9 @@
 // Start-up pieces: the command line, the launched-hidden switch, the tray
 // tip's cut, and the single-instance lock with its wake-up.
 
-#include "host/startup.h"
 #include "host/host_window.h"
 #include "host/os/single_instance.h"
+#include "host/startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,12 +77,12 @@ private slots:
         QTest::newRow("short") << QStringLiteral("LUMAVEX") << QStringLiteral("LUMAVEX");
         QTest::newRow("127 kept") << a127 << a127;
         QTest::newRow("128 cut") << a127 + QLatin1Char('b') << a127;
-        QTest::newRow("long, BMP character at the cut") << QString(126, QLatin1Char('a')) + snowman + snowman
-                                                        << QString(126, QLatin1Char('a')) + snowman;
-        QTest::newRow("pair across the cut") << QString(126, QLatin1Char('a')) + clef + QLatin1Char('z')
-                                             << QString(126, QLatin1Char('a'));
-        QTest::newRow("pair just before the cut") << QString(125, QLatin1Char('a')) + clef + QLatin1Char('z')
-                                                  << QString(125, QLatin1Char('a')) + clef;
+        QTest::newRow("long, BMP character at the cut")
+            << QString(126, QLatin1Char('a')) + snowman + snowman << QString(126, QLatin1Char('a')) + snowman;
+        QTest::newRow("pair across the cut")
+            << QString(126, QLatin1Char('a')) + clef + QLatin1Char('z') << QString(126, QLatin1Char('a'));
+        QTest::newRow("pair just before the cut")
+            << QString(125, QLatin1Char('a')) + clef + QLatin1Char('z') << QString(125, QLatin1Char('a')) + clef;
     }
     void trayTip()
     {
@@ -185,8 +185,8 @@ private:
         address.sun_family = AF_UNIX;
         const QByteArray p = QFile::encodeName(path);
         std::memcpy(address.sun_path, p.constData(), std::size_t(p.size()));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                        ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
         ::close(fd);
         return ok;
     }

@@ -46,8 +46,8 @@ QString run(const QString& program, const QStringList& arguments)
 // The _GTK_THEME_VARIANT of a window, "" when it has none.
 QString themeVariant(WId window)
 {
-    const QString out =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_GTK_THEME_VARIANT")});
+    const QString out = run(QStringLiteral("xprop"),
+                            {QStringLiteral("-id"), QString::number(window), QStringLiteral("_GTK_THEME_VARIANT")});
     const qsizetype at = out.indexOf(QLatin1String(" = \""));
     return at < 0 ? QString() : out.mid(at + 4).section(QLatin1Char('"'), 0, 0);
 }
@@ -69,8 +69,8 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsSet("LUMAVEX_TEST_NO_DISPLAY"))
-            QSKIP(qPrintable(QStringLiteral("no X display for this test: ") +
-                             qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
+            QSKIP(qPrintable(QStringLiteral("no X display for this test: ")
+                             + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(m_dir.isValid());
         qApp->setQuitOnLastWindowClosed(false);
@@ -129,8 +129,8 @@ private slots:
         // Right-click: the menu at the cursor; Escape leaves everything as it was.
         QTest::mouseClick(sys, Qt::RightButton, {}, QPoint(4, 4));
         QTRY_VERIFY(menu->isVisible());
-        QVERIFY(menu->geometry().contains(sys->mapToGlobal(QPoint(4, 4))) ||
-                (menu->geometry().topLeft() - sys->mapToGlobal(QPoint(4, 4))).manhattanLength() < 64);
+        QVERIFY(menu->geometry().contains(sys->mapToGlobal(QPoint(4, 4)))
+                || (menu->geometry().topLeft() - sys->mapToGlobal(QPoint(4, 4))).manhattanLength() < 64);
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
         QVERIFY(f.window->isVisible());
@@ -252,13 +252,15 @@ private:
     // "WxH+X+Y" of the mapped window titled LUMAVEX that process `pid` owns.
     static QString programWindowGeometry(const QString& pid)
     {
-        const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
-                                      .split(QLatin1Char('\n'));
+        const QStringList lines =
+            run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+                .split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             if (!line.contains(QLatin1String("\"LUMAVEX\"")))
                 continue;
             const QString id = line.trimmed().section(QLatin1Char(' '), 0, 0);
-            const QString owner = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+            const QString owner =
+                run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
             if (!owner.trimmed().endsWith(QLatin1String(" = ") + pid))
                 continue;
             const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
@@ -267,7 +269,8 @@ private:
             // Not the -geometry line: xwininfo writes it in size-hint steps.
             auto field = [&](const char* name) {
                 const qsizetype at = info.indexOf(QLatin1String(name));
-                return at < 0 ? QString() : info.mid(at + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed();
+                return at < 0 ? QString()
+                              : info.mid(at + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed();
             };
             return QStringLiteral("%1x%2+%3+%4")
                 .arg(field("Width:"), field("Height:"), field("Absolute upper-left X:"),

@@ -22,10 +22,10 @@ public:
     bool start()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                  QStringLiteral("--align"), QStringLiteral("right"),
-                                                  QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                  QStringLiteral("--height"), QStringLiteral("32")});
+        m_process.start(QStringLiteral("trayer"),
+                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                         QStringLiteral("--height"), QStringLiteral("32")});
         return m_process.waitForStarted(5000);
     }
     void stop()
@@ -52,8 +52,8 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsSet("LUMAVEX_TEST_NO_DISPLAY"))
-            QSKIP(qPrintable(QStringLiteral("no X display for this test: ") +
-                             qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
+            QSKIP(qPrintable(QStringLiteral("no X display for this test: ")
+                             + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
             QSKIP("no X display for this test: trayer is not installed (package trayer)");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));

@@ -97,11 +97,16 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("plain") << "LUMAVEX" << "LUMAVEX";
-        QTest::newRow("slashes") << "a/b\\c" << "a_b_c";
-        QTest::newRow("reserved") << "a:b*c?d\"e<f>g|h" << "a_b_c_d_e_f_g_h";
-        QTest::newRow("dots only") << ".." << "_";
-        QTest::newRow("trailing dot and space") << " Lumavex. " << "Lumavex";
+        QTest::newRow("plain") << "LUMAVEX"
+                               << "LUMAVEX";
+        QTest::newRow("slashes") << "a/b\\c"
+                                 << "a_b_c";
+        QTest::newRow("reserved") << "a:b*c?d\"e<f>g|h"
+                                  << "a_b_c_d_e_f_g_h";
+        QTest::newRow("dots only") << ".."
+                                   << "_";
+        QTest::newRow("trailing dot and space") << " Lumavex. "
+                                                << "Lumavex";
         QTest::newRow("control character") << QString("a\nb") << "a_b";
     }
     void safePathSegments()

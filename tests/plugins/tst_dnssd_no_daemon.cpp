@@ -3,9 +3,9 @@
 // bus (never the machine's) and points the system bus address at it.
 
 #include "app/platform/dnssd.h"
-#include "engine/method_channel.h"
 #include "app/platform/host_messenger.h"
 #include "engine/messenger.h"
+#include "engine/method_channel.h"
 #include "plugins/dnssd/dnssd_plugin.h"
 #include "tests/support/task.h"
 
@@ -41,24 +41,27 @@ private slots:
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig>\n"
                    "  <type>system</type>\n"
-                   "  <listen>unix:path=" + socket.toUtf8() + "</listen>\n"
-                   "  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow user=\"*\"/>\n"
-                   "    <allow own=\"*\"/>\n"
-                   "    <allow send_type=\"method_call\"/>\n"
-                   "    <allow send_requested_reply=\"true\" send_type=\"method_return\"/>\n"
-                   "    <allow send_requested_reply=\"true\" send_type=\"error\"/>\n"
-                   "    <allow send_type=\"signal\"/>\n"
-                   "    <allow receive_type=\"method_call\"/>\n"
-                   "    <allow receive_type=\"method_return\"/>\n"
-                   "    <allow receive_type=\"error\"/>\n"
-                   "    <allow receive_type=\"signal\"/>\n"
-                   "  </policy>\n"
-                   "</busconfig>\n");
+                   "  <listen>unix:path="
+                   + socket.toUtf8()
+                   + "</listen>\n"
+                     "  <auth>EXTERNAL</auth>\n"
+                     "  <policy context=\"default\">\n"
+                     "    <allow user=\"*\"/>\n"
+                     "    <allow own=\"*\"/>\n"
+                     "    <allow send_type=\"method_call\"/>\n"
+                     "    <allow send_requested_reply=\"true\" send_type=\"method_return\"/>\n"
+                     "    <allow send_requested_reply=\"true\" send_type=\"error\"/>\n"
+                     "    <allow send_type=\"signal\"/>\n"
+                     "    <allow receive_type=\"method_call\"/>\n"
+                     "    <allow receive_type=\"method_return\"/>\n"
+                     "    <allow receive_type=\"error\"/>\n"
+                     "    <allow receive_type=\"signal\"/>\n"
+                     "  </policy>\n"
+                     "</busconfig>\n");
         conf.close();
-        bus.start(daemon, {QStringLiteral("--config-file=") + conf.fileName(), QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--nosyslog")});
+        bus.start(daemon,
+                  {QStringLiteral("--config-file=") + conf.fileName(), QStringLiteral("--nofork"),
+                   QStringLiteral("--nopidfile"), QStringLiteral("--nosyslog")});
         QVERIFY(bus.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 5000);
         // Read once by the D-Bus library, at its first connection.

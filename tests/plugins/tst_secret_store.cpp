@@ -156,7 +156,7 @@ private slots:
             args[QStringLiteral("value")] = QStringLiteral("v");
         const engine::MethodResult r = test::run(channel.call(method, engine::Value(args)));
         const QString got = r.isNotImplemented() ? QStringLiteral("not implemented")
-                            : r.isError()        ? "error " + r.errorCode()
+            : r.isError()                        ? "error " + r.errorCode()
                                                  : QStringLiteral("success");
         QCOMPARE(got, answer);
     }

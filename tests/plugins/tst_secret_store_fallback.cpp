@@ -34,7 +34,7 @@ QByteArray readAllOf(const QString& path)
 class TestSecretStoreFallback : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QByteArray said;  // what the first backends wrote on the standard error stream
+    QByteArray said; // what the first backends wrote on the standard error stream
     QDateTime since;
 
 private slots:
@@ -48,8 +48,8 @@ private slots:
         if (session != QLatin1String("bare")) {
             // No session bus at all, and a HOME of our own to look into.
             qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.filePath("no-bus")).toUtf8());
-            for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                    "XDG_RUNTIME_DIR"}) {
+            for (const char* var :
+                 {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
                 const QString path = dir.filePath(QString::fromLatin1(var).toLower());
                 QDir().mkpath(path);
                 qputenv(var, path.toUtf8());

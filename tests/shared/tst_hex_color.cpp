@@ -13,19 +13,32 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("rgb");
-        QTest::newRow("with #") << "#ff8000" << "#ff8000";
-        QTest::newRow("without #") << "ff8000" << "#ff8000";
-        QTest::newRow("upper case") << "#FF8000" << "#ff8000";
-        QTest::newRow("empty") << "" << "#ffffff";
-        QTest::newRow("# alone") << "#" << "#ffffff";
-        QTest::newRow("not hex") << "#zz0000" << "#ffffff";
-        QTest::newRow("short") << "#12" << "#000012";
-        QTest::newRow("higher bits ignored") << "#1ff8000" << "#ff8000";
-        QTest::newRow("first # only") << "ab#cdef" << "#abcdef";
-        QTest::newRow("second # does not read") << "##ff8000" << "#ffffff";
-        QTest::newRow("sign does not read") << "#-10" << "#ffffff";
-        QTest::newRow("space does not read") << "# ff8000" << "#ffffff";
-        QTest::newRow("very long") << "#123456789abcdef0123" << "#ef0123";
+        QTest::newRow("with #") << "#ff8000"
+                                << "#ff8000";
+        QTest::newRow("without #") << "ff8000"
+                                   << "#ff8000";
+        QTest::newRow("upper case") << "#FF8000"
+                                    << "#ff8000";
+        QTest::newRow("empty") << ""
+                               << "#ffffff";
+        QTest::newRow("# alone") << "#"
+                                 << "#ffffff";
+        QTest::newRow("not hex") << "#zz0000"
+                                 << "#ffffff";
+        QTest::newRow("short") << "#12"
+                               << "#000012";
+        QTest::newRow("higher bits ignored") << "#1ff8000"
+                                             << "#ff8000";
+        QTest::newRow("first # only") << "ab#cdef"
+                                      << "#abcdef";
+        QTest::newRow("second # does not read") << "##ff8000"
+                                                << "#ffffff";
+        QTest::newRow("sign does not read") << "#-10"
+                                            << "#ffffff";
+        QTest::newRow("space does not read") << "# ff8000"
+                                             << "#ffffff";
+        QTest::newRow("very long") << "#123456789abcdef0123"
+                                   << "#ef0123";
     }
     void hexColor()
     {

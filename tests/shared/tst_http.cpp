@@ -228,9 +228,11 @@ private slots:
         QTest::newRow("CR") << L{"a\rb\r"} << QStringList{"a", "b", "<end>"};
         QTest::newRow("CRLF split across pieces") << L{"a\r", "\nb\n"} << QStringList{"a", "b", "<end>"};
         QTest::newRow("CR then CR is an empty line") << L{"a\r", "\rb\n"} << QStringList{"a", "", "b", "<end>"};
-        QTest::newRow("empty lines kept") << L{"event: x\n\ndata: y\n"} << QStringList{"event: x", "", "data: y", "<end>"};
-        QTest::newRow("UTF-8 split across pieces") << L{"caf\xc3", "\xa9 \xe2\x82", "\xac\n"}
-                                                   << QStringList{QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), "<end>"};
+        QTest::newRow("empty lines kept")
+            << L{"event: x\n\ndata: y\n"} << QStringList{"event: x", "", "data: y", "<end>"};
+        QTest::newRow("UTF-8 split across pieces")
+            << L{"caf\xc3", "\xa9 \xe2\x82", "\xac\n"}
+            << QStringList{QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), "<end>"};
         QTest::newRow("last line without ending") << L{"a\nlast"} << QStringList{"a", "last", "<end>"};
         QTest::newRow("line split across pieces") << L{"da", "ta: 1", "2\n"} << QStringList{"data: 12", "<end>"};
     }

@@ -28,9 +28,9 @@ TestAuthority::TestAuthority(const QString& name)
     }
     const QString key = m_dir.filePath(QStringLiteral("ca.key"));
     const QString pem = m_dir.filePath(QStringLiteral("ca.pem"));
-    if (!openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                  key, "-out", pem, "-days", "2", "-subj", "/CN=" + name, "-addext",
-                  "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}))
+    if (!openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
+                  "-out", pem, "-days", "2", "-subj", "/CN=" + name, "-addext", "basicConstraints=critical,CA:TRUE",
+                  "-addext", "keyUsage=critical,keyCertSign,cRLSign"}))
         return;
     m_ca.certificate = QSslCertificate(readFile(pem), QSsl::Pem);
     m_ca.key = QSslKey(readFile(key), QSsl::Ec, QSsl::Pem);
@@ -52,10 +52,11 @@ std::optional<TestCertificate> TestAuthority::issue(const QString& altNames)
     if (!extFile.open(QIODevice::WriteOnly))
         return std::nullopt;
     extFile.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n"
-                  "subjectAltName=" + altNames.toUtf8() + "\n");
+                  "subjectAltName="
+                  + altNames.toUtf8() + "\n");
     extFile.close();
-    if (!openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-                  "-out", csr, "-subj", "/CN=LUMAVEX test server"}))
+    if (!openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+                  csr, "-subj", "/CN=LUMAVEX test server"}))
         return std::nullopt;
     if (!openssl({"x509", "-req", "-in", csr, "-CA", m_dir.filePath("ca.pem"), "-CAkey", m_dir.filePath("ca.key"),
                   "-set_serial", n, "-days", "2", "-out", pem, "-extfile", ext}))

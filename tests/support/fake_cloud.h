@@ -75,7 +75,7 @@ public:
     int deletes = 0;
     bool failReads = false;
     bool failWrites = false;
-    int delayMs = 0;  // each call answers after this long
+    int delayMs = 0; // each call answers after this long
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

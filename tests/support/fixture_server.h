@@ -23,8 +23,8 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 struct LoggedRequest {
     QByteArray method;
-    QByteArray path;    // without the query
-    QByteArray query;   // after "?", without it; empty when none
+    QByteArray path; // without the query
+    QByteArray query; // after "?", without it; empty when none
     HeaderList headers; // as received, in order
     QByteArray body;
 
@@ -36,10 +36,10 @@ struct LoggedRequest {
 struct FixtureReply {
     int status = 200;
     QByteArray body;
-    HeaderList headers;            // sent besides Content-Length and Connection
-    int delayMs = 0;               // wait before the status line
+    HeaderList headers; // sent besides Content-Length and Connection
+    int delayMs = 0; // wait before the status line
     bool stallAfterHeaders = false; // send the headers (announcing the body's length), then nothing
-    bool drop = false;             // close the connection without answering
+    bool drop = false; // close the connection without answering
     // When not empty, the body is sent as these pieces instead of `body`,
     // each after its delay in ms, without a Content-Length; the connection
     // closes after the last piece unless `keepOpen`.

@@ -154,8 +154,8 @@ PeerService::~PeerService()
     withdraw();
 }
 
-bool PeerService::publish(const QString& name, const QString& type, quint16 port, const QStringList& txt,
-                          int timeoutMs, QString* error)
+bool PeerService::publish(const QString& name, const QString& type, quint16 port, const QStringList& txt, int timeoutMs,
+                          QString* error)
 {
     withdraw();
     m_process = std::make_unique<QProcess>();
@@ -206,10 +206,10 @@ QByteArray fakeResponse(const QByteArray& serviceType, const QByteArray& instanc
         out.append(char(v >> 8));
         out.append(char(v & 0xFF));
     };
-    u16(0);      // id
+    u16(0); // id
     u16(0x8400); // a response, authoritative
-    u16(0);      // questions
-    u16(1);      // one answer
+    u16(0); // questions
+    u16(1); // one answer
     u16(0);
     u16(0);
     for (const QByteArray& label : serviceType.split('.')) {
@@ -219,9 +219,9 @@ QByteArray fakeResponse(const QByteArray& serviceType, const QByteArray& instanc
         out.append(label);
     }
     out.append('\0');
-    u16(12);  // PTR
-    u16(1);   // IN
-    u16(0);   // TTL 120 s
+    u16(12); // PTR
+    u16(1); // IN
+    u16(0); // TTL 120 s
     u16(120);
     QByteArray rdata;
     rdata.append(char(instance.size()));

@@ -23,11 +23,26 @@ bool inTestNamespaces(QString* why = nullptr);
 // A variable the script exports ("" when unset).
 QString netnsValue(const char* name);
 // The script's names, read from its environment.
-inline QString selfIf() { return netnsValue("LUMAVEX_NETNS_SELF_IF"); }
-inline QString selfIf2() { return netnsValue("LUMAVEX_NETNS_SELF_IF2"); }
-inline QString peerNs() { return netnsValue("LUMAVEX_NETNS_PEER"); }
-inline QString peerIf() { return netnsValue("LUMAVEX_NETNS_PEER_IF"); }
-inline QString peerIf2() { return netnsValue("LUMAVEX_NETNS_PEER_IF2"); }
+inline QString selfIf()
+{
+    return netnsValue("LUMAVEX_NETNS_SELF_IF");
+}
+inline QString selfIf2()
+{
+    return netnsValue("LUMAVEX_NETNS_SELF_IF2");
+}
+inline QString peerNs()
+{
+    return netnsValue("LUMAVEX_NETNS_PEER");
+}
+inline QString peerIf()
+{
+    return netnsValue("LUMAVEX_NETNS_PEER_IF");
+}
+inline QString peerIf2()
+{
+    return netnsValue("LUMAVEX_NETNS_PEER_IF2");
+}
 
 // The fixed addresses of the two links (see the script).
 inline const QHostAddress kSelfAddr{QStringLiteral("10.200.0.1")};
@@ -48,8 +63,7 @@ struct NetnsSocketOptions {
 // A UDP socket made inside the network namespace `ns` (address reuse on),
 // handed to a QUdpSocket of this thread; it stays in that namespace whatever
 // thread uses it. Null, with `error`, when it cannot be made.
-std::unique_ptr<QUdpSocket> udpSocketIn(const QString& ns, const NetnsSocketOptions& options,
-                                        QString* error = nullptr);
+std::unique_ptr<QUdpSocket> udpSocketIn(const QString& ns, const NetnsSocketOptions& options, QString* error = nullptr);
 
 // How many sockets of this namespace are members of `group` on `device`,
 // from /proc/net/igmp (0 when none or the device is unknown).

@@ -79,10 +79,7 @@ bool close(double a, double b, double rel = 1e-9)
 // some block sees it away from the window's faded edges, wherever it falls.
 class KickTrack {
 public:
-    explicit KickTrack(std::vector<double> kicksMs)
-        : m_kicks(std::move(kicksMs))
-    {
-    }
+    explicit KickTrack(std::vector<double> kicksMs) : m_kicks(std::move(kicksMs)) {}
     QByteArray block(long b) const
     {
         std::vector<int> s(1024);
@@ -398,7 +395,8 @@ private slots:
             add(mix(s, noise(0.01)));
         }
         for (int b = 0; b < 10; ++b)
-            add(mix(mix(sine(80, 0.3 + 0.05 * b, 1024, n), sine(700, 0.2, 1024, n)), sine(5000, 0.1 * (b % 3), 1024, n)));
+            add(mix(mix(sine(80, 0.3 + 0.05 * b, 1024, n), sine(700, 0.2, 1024, n)),
+                    sine(5000, 0.1 * (b % 3), 1024, n)));
         for (int b = 0; b < 4; ++b)
             add(std::vector<int>(1024, 0));
         const KickTrack kicks({0, 150, 400, 800});
@@ -407,7 +405,8 @@ private slots:
                 const QByteArray k = kicks.block(b);
                 std::vector<int> s(1024);
                 for (int i = 0; i < 1024; ++i)
-                    s[i] = static_cast<std::int16_t>(static_cast<unsigned char>(k[2 * i]) | (static_cast<unsigned char>(k[2 * i + 1]) << 8));
+                    s[i] = static_cast<std::int16_t>(static_cast<unsigned char>(k[2 * i])
+                                                     | (static_cast<unsigned char>(k[2 * i + 1]) << 8));
                 return s;
             }()));
         for (int b = 0; b < 20; ++b)
@@ -428,7 +427,8 @@ private slots:
             QSKIP("no Python 3 interpreter for the numpy cross-check");
         QVERIFY(py.waitForFinished(60000));
         if (py.exitCode() == 3)
-            QSKIP(qPrintable("numpy (Debian's python3-numpy) is missing: " + QString::fromUtf8(py.readAllStandardError()).trimmed()));
+            QSKIP(qPrintable("numpy (Debian's python3-numpy) is missing: "
+                             + QString::fromUtf8(py.readAllStandardError()).trimmed()));
         QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
         const QList<QByteArray> lines = py.readAllStandardOutput().trimmed().split('\n');
         QCOMPARE(lines.size(), qsizetype(blocks));
@@ -449,7 +449,9 @@ private slots:
             }
             auto check = [&](const char* name, double ours) {
                 const double theirs = ref[name].toDouble();
-                QVERIFY2(close(ours, theirs), qPrintable(at + name + " " + QString::number(ours, 'g', 17) + " vs " + QString::number(theirs, 'g', 17)));
+                QVERIFY2(close(ours, theirs),
+                         qPrintable(at + name + " " + QString::number(ours, 'g', 17) + " vs "
+                                    + QString::number(theirs, 'g', 17)));
             };
             check("level", a.level);
             check("bass", a.bass);
@@ -461,8 +463,10 @@ private slots:
             const QJsonArray self = ref["bands_self"].toArray();
             const QJsonArray floor = ref["bands_floor"].toArray();
             for (int m = 0; m < 16; ++m) {
-                QVERIFY2(close(a.bandsSelf[m], self[m].toDouble()), qPrintable(at + "bands_self " + QString::number(m)));
-                QVERIFY2(close(a.bandsFloor[m], floor[m].toDouble()), qPrintable(at + "bands_floor " + QString::number(m)));
+                QVERIFY2(close(a.bandsSelf[m], self[m].toDouble()),
+                         qPrintable(at + "bands_self " + QString::number(m)));
+                QVERIFY2(close(a.bandsFloor[m], floor[m].toDouble()),
+                         qPrintable(at + "bands_floor " + QString::number(m)));
             }
             beatCount += a.beat;
             silentBlocks += a.level == 0;

@@ -110,8 +110,8 @@ private slots:
     void packetLayoutFieldByField()
     {
         MusicAnalyser a = analysis(0.5, true, 12.5, 990.52734375);
-        a.bandsFloor[0] = -0.2;    // clamped to 0
-        a.bandsFloor[1] = 1.7;     // clamped to 1
+        a.bandsFloor[0] = -0.2; // clamped to 0
+        a.bandsFloor[1] = 1.7; // clamped to 1
         a.bandsFloor[2] = 0.5 / 255; // half a step rounds away from zero
         const QByteArray p = AudioSyncSender::packet(a, 300, 0.25);
         QCOMPARE(p.size(), 44);
@@ -203,7 +203,8 @@ private slots:
         MusicAnalyser a([] { return std::chrono::nanoseconds(0); });
         QByteArray tone(2048, '\0');
         for (int i = 0; i < 1024; ++i) {
-            const auto v = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 23 * i / 1024)));
+            const auto v =
+                static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 23 * i / 1024)));
             tone[2 * i] = static_cast<char>(v & 0xFF);
             tone[2 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
         }

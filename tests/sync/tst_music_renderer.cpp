@@ -19,8 +19,7 @@ Rgb led(const QByteArray& frame, int i)
 
 // An analyser whose outputs are set by hand; nothing is fed.
 struct Analysis : MusicAnalyser {
-    Analysis(double m_level = 0, bool m_beat = false)
-        : MusicAnalyser([] { return std::chrono::nanoseconds(0); })
+    Analysis(double m_level = 0, bool m_beat = false) : MusicAnalyser([] { return std::chrono::nanoseconds(0); })
     {
         level = m_level;
         beat = m_beat;

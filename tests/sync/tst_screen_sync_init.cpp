@@ -82,12 +82,24 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("open");
         QTest::addColumn<QString>("quit");
-        QTest::newRow("English") << "en_US" << "Open LUMAVEX" << "Quit";
-        QTest::newRow("French") << "fr_FR" << "Ouvrir LUMAVEX" << "Quitter";
-        QTest::newRow("Japanese") << "ja_JP" << "LUMAVEX を開く" << "終了";
-        QTest::newRow("Chinese, Taiwan") << "zh_TW" << "開啟 LUMAVEX" << "結束";
-        QTest::newRow("Chinese, China") << "zh_CN" << "打开 LUMAVEX" << "退出";
-        QTest::newRow("German: English") << "de_DE" << "Open LUMAVEX" << "Quit";
+        QTest::newRow("English") << "en_US"
+                                 << "Open LUMAVEX"
+                                 << "Quit";
+        QTest::newRow("French") << "fr_FR"
+                                << "Ouvrir LUMAVEX"
+                                << "Quitter";
+        QTest::newRow("Japanese") << "ja_JP"
+                                  << "LUMAVEX を開く"
+                                  << "終了";
+        QTest::newRow("Chinese, Taiwan") << "zh_TW"
+                                         << "開啟 LUMAVEX"
+                                         << "結束";
+        QTest::newRow("Chinese, China") << "zh_CN"
+                                        << "打开 LUMAVEX"
+                                        << "退出";
+        QTest::newRow("German: English") << "de_DE"
+                                         << "Open LUMAVEX"
+                                         << "Quit";
     }
     void trayTexts()
     {

@@ -46,12 +46,12 @@ ScreenLayout layout(int t, int r, int b, int l, int o = 0, bool rev = false, dou
 
 // The six zones of a 2/1/2/1 layout at depth 0.1, in path order.
 const Zones path6 = {
-    {0, 0, 0.5, 0.1},   // top, left
-    {0.5, 0, 1, 0.1},   // top, right
-    {0.9, 0, 1, 1},     // right
-    {0.5, 0.9, 1, 1},   // bottom, right
-    {0, 0.9, 0.5, 1},   // bottom, left
-    {0, 0, 0.1, 1},     // left
+    {0, 0, 0.5, 0.1}, // top, left
+    {0.5, 0, 1, 0.1}, // top, right
+    {0.9, 0, 1, 1}, // right
+    {0.5, 0.9, 1, 1}, // bottom, right
+    {0, 0.9, 0.5, 1}, // bottom, left
+    {0, 0, 0.1, 1}, // left
 };
 
 bool sameZones(const Zones& a, const Zones& b)
@@ -93,10 +93,13 @@ private slots:
         QTest::newRow("offset past the end wraps") << layout(2, 1, 2, 1, 13) << order({1, 2, 3, 4, 5, 0});
         QTest::newRow("negative offset wraps") << layout(2, 1, 2, 1, -1) << order({5, 0, 1, 2, 3, 4});
         QTest::newRow("negative offset, anticlockwise") << layout(2, 1, 2, 1, -7, true) << order({5, 4, 3, 2, 1, 0});
-        QTest::newRow("top only") << layout(4, 0, 0, 0, 0, false, 0.12)
-                                  << Zones{{0, 0, 0.25, 0.12}, {0.25, 0, 0.5, 0.12}, {0.5, 0, 0.75, 0.12}, {0.75, 0, 1, 0.12}};
-        QTest::newRow("depth above 0.5 acts as 0.5") << layout(0, 1, 0, 1, 0, false, 0.7) << Zones{{0.5, 0, 1, 1}, {0, 0, 0.5, 1}};
-        QTest::newRow("depth 0 acts as 0.02") << layout(1, 0, 1, 0, 0, false, 0) << Zones{{0, 0, 1, 0.02}, {0, 0.98, 1, 1}};
+        QTest::newRow("top only") << layout(
+            4, 0, 0, 0, 0, false,
+            0.12) << Zones{{0, 0, 0.25, 0.12}, {0.25, 0, 0.5, 0.12}, {0.5, 0, 0.75, 0.12}, {0.75, 0, 1, 0.12}};
+        QTest::newRow("depth above 0.5 acts as 0.5")
+            << layout(0, 1, 0, 1, 0, false, 0.7) << Zones{{0.5, 0, 1, 1}, {0, 0, 0.5, 1}};
+        QTest::newRow("depth 0 acts as 0.02")
+            << layout(1, 0, 1, 0, 0, false, 0) << Zones{{0, 0, 1, 0.02}, {0, 0.98, 1, 1}};
         QTest::newRow("no LEDs, no zones") << layout(0, 0, 0, 0, 5) << Zones{};
     }
     void zones()
@@ -110,7 +113,8 @@ private slots:
     void jsonForm()
     {
         const ScreenLayout l = layout(60, 34, 60, 34, 7, true, 0.12);
-        QCOMPARE(QString::fromStdString(json::dump(l.toJson())), QString(R"({"t":60,"r":34,"b":60,"l":34,"o":7,"rev":true,"d":0.12})"));
+        QCOMPARE(QString::fromStdString(json::dump(l.toJson())),
+                 QString(R"({"t":60,"r":34,"b":60,"l":34,"o":7,"rev":true,"d":0.12})"));
         QCOMPARE(ScreenLayout::fromJson(l.toJson()), l);
 
         const auto sparse = json::parse(std::string_view(R"({"t":12,"d":0})"));
@@ -185,10 +189,10 @@ private slots:
         // pixels it took.
         const QByteArray pic = picture(10, 10, [](int x, int y) { return std::array<int, 3>{x * 20, y * 20, 100}; });
         const Zones zones = {
-            {0.95, 0, 1, 0.1},  // thinner than a pixel: column 9, row 0
-            {0, 0, 0.2, 0.2},   // columns 0..1, rows 0..1: mean (10, 10)
+            {0.95, 0, 1, 0.1}, // thinner than a pixel: column 9, row 0
+            {0, 0, 0.2, 0.2}, // columns 0..1, rows 0..1: mean (10, 10)
             {0.25, 0.5, 0.35, 0.51}, // columns 2..3, rows 5..5
-            {1.2, 1.2, 1.5, 1.5},    // off the picture: the last pixel
+            {1.2, 1.2, 1.5, 1.5}, // off the picture: the last pixel
         };
         const QByteArray c = zoneColors(pic, 10, 10, zones, 1.0);
         const auto& g = zoneGamma();
@@ -241,7 +245,7 @@ private slots:
         const ScreenLayout l = layout(60, 34, 60, 34, 0, false, 0.12);
         const QByteArray c = zoneColors(pic, 240, 135, l.zones(), 1.8);
         QCOMPARE(c.size(), 188 * 3);
-        QCOMPARE(c.mid(3 * 30, 3), bytes({255, 0, 0}));       // the top's middle
+        QCOMPARE(c.mid(3 * 30, 3), bytes({255, 0, 0})); // the top's middle
         QCOMPARE(c.mid(3 * (60 + 17), 3), bytes({0, 255, 0})); // the right's middle
         QCOMPARE(c.mid(3 * (94 + 30), 3), bytes({0, 0, 255})); // the bottom's middle
         QCOMPARE(c.mid(3 * (154 + 17), 3), bytes({255, 255, 255}));

@@ -135,7 +135,8 @@ private slots:
     {
         std::vector<std::int16_t> s;
         for (long n = 0; n < 5000; ++n) // the last block is short
-            s.push_back(static_cast<std::int16_t>(tone(n, 990.52734375, 0.5) + (n % 4410 < 800 ? tone(n, 60, 0.4) : 0)));
+            s.push_back(
+                static_cast<std::int16_t>(tone(n, 990.52734375, 0.5) + (n % 4410 < 800 ? tone(n, 60, 0.4) : 0)));
         const Run r = run(analyse, {writeFile(dir, "mono.wav", wav(s, 1))});
         QCOMPARE(r.exitCode, 0);
         compareWithAnalyser(r.out, pcm(s));
@@ -198,7 +199,8 @@ private slots:
         QTest::addColumn<double>("saturation");
         QTest::addColumn<int>("rotation");
         QTest::newRow("60/34/60/34") << R"({"t":60,"r":34,"b":60,"l":34,"o":0,"rev":false,"d":0.12})" << 1.8 << 0;
-        QTest::newRow("anticlockwise, turned") << R"({"t":20,"r":10,"b":20,"l":10,"o":5,"rev":true,"d":0.3})" << 1.0 << 90;
+        QTest::newRow("anticlockwise, turned")
+            << R"({"t":20,"r":10,"b":20,"l":10,"o":5,"rev":true,"d":0.3})" << 1.0 << 90;
         QTest::newRow("1500 on one edge") << R"({"b":1500})" << 0.7 << 180;
     }
     void zoneColoursOfAPicture()
@@ -212,7 +214,9 @@ private slots:
             rgb[i] = static_cast<char>((i * 37) ^ (i / 720));
         const QString path = writeFile(dir, "frame.ppm", QByteArray("P6\n# a test frame\n240 135\n255\n") + rgb);
 
-        const Run r = run(zones, {"--layout", layout, "--saturation", QString::number(saturation), "--rotate", QString::number(rotation), path});
+        const Run r = run(zones,
+                          {"--layout", layout, "--saturation", QString::number(saturation), "--rotate",
+                           QString::number(rotation), path});
         QCOMPARE(r.exitCode, 0);
         const auto doc = json::parse(layout.toUtf8());
         QVERIFY(doc);

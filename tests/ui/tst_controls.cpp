@@ -235,7 +235,7 @@ private slots:
             flow->addWidget(c);
         }
         QCOMPARE(flow->heightForWidth(540), 32);
-        QCOMPARE(flow->heightForWidth(316), 32 + 8 + 32);  // three fit exactly
+        QCOMPARE(flow->heightForWidth(316), 32 + 8 + 32); // three fit exactly
         QCOMPARE(flow->heightForWidth(315), 3 * 32 + 2 * 8); // two per row
         QCOMPARE(flow->heightForWidth(100), 5 * 32 + 4 * 8);
     }

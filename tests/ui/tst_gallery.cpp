@@ -109,10 +109,9 @@ class TestGallery : public QObject {
         // The corner shows the scheme's surface: the picture is of this scheme.
         const QColor corner = img.pixelColor(2, 2);
         const QColor want = Theme::color(Role::surface);
-        if (qAbs(corner.red() - want.red()) > 2 || qAbs(corner.green() - want.green()) > 2 ||
-            qAbs(corner.blue() - want.blue()) > 2)
-            qWarning("%s: corner %s, surface %s", qPrintable(path), qPrintable(corner.name()),
-                     qPrintable(want.name()));
+        if (qAbs(corner.red() - want.red()) > 2 || qAbs(corner.green() - want.green()) > 2
+            || qAbs(corner.blue() - want.blue()) > 2)
+            qWarning("%s: corner %s, surface %s", qPrintable(path), qPrintable(corner.name()), qPrintable(want.name()));
         return path;
     }
 
@@ -167,15 +166,15 @@ private slots:
                      new Button(QStringLiteral("Text"), Button::Kind::Text)}),
                 row({new Button(QStringLiteral("tune"), QStringLiteral("Open"), Button::Kind::Filled),
                      new Button(QStringLiteral("add"), QStringLiteral("Set up a new controller"), Button::Kind::Tonal),
-                     new Button(QStringLiteral("delete"), QStringLiteral("Remove"), Button::Kind::Text),
-                     disabledFilled, disabledOutlined}),
+                     new Button(QStringLiteral("delete"), QStringLiteral("Remove"), Button::Kind::Text), disabledFilled,
+                     disabledOutlined}),
                 caption(QStringLiteral("Icon buttons")),
                 row({new IconButton(QStringLiteral("music_note"), QStringLiteral("Music")),
                      new IconButton(QStringLiteral("monitor"), QStringLiteral("Screen sync")),
                      new IconButton(QStringLiteral("tune"), QStringLiteral("Device settings")),
                      new IconButton(QStringLiteral("power_settings_new"), QString(), IconButton::Kind::Outlined),
-                     toggledFilled,
-                     new IconButton(QStringLiteral("palette"), QString(), IconButton::Kind::Tonal), amber}),
+                     toggledFilled, new IconButton(QStringLiteral("palette"), QString(), IconButton::Kind::Tonal),
+                     amber}),
             })));
             w->resize(w->sizeHint());
             save(w.get(), QStringLiteral("buttons"));
@@ -201,19 +200,17 @@ private slots:
             off->setEnabled(false);
             auto* flowBox = new QWidget;
             auto* flow = new FlowLayout(flowBox);
-            for (const char* name : {"Rainbow", "Fire", "Comet", "Sparkles", "Breathe", "Noise (clouds, lava)",
-                                     "Wave", "Blocks", "Color / gradient"}) {
+            for (const char* name : {"Rainbow", "Fire", "Comet", "Sparkles", "Breathe", "Noise (clouds, lava)", "Wave",
+                                     "Blocks", "Color / gradient"}) {
                 auto* c = new Chip(QString::fromUtf8(name));
                 c->setSelected(QByteArray(name) == "Comet");
                 flow->addWidget(c);
             }
-            std::unique_ptr<QWidget> w(board(column({caption(QStringLiteral("Choice chips")),
-                                                     row({c1, c2, c3, c4, off}),
-                                                     caption(QStringLiteral("Filter and action chips")),
-                                                     row({f1, f2, a1}),
-                                                     caption(QStringLiteral("Chips wrapping in a flow layout")),
-                                                     flowBox}),
-                                             560));
+            std::unique_ptr<QWidget> w(
+                board(column({caption(QStringLiteral("Choice chips")), row({c1, c2, c3, c4, off}),
+                              caption(QStringLiteral("Filter and action chips")), row({f1, f2, a1}),
+                              caption(QStringLiteral("Chips wrapping in a flow layout")), flowBox}),
+                      560));
             fit(w.get());
             save(w.get(), QStringLiteral("chips"));
         }
@@ -279,13 +276,13 @@ private slots:
             stepped->setRange(1, 6);
             stepped->setDivisions(5);
             stepped->setValue(3);
-            std::unique_ptr<QWidget> w(board(
-                column({caption(QStringLiteral("Slider")), std1, caption(QStringLiteral("Stepped slider (1..6)")),
-                        stepped, caption(QStringLiteral("Big slider at 75 %")), big,
-                        caption(QStringLiteral("Big slider over the white band (4000 K)")), band,
-                        caption(QStringLiteral("Big slider below its range (shown at the minimum)")), low,
-                        caption(QStringLiteral("Disabled")), off}),
-                420));
+            std::unique_ptr<QWidget> w(
+                board(column({caption(QStringLiteral("Slider")), std1, caption(QStringLiteral("Stepped slider (1..6)")),
+                              stepped, caption(QStringLiteral("Big slider at 75 %")), big,
+                              caption(QStringLiteral("Big slider over the white band (4000 K)")), band,
+                              caption(QStringLiteral("Big slider below its range (shown at the minimum)")), low,
+                              caption(QStringLiteral("Disabled")), off}),
+                      420));
             fit(w.get());
             save(w.get(), QStringLiteral("sliders"));
         }
@@ -307,8 +304,8 @@ private slots:
             auto* r1 = new ListRow(QStringLiteral("Kitchen"));
             r1->setLeadingIcon(QStringLiteral("lightbulb"));
             r1->setTrailing(new Switch);
-            auto* r2 = new ListRow(QStringLiteral("Desk · Shelf"),
-                                   QStringLiteral("192.168.0.23 · Brightness 75% · -61 dBm"));
+            auto* r2 =
+                new ListRow(QStringLiteral("Desk · Shelf"), QStringLiteral("192.168.0.23 · Brightness 75% · -61 dBm"));
             r2->setLeadingIcon(QStringLiteral("lightbulb"), Role::primary);
             auto* sw = new Switch;
             sw->setChecked(true);
@@ -357,8 +354,8 @@ private slots:
                 c->addWidget(new Label(QString::fromUtf8(name), style));
             auto* icons = new QWidget;
             auto* ir = new QHBoxLayout(icons);
-            for (const char* name : {"home", "lightbulb", "lightbulb_outline", "wifi", "cloud", "palette",
-                                     "wb_sunny", "auto_awesome", "music_note", "monitor", "tune", "refresh"})
+            for (const char* name : {"home", "lightbulb", "lightbulb_outline", "wifi", "cloud", "palette", "wb_sunny",
+                                     "auto_awesome", "music_note", "monitor", "tune", "refresh"})
                 ir->addWidget(new IconView(QString::fromLatin1(name)));
             c->addWidget(icons);
             std::unique_ptr<QWidget> w(board(col));
@@ -368,10 +365,7 @@ private slots:
     }
 
     // Pages and what opens over them, in a navigator the size of a window.
-    void overlays_data()
-    {
-        render_data();
-    }
+    void overlays_data() { render_data(); }
 
     void overlays()
     {
@@ -489,8 +483,8 @@ private slots:
             newRoom->setIconName(QStringLiteral("add"));
             flow->addWidget(newRoom);
             sheet->column()->addWidget(chips);
-            sheet->column()->addWidget(row({new Button(QStringLiteral("delete"), QStringLiteral("Remove"),
-                                                       Button::Kind::Text)}));
+            sheet->column()->addWidget(
+                row({new Button(QStringLiteral("delete"), QStringLiteral("Remove"), Button::Kind::Text)}));
             auto answer = sheet->open(page);
             QCoreApplication::processEvents();
             save(&nav, QStringLiteral("bottom-sheet"));

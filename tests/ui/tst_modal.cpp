@@ -146,9 +146,9 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, want);
         Fixture f;
-        auto task = confirm(f.page, {QStringLiteral("Delete the room Office?"),
-                                     QStringLiteral("Its lights stay in the app."), QStringLiteral("Delete"),
-                                     QStringLiteral("Keep")});
+        auto task = confirm(f.page,
+                            {QStringLiteral("Delete the room Office?"), QStringLiteral("Its lights stay in the app."),
+                             QStringLiteral("Delete"), QStringLiteral("Keep")});
         Modal* d = f.nav.topModal();
         QVERIFY(d);
         QVERIFY(buttonNamed(d, QStringLiteral("Delete")));
@@ -165,12 +165,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("want"); // "-" for nothing
-        QTest::newRow("trimmed") << "  Living room  " << "ok" << "Living room";
-        QTest::newRow("enter submits") << "Office" << "enter" << "Office";
-        QTest::newRow("only spaces") << "   " << "ok" << "-";
-        QTest::newRow("empty") << "" << "ok" << "-";
-        QTest::newRow("cancel") << "Office" << "cancel" << "-";
-        QTest::newRow("dismissed") << "Office" << "dismiss" << "-";
+        QTest::newRow("trimmed") << "  Living room  "
+                                 << "ok"
+                                 << "Living room";
+        QTest::newRow("enter submits") << "Office"
+                                       << "enter"
+                                       << "Office";
+        QTest::newRow("only spaces") << "   "
+                                     << "ok"
+                                     << "-";
+        QTest::newRow("empty") << ""
+                               << "ok"
+                               << "-";
+        QTest::newRow("cancel") << "Office"
+                                << "cancel"
+                                << "-";
+        QTest::newRow("dismissed") << "Office"
+                                   << "dismiss"
+                                   << "-";
     }
 
     void textQuestion()
@@ -227,9 +239,12 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("want");
-        QTest::newRow("row chosen") << "fire" << "fire";
-        QTest::newRow("escape") << "escape" << "-";
-        QTest::newRow("scrim") << "scrim" << "-";
+        QTest::newRow("row chosen") << "fire"
+                                    << "fire";
+        QTest::newRow("escape") << "escape"
+                                << "-";
+        QTest::newRow("scrim") << "scrim"
+                               << "-";
     }
 
     void sheetAnswers()
@@ -253,8 +268,7 @@ private slots:
         QVERIFY(g.width() <= 640);
         QVERIFY(g.height() > 3 * 56);
         if (how == "escape") {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet->panel(),
-                            Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet->panel(), Qt::Key_Escape);
         } else if (how == "scrim") {
             clickScrim(sheet);
         } else {

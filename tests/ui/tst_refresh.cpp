@@ -1,8 +1,8 @@
 // The desktop's pull-to-refresh: F5 and the app bar button run the awaited
 // refresh once at a time, with the spinner in the button's place meanwhile.
 
-#include <QSignalSpy>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 

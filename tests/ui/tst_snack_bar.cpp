@@ -103,8 +103,8 @@ private slots:
     void actionThatDoesNotLast()
     {
         Fixture f;
-        QPointer<SnackBar> bar = showSnackBar(f.page, QStringLiteral("Saved"),
-                                              SnackAction{QStringLiteral("Show"), [] {}, false});
+        QPointer<SnackBar> bar =
+            showSnackBar(f.page, QStringLiteral("Saved"), SnackAction{QStringLiteral("Show"), [] {}, false});
         QSignalSpy closed(bar.data(), &SnackBar::closed);
         QTRY_COMPARE(closed.count(), 1);
         QCOMPARE(closed.first().first().value<SnackBar::Closed>(), SnackBar::Closed::Timeout);
@@ -113,8 +113,8 @@ private slots:
     void newOneReplaces()
     {
         Fixture f;
-        QPointer<SnackBar> first = showSnackBar(f.page, QStringLiteral("one"),
-                                                SnackAction{QStringLiteral("Undo"), [] {}});
+        QPointer<SnackBar> first =
+            showSnackBar(f.page, QStringLiteral("one"), SnackAction{QStringLiteral("Undo"), [] {}});
         QSignalSpy closed(first.data(), &SnackBar::closed);
         QPointer<SnackBar> second = showSnackBar(f.page, QStringLiteral("two"));
         QCOMPARE(closed.count(), 1);
@@ -135,8 +135,8 @@ private slots:
         Fixture f;
         auto* page = new Page;
         auto task = f.nav.push(page);
-        QPointer<SnackBar> bar = showSnackBar(page, QStringLiteral("Saved"),
-                                              SnackAction{QStringLiteral("Undo"), [] {}});
+        QPointer<SnackBar> bar =
+            showSnackBar(page, QStringLiteral("Saved"), SnackAction{QStringLiteral("Undo"), [] {}});
         page->pop();
         QCoreApplication::processEvents();
         QVERIFY(bar && bar->isVisible());

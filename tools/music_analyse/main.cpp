@@ -124,10 +124,10 @@ Json bands(const std::array<double, MusicAnalyser::bandCount>& b)
 void usage()
 {
     std::fprintf(stderr,
-        "usage: music_analyse [--gain G] FILE.wav\n"
-        "  Prints one JSON line per block of 1024 samples: block, ms, level, bass,\n"
-        "  mid, treble, peak_hz, peak_mag, beat, bands_self, bands_floor.\n"
-        "  The last block may be short; its missing samples count as silence.\n");
+                 "usage: music_analyse [--gain G] FILE.wav\n"
+                 "  Prints one JSON line per block of 1024 samples: block, ms, level, bass,\n"
+                 "  mid, treble, peak_hz, peak_mag, beat, bands_self, bands_floor.\n"
+                 "  The last block may be short; its missing samples count as silence.\n");
 }
 
 } // namespace
@@ -160,9 +160,8 @@ int main(int argc, char** argv)
 
     const QByteArray mono = toMono(readWav(path));
     std::int64_t block = 0;
-    MusicAnalyser analyser([&block] {
-        return std::chrono::nanoseconds(block * MusicAnalyser::frameSize * 1'000'000'000LL / 44100);
-    });
+    MusicAnalyser analyser(
+        [&block] { return std::chrono::nanoseconds(block * MusicAnalyser::frameSize * 1'000'000'000LL / 44100); });
     analyser.gain = gain;
 
     constexpr qsizetype blockBytes = 2 * MusicAnalyser::frameSize;

@@ -41,7 +41,10 @@ const out = `#pragma once
 
 #define LUMAVEX_THEME_SEED ${hex(SEED)}u
 
+// clang-format off
 #define LUMAVEX_THEME_ROLES(X) \\
 ${rows.join(' \\\n')}
+
+// clang-format on
 `;
 writeFileSync(process.argv[2] ?? 'theme_table.h', out);

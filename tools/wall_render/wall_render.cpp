@@ -61,9 +61,9 @@ void printCoords(const WallCoords& c)
     const WallMap& m = c.map;
     std::printf("map pixels=%lld placed=%lld grid=%lldx%lld scale=%u,%u max=%lld,%lld centre=%lld,%lld %s\n",
                 static_cast<long long>(m.pixels), static_cast<long long>(m.placed), static_cast<long long>(m.gridW),
-                static_cast<long long>(m.gridH), unsigned{m.scaleX}, unsigned{m.scaleY},
-                static_cast<long long>(m.maxX), static_cast<long long>(m.maxY), static_cast<long long>(m.centreX),
-                static_cast<long long>(m.centreY), m.isGrid ? "grid" : "positions");
+                static_cast<long long>(m.gridH), unsigned{m.scaleX}, unsigned{m.scaleY}, static_cast<long long>(m.maxX),
+                static_cast<long long>(m.maxY), static_cast<long long>(m.centreX), static_cast<long long>(m.centreY),
+                m.isGrid ? "grid" : "positions");
     for (std::size_t i = 0; i < c.xy.size() / 2; ++i) {
         if (c.xy[2 * i] == 255)
             std::printf("%zu -\n", i);

@@ -26,10 +26,7 @@ namespace {
 
 class PpmReader {
 public:
-    explicit PpmReader(const QByteArray& bytes)
-        : m_b(bytes)
-    {
-    }
+    explicit PpmReader(const QByteArray& bytes) : m_b(bytes) {}
 
     // The next header number, skipping whitespace and # comments.
     long number()
@@ -88,7 +85,8 @@ RgbPicture readPpm(const QString& path)
 
     QByteArray rgb(values, '\0');
     auto scale = [maxval](long v) {
-        return static_cast<char>(static_cast<unsigned char>(std::lround(static_cast<double>(std::min(v, maxval)) * 255 / maxval)));
+        return static_cast<char>(
+            static_cast<unsigned char>(std::lround(static_cast<double>(std::min(v, maxval)) * 255 / maxval)));
     };
     if (binary) {
         ++r.m_at; // the single whitespace byte after maxval
@@ -106,10 +104,11 @@ RgbPicture readPpm(const QString& path)
 void usage()
 {
     std::fprintf(stderr,
-        "usage: zone_colors --layout JSON [--saturation S] [--rotate DEG] [--zones] FILE.ppm\n"
-        "  JSON is the stored layout form, e.g. '{\"t\":60,\"r\":34,\"b\":60,\"l\":34,\"o\":0,\"rev\":false,\"d\":0.12}'.\n"
-        "  The saturation factor defaults to 1.8, the rotation (90, 180, 270) to none.\n"
-        "  Prints \"index R G B\" per zone; --zones adds the zone's x0 y0 x1 y1.\n");
+                 "usage: zone_colors --layout JSON [--saturation S] [--rotate DEG] [--zones] FILE.ppm\n"
+                 "  JSON is the stored layout form, e.g. "
+                 "'{\"t\":60,\"r\":34,\"b\":60,\"l\":34,\"o\":0,\"rev\":false,\"d\":0.12}'.\n"
+                 "  The saturation factor defaults to 1.8, the rotation (90, 180, 270) to none.\n"
+                 "  Prints \"index R G B\" per zone; --zones adds the zone's x0 y0 x1 y1.\n");
 }
 
 double parseNumber(const char* text)

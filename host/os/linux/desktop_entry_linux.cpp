@@ -152,8 +152,8 @@ std::optional<QString> desktopEntryText(const QString& name, const QStringList& 
     const std::optional<QString> exec = desktopExecLine(command);
     if (!exec)
         return std::nullopt;
-    return kGroup + QStringLiteral("\nType=Application\nName=") + escapeValue(name) + QStringLiteral("\nExec=") +
-           *exec + QStringLiteral("\nTerminal=false\n");
+    return kGroup + QStringLiteral("\nType=Application\nName=") + escapeValue(name) + QStringLiteral("\nExec=") + *exec
+        + QStringLiteral("\nTerminal=false\n");
 }
 
 std::optional<QStringList> desktopEntryCommand(const QString& text)

@@ -35,8 +35,8 @@ constexpr int kIdleConnectionMs = 2000;
 bool isPrivateFolder(const QByteArray& path)
 {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 077) == 0;
 }
 
 // $XDG_RUNTIME_DIR when it is the user's private folder; otherwise a private
@@ -100,10 +100,7 @@ private:
 class LocalWakeReceiver final : public WakeReceiver {
 public:
     LocalWakeReceiver(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
-    ~LocalWakeReceiver() override
-    {
-        m_server.close();
-    }
+    ~LocalWakeReceiver() override { m_server.close(); }
 
     bool listen(const QString& path)
     {

@@ -48,8 +48,9 @@ std::optional<bool> desktopPrefersDark()
     if (gsettings.isEmpty())
         return std::nullopt;
     QProcess process;
-    process.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                              QStringLiteral("color-scheme")});
+    process.start(
+        gsettings,
+        {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme")});
     if (!process.waitForFinished(kReadTimeoutMs)) {
         process.kill();
         process.waitForFinished();

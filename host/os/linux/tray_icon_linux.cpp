@@ -28,7 +28,9 @@ QString menuText(const QString& label)
 class QtTrayIcon final : public TrayIcon {
 public:
     QtTrayIcon(QWidget* owner, Callbacks callbacks)
-        : m_callbacks(std::move(callbacks)), m_icon(new QSystemTrayIcon(owner)), m_menu(new QMenu(owner))
+        : m_callbacks(std::move(callbacks)),
+          m_icon(new QSystemTrayIcon(owner)),
+          m_menu(new QMenu(owner))
     {
         m_open = m_menu->addAction(QString());
         m_menu->addSeparator();
