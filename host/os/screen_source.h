@@ -58,7 +58,7 @@ public:
     virtual QList<CaptureDeviceEntry> listCaptureDevices() = 0;
 };
 
-// The system's source; null while this system has none.
+// The first of the system's backends that serves here; null when none can.
 std::unique_ptr<ScreenSource> createScreenSource();
 
 } // namespace lumavex::os

@@ -29,7 +29,7 @@ public:
     virtual bool runSession(SoundSink& sink) = 0;
 };
 
-// The system's source; null while this system has none.
+// The first of the system's backends that serves here; null when none can.
 std::unique_ptr<SoundSource> createSoundSource();
 
 } // namespace lumavex::os
