@@ -7,7 +7,7 @@ namespace lumavex {
 
 void registerPlugins(engine::PluginRegistrar& registrar)
 {
-    // The plugins register here, in order: file dialogs, secret store, DNS-SD.
+    // The plugins register here, in order: secret store, DNS-SD.
     registerSecretStorePlugin(registrar);
     registerDnssdPlugin(registrar);
 }
