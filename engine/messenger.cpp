@@ -1,5 +1,6 @@
 #include "engine/messenger.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
 
@@ -10,6 +11,10 @@
 namespace lumavex::engine {
 
 namespace {
+
+// Messages that find no handler; never a message's contents, which may hold
+// secrets.
+Q_LOGGING_CATEGORY(lcEngine, "lumavex.engine", QtWarningMsg)
 
 // A deep copy: a QByteArray made with fromRawData, or one the sender keeps
 // changing, must not reach the receiver as shared storage.
@@ -126,8 +131,10 @@ void HubCore::deliver(int to, const QString& channel, const QByteArray& message,
             handler = it->second; // a copy: the handler may replace itself
     }
     Reply reply(std::make_shared<HubReply>(weak_from_this(), std::move(onReply)));
-    if (!handler)
+    if (!handler) {
+        qCDebug(lcEngine, "no handler on channel %s; answered not-implemented", qUtf8Printable(channel));
         return; // `reply` answers not-implemented as it goes
+    }
     handler(message, std::move(reply));
 }
 

@@ -1,5 +1,7 @@
 #include "host/audio_capture.h"
 
+#include "host/host_logging.h"
+
 namespace lumavex {
 
 AudioCapture::AudioCapture(std::unique_ptr<os::SoundSource> source) : m_source(std::move(source)) {}
@@ -18,6 +20,8 @@ void AudioCapture::Start(ChunkCallback onChunk)
     m_running.store(true);
     if (m_source)
         m_thread = std::thread([this] { threadMain(); });
+    else
+        qCDebug(lcCapture, "no sound source on this system; the loopback delivers nothing");
 }
 
 void AudioCapture::Stop()
@@ -39,6 +43,7 @@ void AudioCapture::threadMain()
     while (m_running.load()) {
         if (m_source->runSession(*this))
             continue;
+        qCDebug(lcCapture, "the sound session could not start; trying again shortly");
         for (int i = 0; i < kRetrySteps && m_running.load(); ++i)
             std::this_thread::sleep_for(kRetryStep);
     }

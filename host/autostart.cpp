@@ -1,5 +1,7 @@
 #include "host/autostart.h"
 
+#include "host/host_logging.h"
+
 #include "host/os/autostart_entry.h"
 #include "host/startup.h"
 
@@ -23,12 +25,21 @@ bool IsAutostartSet()
 bool WriteAutostart(bool on)
 {
     const QString name = QLatin1String(kAutostartName);
-    if (!on)
-        return os::removeAutostart(name);
+    if (!on) {
+        const bool removed = os::removeAutostart(name);
+        if (!removed)
+            qCWarning(lcHost, "the autostart entry could not be removed");
+        return removed;
+    }
     const QString program = os::programPath();
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        qCWarning(lcHost, "the program's own path is unknown; no autostart entry written");
         return false;
-    return os::writeAutostart(name, AutostartCommand(program));
+    }
+    const bool written = os::writeAutostart(name, AutostartCommand(program));
+    if (!written)
+        qCWarning(lcHost, "the autostart entry could not be written");
+    return written;
 }
 
 } // namespace lumavex

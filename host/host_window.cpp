@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include "host/app_icon.h"
+#include "host/host_logging.h"
 #include "host/plugin_registrant.h"
 
 #include <QCloseEvent>
@@ -45,6 +46,7 @@ HostWindow::HostWindow(EngineProject project, Sources sources)
     callbacks.onOpen = [this] { ShowAndRaise(WindowHandle()); };
     callbacks.onQuit = [this] { BeginQuit(WindowHandle()); };
     callbacks.onTrayHostCreated = [this] {
+        qCDebug(lcTray, "a tray host appeared; adding the icon");
         m_trayShown = false;
         AddTrayIcon();
     };
@@ -137,6 +139,10 @@ void HostWindow::AddTrayIcon()
     // A stale icon goes first; only an icon that the tray took counts as shown.
     m_tray->remove();
     m_trayShown = m_tray->add(windowIcon(), trayTipField(m_trayTip));
+    if (m_trayShown)
+        qCDebug(lcTray, "the icon is in the tray");
+    else
+        qCDebug(lcTray, "no tray took the icon; it is added when a tray host appears");
 }
 
 void HostWindow::BeginQuit(QWidget* window)

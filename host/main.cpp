@@ -1,13 +1,12 @@
 // The program LUMAVEX: one instance per user, a window that hosts the
 // application library, an icon in the tray.
 
+#include "host/host_logging.h"
 #include "host/host_window.h"
 #include "host/os/single_instance.h"
 #include "host/startup.h"
 
 #include <QApplication>
-
-#include <cstdio>
 
 using namespace lumavex;
 
@@ -38,7 +37,7 @@ int main(int argc, char** argv)
         EngineProject::fromDataFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), arguments);
     auto window = std::make_unique<HostWindow>(project);
     if (!window->create()) {
-        std::fprintf(stderr, "LUMAVEX: %s\n", qPrintable(window->errorString()));
+        qCCritical(lcHost, "%s", qUtf8Printable(window->errorString()));
         return 1;
     }
     window->SetCloseQuits(true);

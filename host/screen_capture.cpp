@@ -1,5 +1,7 @@
 #include "host/screen_capture.h"
 
+#include "host/host_logging.h"
+
 #include <algorithm>
 
 namespace lumavex {
@@ -21,6 +23,8 @@ void ScreenCapture::Start(int fps, const QString& id)
     m_running.store(true);
     if (m_source)
         m_thread = std::thread([this] { threadMain(); });
+    else
+        qCDebug(lcCapture, "no screen source on this system; the capture publishes nothing");
 }
 
 void ScreenCapture::Stop()
@@ -69,8 +73,15 @@ void ScreenCapture::setError(const QString& code)
 {
     // Copied in full: the UI thread must not share the capture thread's string.
     QString copy(code.constData(), code.size());
-    std::lock_guard lock(m_mutex);
-    m_error.swap(copy);
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        changed = copy != m_error;
+        m_error.swap(copy);
+    }
+    // Once per new error, not once per failed frame.
+    if (changed && !code.isEmpty())
+        qCWarning(lcCapture, "screen capture failed: %s", qUtf8Printable(code));
 }
 
 void ScreenCapture::threadMain()
@@ -78,10 +89,12 @@ void ScreenCapture::threadMain()
     // The thread's own copy: the id is read once, at the start.
     const QString id(m_screenId.constData(), m_screenId.size());
     const QString prefix = QLatin1String(kCapturePrefix);
+    qCDebug(lcCapture, "capturing %s", id.isEmpty() ? "the primary display" : qUtf8Printable(id));
     if (id.size() > prefix.size() && id.startsWith(prefix))
         m_source->runCaptureDevice(id.mid(prefix.size()), *this);
     else
         m_source->runDisplay(id, *this);
+    qCDebug(lcCapture, "capture of %s ended", id.isEmpty() ? "the primary display" : qUtf8Printable(id));
 }
 
 } // namespace lumavex

@@ -5,6 +5,7 @@
 
 #include "app/core/cloud_config.h"
 #include "app/core/cloud_transport.h"
+#include "app/core/core_logging.h"
 #include "app/platform/secret_store.h"
 
 #include <QStringDecoder>
@@ -35,6 +36,32 @@ QString errorMessage(const QByteArray& body, const QString& text)
     if (detail->is_string())
         return qstr(detail->get<std::string>());
     return qstr(json::dump(*detail));
+}
+
+// A request as its log line names it: the method and the path, with an
+// invite code (a key to someone's home) left out. Nothing else of the
+// request is logged: its headers and body carry tokens, e-mail and passwords.
+QByteArray requestLine(const http::Request& request)
+{
+    QByteArray path = request.url.path(QUrl::FullyEncoded).toUtf8();
+    static const QByteArray invites = "/v1/invites/";
+    const qsizetype at = path.indexOf(invites);
+    if (at >= 0) {
+        const qsizetype from = at + invites.size();
+        const qsizetype end = path.indexOf('/', from);
+        path = path.left(from) + "(code)" + (end < 0 ? QByteArray() : path.mid(end));
+    }
+    return request.method + ' ' + path;
+}
+
+const char* failureName(http::Error::Kind kind)
+{
+    switch (kind) {
+    case http::Error::Kind::Timeout: return "timed out";
+    case http::Error::Kind::Connection: return "connection failed";
+    case http::Error::Kind::TooLarge: return "answer too large";
+    }
+    return "failed";
 }
 
 } // namespace
@@ -72,16 +99,20 @@ http::Request cloudRequest(const QByteArray& method, const QString& path)
 QCoro::Task<Answer> exchange(http::Request request, std::chrono::milliseconds headerTimeout,
                              std::chrono::milliseconds bodyTimeout)
 {
+    const QByteArray line = requestLine(request);
     try {
         std::unique_ptr<http::Stream> stream = co_await http::open(std::move(request), headerTimeout);
         Answer a;
         a.status = stream->status();
         a.headers = stream->headers();
         a.body = co_await stream->readAll(bodyTimeout);
+        qCDebug(lcCloud, "%s: %d, %lld bytes", line.constData(), a.status, static_cast<long long>(a.body.size()));
         co_return a;
-    } catch (const http::Error&) {
+    } catch (const http::Error& e) {
         // No answer: no network, no name, a refused or broken connection, a
-        // certificate that does not check out, or a time-out.
+        // certificate that does not check out, or a time-out. (The error's
+        // own text may quote the URL, so only its kind is logged.)
+        qCDebug(lcCloud, "%s: no answer, %s", line.constData(), failureName(e.kind()));
         throw CloudError(0, QString());
     }
 }
@@ -279,7 +310,7 @@ QCoro::Task<> Cloud::_forget()
     try {
         co_await m_store.delete_(kRefreshKey);
     } catch (const std::exception&) {
-        qWarning("cloud: the secret store did not delete the key \"refresh\"");
+        qCWarning(lcCloud, "the secret store did not delete the key \"refresh\"");
     }
 }
 
@@ -298,7 +329,7 @@ QCoro::Task<> Cloud::storeWrite(QString key, QString value)
         co_await m_store.write(key, std::move(value));
     } catch (const std::exception&) {
         // The session goes on in memory; the next run starts signed out.
-        qWarning("cloud: the secret store did not keep the key \"%s\"", qPrintable(key));
+        qCWarning(lcCloud, "the secret store did not keep the key \"%s\"", qUtf8Printable(key));
     }
 }
 

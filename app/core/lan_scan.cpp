@@ -1,5 +1,7 @@
 #include "app/core/lan_scan.h"
 
+#include "app/core/core_logging.h"
+
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -136,8 +138,10 @@ QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onF
     // Shared with the sockets' handlers.
     auto hosts = std::make_shared<QSet<QString>>();
     const std::optional<QList<QNetworkInterface>> interfaces = mdns::listInterfaces();
-    if (!interfaces)
+    if (!interfaces) {
+        qCDebug(lcDiscovery, "search: the network interfaces cannot be listed");
         co_return *hosts;
+    }
 
     const QByteArray question = mdns::query();
     const QByteArray marker = mdns::marker();
@@ -146,8 +150,11 @@ QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onF
     for (const QNetworkInterface& iface : *interfaces) {
         for (const QNetworkAddressEntry& entry : mdns::lanAddresses(iface)) {
             std::unique_ptr<QUdpSocket> socket = bindSocket(entry.ip(), 0);
-            if (!socket)
+            if (!socket) {
+                qCDebug(lcDiscovery, "search: cannot bind %s on %s", qUtf8Printable(entry.ip().toString()),
+                        qUtf8Printable(iface.name()));
                 continue;
+            }
             socket->setMulticastInterface(iface);
             QUdpSocket* raw = socket.get();
             const QList<QNetworkAddressEntry> ownLink = iface.addressEntries();
@@ -164,6 +171,7 @@ QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onF
                     const QString host = sender.toString();
                     if (hosts->contains(host))
                         continue;
+                    qCDebug(lcDiscovery, "search: %s answered", qUtf8Printable(host));
                     hosts->insert(host);
                     if (onFound)
                         onFound(host);
@@ -173,6 +181,7 @@ QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onF
         }
     }
 
+    qCDebug(lcDiscovery, "search: asking from %d addresses", int(sockets.size()));
     QElapsedTimer stopwatch;
     stopwatch.start();
     for (milliseconds at : schedule.sends) {
@@ -184,6 +193,7 @@ QCoro::Task<QSet<QString>> mdnsFind(std::function<void(const QString& host)> onF
 
     // Closing before answering: whatever arrives from here on is not read.
     sockets.clear();
+    qCDebug(lcDiscovery, "search: done, %d hosts answered", int(hosts->size()));
     co_return *hosts;
 }
 
@@ -224,8 +234,10 @@ void MdnsListener::setCurrent(MdnsListener* listener)
 QCoro::Task<std::unique_ptr<MdnsListener>> MdnsListener::start(std::function<void(const QString& host)> onHeard)
 {
     std::unique_ptr<QUdpSocket> socket = bindSocket(QHostAddress::AnyIPv4, mdns::kPort);
-    if (!socket)
+    if (!socket) {
+        qCDebug(lcDiscovery, "listener: cannot bind port %d", int(mdns::kPort));
         co_return std::unique_ptr<MdnsListener>();
+    }
 
     int joins = 0;
     if (const std::optional<QList<QNetworkInterface>> interfaces = mdns::listInterfaces()) {
@@ -236,8 +248,14 @@ QCoro::Task<std::unique_ptr<MdnsListener>> MdnsListener::start(std::function<voi
                 ++joins;
         }
     }
-    if (joins == 0 && !socket->joinMulticastGroup(group()))
+    if (joins == 0 && !socket->joinMulticastGroup(group())) {
+        qCDebug(lcDiscovery, "listener: cannot join %s on any interface", mdns::kGroup);
         co_return std::unique_ptr<MdnsListener>();
+    }
+    if (joins > 0)
+        qCDebug(lcDiscovery, "listener: on port %d, joined on %d interfaces", int(mdns::kPort), joins);
+    else
+        qCDebug(lcDiscovery, "listener: on port %d, joined on the default interface", int(mdns::kPort));
 
     co_return std::unique_ptr<MdnsListener>(new MdnsListener(std::move(socket), std::move(onHeard)));
 }
@@ -279,6 +297,7 @@ void MdnsListener::readPending()
         if (!mdns::onLink(sender, arrivalLink(datagram, everyAddress)))
             continue;
         ++m_heard;
+        qCDebug(lcDiscovery, "listener: heard %s", qUtf8Printable(sender.toString()));
         if (m_onHeard)
             m_onHeard(sender.toString());
     }

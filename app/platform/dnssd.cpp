@@ -1,6 +1,7 @@
 #include "app/platform/dnssd.h"
 
 #include "app/platform/host_messenger.h"
+#include "app/platform/platform_logging.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
@@ -151,12 +152,19 @@ struct DnssdBrowse::Client {
             return; // a browse already stopped
         QPointer<DnssdBrowse> browse = it->second;
         const QString status = event["status"].asString();
-        if (status == QLatin1String("found"))
+        // Names and messages are quoted by QDebug: they come from the network.
+        if (status == QLatin1String("found")) {
+            qCDebug(lcDnssd).nospace() << "browse " << it->first << ": found " << event["name"].asString() << " on "
+                                       << event["host"].asString();
             browse->deliver(serviceOf(event), DnssdStatus::Found);
-        else if (status == QLatin1String("lost"))
+        } else if (status == QLatin1String("lost")) {
+            qCDebug(lcDnssd).nospace() << "browse " << it->first << ": lost " << event["name"].asString();
             browse->deliver(serviceOf(event), DnssdStatus::Lost);
-        else if (status == QLatin1String("failed"))
+        } else if (status == QLatin1String("failed")) {
+            qCDebug(lcDnssd).nospace() << "browse " << it->first << ": failed, " << event["code"].asString() << ", "
+                                       << event["message"].asString();
             browse->end(event["code"].asString(), event["message"].asString());
+        }
     }
 
     engine::Messenger& messenger;
@@ -215,17 +223,24 @@ QCoro::Task<std::unique_ptr<DnssdBrowse>> DnssdBrowse::start(QString type, std::
                                  });
     co_await latch->wait();
 
-    if (!latch->result())
+    if (!latch->result()) {
+        qCDebug(lcDnssd, "browse %s: no answer within %lld ms", qUtf8Printable(type),
+                static_cast<long long>(timeout.count()));
         throw DnssdError(QString::fromLatin1("timeout"),
                          QString::fromLatin1("the DNS-SD plugin did not answer within %1 ms").arg(timeout.count()));
+    }
     const MethodResult& result = *latch->result();
     if (result.isNotImplemented())
         throw DnssdError(QString::fromLatin1("not_implemented"),
                          QString::fromLatin1("the program has no DNS-SD plugin"));
-    if (result.isError())
+    if (result.isError()) {
+        qCDebug(lcDnssd, "browse %s: %s, %s", qUtf8Printable(type), qUtf8Printable(result.errorCode()),
+                qUtf8Printable(result.errorMessage()));
         throw DnssdError(result.errorCode(), result.errorMessage());
+    }
     if (!browse->m_running)
         throw DnssdError(QString::fromLatin1("failed"), QString::fromLatin1("the DNS-SD plugin answered no browse id"));
+    qCDebug(lcDnssd, "browse %lld: %s", static_cast<long long>(browse->m_id), qUtf8Printable(type));
     co_return browse;
 }
 

@@ -1,6 +1,7 @@
 #include "app/platform/settings_store.h"
 
 #include "app/platform/app_support_dir.h"
+#include "app/platform/platform_logging.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <cstdio>
 
 namespace lumavex {
 
@@ -51,12 +51,11 @@ void SettingsStore::load()
         aside = m_path + QStringLiteral(".unreadable-") + stamp + '-' + QString::number(n);
     if (QFile::rename(m_path, aside)) {
         m_keptAside = aside;
-        std::fprintf(stderr, "settings: %s could not be read; kept it as %s and started afresh\n", qPrintable(m_path),
-                     qPrintable(aside));
+        qCWarning(lcSettings, "%s could not be read; kept it as %s and started afresh", qUtf8Printable(m_path),
+                  qUtf8Printable(aside));
     } else {
         m_readOnly = true;
-        std::fprintf(stderr, "settings: %s could not be read nor put aside; changes stay in memory\n",
-                     qPrintable(m_path));
+        qCWarning(lcSettings, "%s could not be read nor put aside; changes stay in memory", qUtf8Printable(m_path));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/ui/metrics.h"
 #include "app/ui/navigator.h"
 #include "app/ui/paint.h"
+#include "app/ui/ui_logging.h"
 
 namespace lumavex::ui {
 
@@ -60,7 +61,7 @@ QCoro::Task<QVariant> Modal::open(QWidget* context)
     Navigator* nav = Navigator::of(context);
     if (!nav || m_open || m_closed) {
         if (!nav)
-            qWarning("lumavex::ui::Modal: no navigator to open in");
+            qCWarning(lcUi, "no navigator to open the modal in");
         if (!m_open) {
             m_closed = true;
             m_answer.give();

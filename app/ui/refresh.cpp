@@ -13,6 +13,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/progress.h"
+#include "app/ui/ui_logging.h"
 
 namespace lumavex::ui {
 
@@ -69,9 +70,9 @@ QCoro::Task<> RefreshAction::run(QPointer<RefreshAction> self, Handler handler)
     try {
         co_await handler();
     } catch (const std::exception& e) {
-        qWarning("lumavex::ui::RefreshAction: the refresh failed: %s", e.what());
+        qCWarning(lcUi, "the refresh failed: %s", e.what());
     } catch (...) {
-        qWarning("lumavex::ui::RefreshAction: the refresh failed");
+        qCWarning(lcUi, "the refresh failed");
     }
     if (self) {
         self->setBusy(false);

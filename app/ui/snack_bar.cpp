@@ -12,6 +12,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/paint.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_logging.h"
 
 namespace lumavex::ui {
 
@@ -54,7 +55,7 @@ SnackBar* SnackBar::create(QWidget* context, const QString& text, SnackAction* a
 {
     Navigator* nav = Navigator::of(context);
     if (!nav) {
-        qWarning("lumavex::ui::showSnackBar: no navigator to show in");
+        qCWarning(lcUi, "no navigator to show the snack bar in");
         return nullptr;
     }
     if (SnackBar* old = current(context))

@@ -3,7 +3,7 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
@@ -29,6 +29,10 @@ using engine::ValueList;
 using engine::ValueMap;
 
 namespace {
+
+// Browses, and the services that they see come and go; the daemon's loss is
+// a warning.
+Q_LOGGING_CATEGORY(lcDnssdPlugin, "lumavex.plugin.dnssd", QtWarningMsg)
 
 QString text(const char* s)
 {
@@ -234,6 +238,7 @@ struct DnssdPlugin::Impl {
             client = avahi_client_new(avahi_threaded_poll_get(poll), AvahiClientFlags(0), &Impl::onClientState, this,
                                       &error);
             if (!client) {
+                qCDebug(lcDnssdPlugin, "no Avahi client: %s", avahi_strerror(error));
                 job.responder.error(errorCode(error),
                                     QStringLiteral("no Avahi daemon to browse with: %1").arg(avahiMessage(error)));
                 return;
@@ -251,6 +256,7 @@ struct DnssdPlugin::Impl {
                 QStringLiteral("cannot browse %1: %2").arg(QString::fromUtf8(job.type), avahiMessage(error)));
             return;
         }
+        qCDebug(lcDnssdPlugin, "browse %lld: %s", static_cast<long long>(job.id), job.type.constData());
         browses.emplace(job.id, std::move(browse));
         // Answered before any of its events: both go out in this order.
         job.responder.success(Value::int64(job.id));
@@ -262,7 +268,7 @@ struct DnssdPlugin::Impl {
         if (state != AVAHI_CLIENT_FAILURE)
             return;
         const int error = avahi_client_errno(c);
-        qWarning("DNS-SD: lost the Avahi daemon: %s", avahi_strerror(error));
+        qCWarning(lcDnssdPlugin, "lost the Avahi daemon: %s", avahi_strerror(error));
         // Every browse of this client has ended. The client itself goes at
         // the next browse: it may not be freed from inside its own callback.
         for (auto& [id, browse] : impl->browses) {
@@ -301,6 +307,7 @@ struct DnssdPlugin::Impl {
                 it->second.erase(sighting);
             }
             if (it->second.empty()) {
+                qCDebug(lcDnssdPlugin) << "browse" << browse->id << "lost" << std::get<0>(key);
                 browse->services.erase(it);
                 impl->push(ValueMap{{QStringLiteral("id"), Value::int64(browse->id)},
                                     {QStringLiteral("status"), Value("lost")},
@@ -312,6 +319,7 @@ struct DnssdPlugin::Impl {
         }
         case AVAHI_BROWSER_FAILURE: {
             const int error = avahi_client_errno(impl->client);
+            qCDebug(lcDnssdPlugin, "browse %lld failed: %s", static_cast<long long>(browse->id), avahi_strerror(error));
             impl->push(ValueMap{{QStringLiteral("id"), Value::int64(browse->id)},
                                 {QStringLiteral("status"), Value("failed")},
                                 {QStringLiteral("code"), Value(errorCode(error))},
@@ -340,6 +348,7 @@ struct DnssdPlugin::Impl {
                 if (sighting != it->second.end() && sighting->second == resolver)
                     sighting->second = nullptr;
             }
+            qCDebug(lcDnssdPlugin) << "browse" << browse->id << "could not resolve" << text(name);
             avahi_service_resolver_free(resolver);
             return;
         }
@@ -360,6 +369,9 @@ struct DnssdPlugin::Impl {
             avahi_free(key);
             avahi_free(value);
         }
+        // Quoted by QDebug: names come from the network.
+        qCDebug(lcDnssdPlugin) << "browse" << browse->id << "found" << text(name) << "on" << text(hostName)
+                               << (addresses.empty() ? QString() : addresses.front().asString()) << "port" << port;
         impl->push(ValueMap{{QStringLiteral("id"), Value::int64(browse->id)},
                             {QStringLiteral("status"), Value("found")},
                             {QStringLiteral("name"), Value(text(name))},
@@ -426,7 +438,7 @@ void registerDnssdPlugin(engine::PluginRegistrar& registrar)
 {
     QWidget* view = registrar.view();
     if (!view) {
-        qWarning("DNS-SD: no application view to live beside; the plugin is not registered");
+        qCWarning(lcDnssdPlugin, "no application view to live beside; the plugin is not registered");
         return;
     }
     // A child of the view: it goes with the view, before the messenger does.

@@ -8,13 +8,16 @@
 #include "plugins/secret_store/secret_store_backend.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 
-#include <cstdio>
 #include <mutex>
 
 namespace lumavex {
 
 namespace {
+
+// Whether the Secret Service is there; never a key's value.
+Q_LOGGING_CATEGORY(lcSecretStore, "lumavex.plugin.secretstore", QtWarningMsg)
 
 constexpr const char* kServiceName = "org.freedesktop.secrets";
 
@@ -68,9 +71,7 @@ void sayOnceInMemory()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::fputs("LUMAVEX: no Secret Service is running; the cloud sign-in is kept in memory for this run only\n",
-                   stderr);
-        std::fflush(stderr);
+        qCWarning(lcSecretStore, "no Secret Service is running; the cloud sign-in is kept in memory for this run only");
     });
 }
 
@@ -123,7 +124,9 @@ struct SecretStoreBackend::Glib {
 SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Glib>())
 {
     m_persistent = secretServiceOnBus(g->cancel);
-    if (!m_persistent)
+    if (m_persistent)
+        qCDebug(lcSecretStore, "the Secret Service is on the session bus");
+    else
         sayOnceInMemory();
 }
 

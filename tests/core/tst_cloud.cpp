@@ -2,6 +2,8 @@
 #include "tests/support/fake_cloud.h"
 #include "tests/support/task.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -82,6 +84,15 @@ CloudLight furtherLight()
 {
     const CloudLight controller(parse(R"({"id":"rv-1","state":{"lights":[{},{}]}})"));
     return CloudLight::expand({controller})[1];
+}
+
+// The cloud's log lines while a test turns them on.
+QStringList g_cloudLines;
+
+void catchCloudLines(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (qstrcmp(context.category, "lumavex.core.cloud") == 0)
+        g_cloudLines << message;
 }
 
 quint16 closedPort()
@@ -401,6 +412,35 @@ private slots:
         QCOMPARE(cloud->expiry, clock.addSecs(60));
         QCOMPARE(store->values.value("refresh"), QStringLiteral("r1"));
         QCOMPARE(store->values.value("email"), QStringLiteral("ann@example.com"));
+    }
+
+    // With its debug lines on, the cloud logs its traffic, but no token,
+    // e-mail address, password or code.
+    void trafficLogHoldsNoSecrets()
+    {
+        g_cloudLines.clear();
+        server->on("POST", "/v1/auth/login", tokens("acc-SECRET-1", "ref-SECRET-2", "30"));
+        server->on("POST", "/v1/auth/refresh", tokens("acc-SECRET-3", "ref-SECRET-4"));
+        server->on("POST", "/v1/bind-codes", FixtureReply::json(R"({"code":"bind-SECRET-5"})"));
+        server->on("POST", "/v1/invites/inv-SECRET-6/accept", FixtureReply::json(R"({"name":"Home"})"));
+        {
+            QLoggingCategory::setFilterRules(QStringLiteral("lumavex.core.cloud.debug=true"));
+            const QtMessageHandler testLog = qInstallMessageHandler(catchCloudLines);
+            const auto restore = qScopeGuard([testLog] {
+                qInstallMessageHandler(testLog);
+                QLoggingCategory::setFilterRules(QString());
+            });
+            test::run(cloud->login(QStringLiteral("ann-SECRET@example.com"), QStringLiteral("pw-SECRET")));
+            // The token is stale at once (30 s): the bind code renews it first.
+            QCOMPARE(test::run(cloud->bindCode()), QStringLiteral("bind-SECRET-5"));
+            QCOMPARE(test::run(cloud->acceptInvite(QStringLiteral("inv-SECRET-6"))), QStringLiteral("Home"));
+        }
+        const QString log = g_cloudLines.join(u'\n');
+        QVERIFY2(log.contains(QLatin1String("POST /v1/auth/login: 200")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("POST /v1/auth/refresh: 200")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("POST /v1/invites/(code)/accept: 200")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("SECRET")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("ann")), qPrintable(log));
     }
 
     void failedSignInStoresNothing()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
+        // The user is told, with the rules as they are by default.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("settings\\.json could not be read; kept it as "
+                                                ".*settings\\.json\\.unreadable-.* and started afresh"));
         SettingsStore s(path());
         QVERIFY(s.keys().isEmpty());
         QVERIFY(!s.keptAside().isEmpty());

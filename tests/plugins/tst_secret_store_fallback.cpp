@@ -1,8 +1,8 @@
 // The secret store where no Secret Service runs: run once with no session
 // bus at all and once on a private bus without one (see
 // tst_secret_store_fallback.cmake). The values live in memory for the run,
-// the program says so once on the standard error stream, and nothing reaches
-// the disk.
+// the program says so once with a warning (which Qt writes to the standard
+// error stream unless told otherwise), and nothing reaches the disk.
 
 #include "app/core/cloud.h"
 #include "plugins/secret_store/secret_store_backend.h"
@@ -14,19 +14,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace lumavex;
 using test::FixtureReply;
 
 namespace {
 
-QByteArray readAllOf(const QString& path)
+// The warnings of the secret store while the first backends are made; every
+// other message goes on to the test log.
+QByteArray g_warned;
+QtMessageHandler g_testLog = nullptr;
+
+void catchSecretStoreWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && qstrcmp(context.category, "lumavex.plugin.secretstore") == 0)
+        g_warned += message.toUtf8() + '\n';
+    else if (g_testLog)
+        g_testLog(type, context, message);
 }
 
 } // namespace
@@ -34,7 +37,7 @@ QByteArray readAllOf(const QString& path)
 class TestSecretStoreFallback : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QByteArray said; // what the first backends wrote on the standard error stream
+    QByteArray said; // what the first backends warned
     QDateTime since;
 
 private slots:
@@ -56,14 +59,9 @@ private slots:
             }
         }
 
-        // What the first backends of the run say, caught from the stream itself.
-        const QString capture = dir.filePath("stderr.txt");
-        std::fflush(stderr);
-        const int saved = ::dup(2);
-        const int fd = ::open(capture.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        QVERIFY(saved >= 0 && fd >= 0);
-        ::dup2(fd, 2);
-        ::close(fd);
+        // What the first backends of the run say, with the logging rules as
+        // they are by default: a line hidden by them would not be caught.
+        g_testLog = qInstallMessageHandler(catchSecretStoreWarnings);
         bool persistent = true;
         {
             SecretStoreBackend first;
@@ -71,19 +69,17 @@ private slots:
             first.write(QStringLiteral("email"), QStringLiteral("x@y.z"));
             persistent = first.persistent() || second.persistent();
         }
-        std::fflush(stderr);
-        ::dup2(saved, 2);
-        ::close(saved);
-        said = readAllOf(capture);
+        qInstallMessageHandler(g_testLog);
+        said = g_warned;
         QVERIFY(!persistent);
     }
 
-    void saysSoOnceOnTheErrorStream()
+    void warnsOnce()
     {
         QCOMPARE(said.count("no Secret Service is running"), 1);
         QVERIFY2(said.contains("in memory for this run only"), said.constData());
-        // Later backends say nothing more (the stream is ours again: nothing
-        // to catch, so only the count above shows it).
+        // Later backends say nothing more (the handler is the test log's
+        // again: nothing to catch, so only the count above shows it).
     }
 
     void valuesLiveInMemoryForTheRun()

@@ -317,7 +317,7 @@ private slots:
     void noNavigator()
     {
         QWidget lonely;
-        QTest::ignoreMessage(QtWarningMsg, "lumavex::ui::Modal: no navigator to open in");
+        QTest::ignoreMessage(QtWarningMsg, "no navigator to open the modal in");
         auto* d = new Dialog;
         QVERIFY(!test::run(d->open<int>(&lonely)).has_value());
     }

@@ -140,7 +140,7 @@ private slots:
     void failingRefresh()
     {
         Fixture f;
-        QTest::ignoreMessage(QtWarningMsg, "lumavex::ui::RefreshAction: the refresh failed: offline");
+        QTest::ignoreMessage(QtWarningMsg, "the refresh failed: offline");
         auto* refresh = new RefreshAction(f.page, []() -> QCoro::Task<> {
             throw std::runtime_error("offline");
             co_return;
