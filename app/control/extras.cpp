@@ -1,0 +1,149 @@
+#include "app/control/extras.h"
+
+#include "app/core/api.h"
+#include "app/shared/http.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace lumavex {
+
+namespace {
+
+// The endpoints in the order they are asked and their answers applied.
+namespace at {
+enum Endpoint : int {
+    scenes,
+    schedules,
+    energy,
+    update,
+    zones,
+    link,
+    userFx,
+    playlist,
+    layout,
+    features,
+    rules,
+    count
+};
+}
+
+constexpr std::array<const char*, at::count> kPaths = {
+    "/api/scenes",  "/api/schedules", "/api/energy", "/api/update",   "/api/zones", "/api/link",
+    "/api/fx/user", "/api/playlist",  "/api/layout", "/api/features", "/api/rules",
+};
+
+// The list under `key`, or null when the answer is null or the key is
+// missing or holds something else than a list.
+JsonPtr listUnder(const JsonPtr& answer, std::string_view key)
+{
+    if (!answer)
+        return nullptr;
+    const Json* list = json::getArray(*answer, key);
+    return list ? std::make_shared<Json>(*list) : nullptr;
+}
+
+// "sleep_left" as seconds; 0 when the answer is null or the key is missing,
+// not an integer or beyond what the field holds.
+int sleepLeftOf(const JsonPtr& answer)
+{
+    if (!answer)
+        return 0;
+    const auto v = json::getInt(*answer, "sleep_left");
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(*v);
+}
+
+} // namespace
+
+const JsonPtr& Extras::keep()
+{
+    static const JsonPtr marker = std::make_shared<Json>(Json::object());
+    return marker;
+}
+
+QCoro::Task<JsonPtr> Extras::_get(QString host, QString path)
+{
+    try {
+        auto request = Api::getJson(host, path);
+        Json answer = co_await std::move(request);
+        co_return std::make_shared<Json>(std::move(answer));
+    } catch (const ApiError& e) {
+        if (e.status() == 404)
+            co_return JsonPtr();
+        co_return keep();
+    } catch (...) {
+        co_return keep();
+    }
+}
+
+QCoro::Task<> Extras::load(QString host)
+{
+    const std::weak_ptr<int> life = m_life;
+
+    // All at once: each task starts its request as it is made.
+    std::vector<QCoro::Task<JsonPtr>> requests;
+    requests.reserve(at::count);
+    for (const char* path : kPaths)
+        requests.push_back(_get(host, QString::fromLatin1(path)));
+
+    std::array<JsonPtr, at::count> answers;
+    for (int i = 0; i < at::count; ++i)
+        answers[i] = co_await std::move(requests[i]);
+
+    if (life.expired())
+        co_return;
+
+    auto apply = [&answers](at::Endpoint e, JsonPtr& field) {
+        if (!isKeep(answers[e]))
+            field = answers[e];
+    };
+    if (!isKeep(answers[at::scenes]))
+        scenes = listUnder(answers[at::scenes], "scenes");
+    if (!isKeep(answers[at::schedules])) {
+        sleepLeft = sleepLeftOf(answers[at::schedules]);
+        schedules = listUnder(answers[at::schedules], "schedules");
+    }
+    apply(at::energy, energy);
+    apply(at::update, update);
+    apply(at::zones, zones);
+    apply(at::link, link);
+    apply(at::userFx, userFx);
+    apply(at::playlist, playlist);
+    apply(at::layout, layout);
+    if (!isKeep(answers[at::features])) {
+        const JsonPtr& answer = answers[at::features];
+        features = answer && json::find(*answer, "circadian_day_k") ? answer : nullptr;
+    }
+    apply(at::rules, rules);
+}
+
+QCoro::Task<JsonPtr> Extras::post(QString host, QString path, std::optional<Json> body)
+{
+    try {
+        const auto url = Api::url(host, path);
+        if (!url)
+            co_return JsonPtr();
+        http::Request request;
+        request.method = "POST";
+        request.url = *url;
+        if (body) {
+            request.header("Content-Type", "application/json");
+            request.body = json::dumpBytes(*body);
+        }
+        auto exchange = http::send(std::move(request), postTimeout);
+        const http::Response response = co_await std::move(exchange);
+        if (response.status != 200)
+            co_return JsonPtr();
+        auto answer = json::parse(response.body);
+        if (!answer || !answer->is_object())
+            co_return JsonPtr();
+        co_return std::make_shared<Json>(std::move(*answer));
+    } catch (...) {
+        co_return JsonPtr();
+    }
+}
+
+} // namespace lumavex
