@@ -1,5 +1,10 @@
+// The strip renderer: compiling a recipe, the frame loop, the animation
+// state, blending and colours. What each layer type draws is in
+// fx_engine_render_layers.cpp.
+
 #include "app/effects/fx_engine_render.h"
 
+#include "app/effects/fx_engine_render_common.h"
 #include "app/effects/fx_math.h"
 #include "app/shared/hex_color.h"
 
@@ -8,13 +13,10 @@
 namespace lumavex {
 
 using namespace fxmath;
+using namespace fxrender;
 using i64 = std::int64_t;
 
 namespace {
-
-enum Type { Fill, Rainbow, Blocks, Comet, Wave, Sparkle, Fire, Breathe, Noise };
-enum Blend { Over, Add, Mask, Max };
-enum Mode { Fixed, Palette, Current, Hues };
 
 template<std::size_t N>
 int indexOf(const std::string_view (&names)[N], std::string_view name)
@@ -23,25 +25,6 @@ int indexOf(const std::string_view (&names)[N], std::string_view name)
         if (names[i] == name)
             return static_cast<int>(i);
     return -1;
-}
-
-constexpr FxEngine::Col kBlack{0, 0, 0};
-constexpr FxEngine::Col kWhite{255, 255, 255};
-
-FxEngine::Col scaled(const FxEngine::Col& o, i64 a)
-{
-    return {scale(o.r, a), scale(o.g, a), scale(o.b, a)};
-}
-
-i64 brightest(const FxEngine::Col& o)
-{
-    return std::max({o.r, o.g, o.b});
-}
-
-// Cells of a fire layer: 16 at size 100, 64 at size 0.
-i64 fireCells(i64 size)
-{
-    return tdiv((100 - size) * 48, 99) + 16;
 }
 
 } // namespace
@@ -106,7 +89,7 @@ void FxEngine::update(const FxRecipe& recipe)
     m_fireAcc.clear();
     for (const Layer& l : m_layers) {
         if (l.type == Sparkle)
-            m_state.emplace_back(static_cast<std::size_t>(m_count) * 2, 0);
+            m_state.emplace_back(static_cast<std::size_t>(m_count) * kSparkleStride, 0);
         else if (l.type == Fire)
             m_state.emplace_back(64, 0);
         else
@@ -174,12 +157,13 @@ void FxEngine::_sparkleUpdate(std::size_t i, i64 m, i64 dt)
     const i64 d = tdiv(dt * 255, 3000 - 29 * l.fade) + 1;
     const i64 thr = l.amount * dt * 5;
     for (i64 j = 0; j < m; ++j) {
-        b[2 * j] = static_cast<std::uint8_t>(b[2 * j] > d ? b[2 * j] - d : 0);
+        const i64 k = kSparkleStride * j;
+        b[k] = static_cast<std::uint8_t>(b[k] > d ? b[k] - d : 0);
         _rnd();
         if (static_cast<i64>(m_seed % 1000000u) < thr) {
-            b[2 * j] = 255;
+            b[k] = 255;
             _rnd();
-            b[2 * j + 1] = static_cast<std::uint8_t>(m_seed & 255u);
+            b[k + 1] = static_cast<std::uint8_t>(m_seed & 255u);
         }
     }
 }
@@ -214,161 +198,6 @@ void FxEngine::_fireCellsStep(const Layer& l, std::uint8_t* c, i64 n)
         const i64 j = pmod(_rnd(), std::min<i64>(n, 7));
         const i64 y = _rnd();
         c[j] = static_cast<std::uint8_t>(std::min<i64>(255, c[j] + 160 + pmod(y, 96)));
-    }
-}
-
-void FxEngine::_draw(std::size_t i, i64 t, i64 u, const Col& cur, Col& o, i64& a) const
-{
-    const Layer& l = m_layers[i];
-    const i64 p = m_phase[i];
-    const i64 p16 = p >> 16;
-    switch (l.type) {
-    case Fill: {
-        const i64 pos = (l.mode == Palette || l.mode == Hues) ? ((t + p16) & 65535) : t;
-        o = _colorAt(l, pos, cur);
-        a = 255;
-        return;
-    }
-    case Rainbow: {
-        const i64 k = tdiv(l.amount, 20) + 1;
-        o = _hueRgb((t * k + p16) & 65535);
-        a = 255;
-        return;
-    }
-    case Blocks: {
-        const i64 paletteSize = std::max<i64>(static_cast<i64>(m_palette.size()), 1);
-        const i64 K = l.mode == Palette ? paletteSize : (l.mode == Hues ? 6 : 2);
-        const i64 q = std::max<i64>(tdiv(100, l.size), 1);
-        const i64 D = tdiv(K + q - 1, K);
-        const i64 g = u32(((t + p16) & 65535) * K * D);
-        const i64 b = g >> 16;
-        const i64 f = g & 65535;
-        Col x[2];
-        for (int k = 0; k < 2; ++k) {
-            const i64 v = pmod(b + k, K);
-            if (l.mode == Palette)
-                x[k] = _paletteEntry(v);
-            else if (l.mode == Hues)
-                x[k] = _hueRgb(tdiv(v * 65536, K) & 65535);
-            else if (v == 0)
-                x[k] = l.mode == Fixed ? l.fixed : cur;
-            else
-                x[k] = kBlack;
-        }
-        const i64 e = tdiv(l.fade * 65536, 100);
-        if (e != 0 && f > 65535 - e)
-            o = _lerpRgb(x[0], x[1], tdiv((f - (65535 - e)) * 255, e) & 255);
-        else
-            o = x[0];
-        a = 255;
-        return;
-    }
-    case Comet: {
-        const i64 heads = tdiv(l.amount, 20) + 1;
-        const i64 tail = tdiv(l.size * 65536, 100);
-        const bool fwd = l.speed >= 0;
-        i64 best = 0, bestPos = 0, bestK = 0;
-        for (i64 k = 0; k < heads; ++k) {
-            const i64 h = (tdiv(k * 65536, heads) + p16) & 65535;
-            i64 hp, d;
-            if (l.bounce) {
-                const bool first = h < 32768;
-                hp = (first ? 2 * h : 2 * (65535 - h)) & 65535;
-                d = first == fwd ? hp - t : t - hp;
-                if (d < 0)
-                    continue;
-            } else {
-                hp = h;
-                d = fwd ? ((h - t) & 65535) : ((t - h) & 65535);
-            }
-            if (d < tail) {
-                const i64 v = tdiv(d * 255, tail);
-                const i64 br = tdiv((255 - v) * (255 - v), 255);
-                if (br > best) {
-                    best = br;
-                    bestPos = hp;
-                    bestK = k;
-                }
-            }
-        }
-        if (best == 0) {
-            o = kBlack;
-            a = 0;
-            return;
-        }
-        o = scaled(l.mode == Palette ? _paletteEntry(bestK) : _colorAt(l, bestPos, cur), best);
-        a = best;
-        return;
-    }
-    case Wave: {
-        const i64 k = std::max<i64>(tdiv(100, l.size), 1);
-        const i64 w = sine(((t * k - p16) & 65535) >> 8);
-        a = (255 - tdiv(l.amount * (255 - w), 100)) & 255;
-        o = scaled(_colorAt(l, t, cur), a);
-        return;
-    }
-    case Sparkle: {
-        const std::uint8_t* b = m_state[i].data();
-        const i64 v = b[2 * u];
-        a = (v * (v + 1)) >> 8;
-        if (a == 0) {
-            o = kBlack;
-            return;
-        }
-        const i64 h = b[2 * u + 1];
-        if (l.mode == Palette)
-            o = _paletteEntry(h);
-        else if (l.mode == Hues)
-            o = _hueRgb((h << 8) & 65535);
-        else
-            o = _colorAt(l, t, cur);
-        o = scaled(o, a);
-        return;
-    }
-    case Fire: {
-        const std::uint8_t* cells = m_state[i].data();
-        const i64 pos = l.speed < 0 ? 65535 - t : t;
-        const i64 n = fireCells(l.size);
-        const i64 h = (pos * (n - 1)) >> 8;
-        const i64 c = h >> 8;
-        const i64 heat = c + 1 < n ? lerp(cells[c], cells[c + 1], h & 255) : cells[c];
-        o = _heatRgb(l, heat, cur);
-        a = brightest(o);
-        return;
-    }
-    case Breathe: {
-        const i64 lo = tdiv(l.fade * 255, 100) & 255;
-        const i64 w = sine(p16 >> 8);
-        const i64 k = (lo + tdiv((255 - lo) * w, 255)) & 255;
-        o = scaled(_colorAt(l, p16, cur), k);
-        a = 255;
-        return;
-    }
-    case Noise: {
-        const i64 g = tdiv(100 - l.size, 5) + 2;
-        const i64 x = u32(((t * g) >> 8) + ((p * g) >> 24));
-        const i64 y = p >> 22;
-        const std::uint32_t sd = u32(static_cast<i64>(i) * 1000003);
-        const i64 k1 = _vnoise(x, y, g, 4, sd);
-        const i64 k2 = _vnoise(u32(2 * x), 2 * y, 2 * g, 8, u32(static_cast<i64>(sd) + 77777));
-        const i64 v = clampI(tdiv((tdiv(2 * k1 + k2, 3) - 128) * (l.amount + 25), 25) + 128, 0, 255);
-        if (l.mode == Palette) {
-            o = _paletteAt(v * 257, false);
-            a = 255;
-        } else if (l.mode == Hues) {
-            o = _hueRgb((v << 8) & 65535);
-            a = 255;
-        } else {
-            const i64 lo = tdiv(l.fade * 255, 100) & 255;
-            a = (lo + tdiv((255 - lo) * v, 255)) & 255;
-            o = scaled(_colorAt(l, t, cur), a);
-        }
-        return;
-    }
-    default:
-        o = kBlack;
-        a = 0;
-        return;
     }
 }
 

@@ -89,7 +89,22 @@ private:
     void _fireAdvance(std::size_t i, std::int64_t dt);
     void _fireCellsStep(const Layer& l, std::uint8_t* c, std::int64_t n);
 
+    // What layer i draws at the LED at position t, index u: its colour o and
+    // coverage a (0..255). One function per layer type does the drawing; p is
+    // the layer's phase, p16 its top 16 bits as a position.
     void _draw(std::size_t i, std::int64_t t, std::int64_t u, const Col& cur, Col& o, std::int64_t& a) const;
+    void _drawFill(const Layer& l, std::int64_t t, std::int64_t p16, const Col& cur, Col& o, std::int64_t& a) const;
+    static void _drawRainbow(const Layer& l, std::int64_t t, std::int64_t p16, Col& o, std::int64_t& a);
+    void _drawBlocks(const Layer& l, std::int64_t t, std::int64_t p16, const Col& cur, Col& o, std::int64_t& a) const;
+    void _drawComet(const Layer& l, std::int64_t t, std::int64_t p16, const Col& cur, Col& o, std::int64_t& a) const;
+    void _drawWave(const Layer& l, std::int64_t t, std::int64_t p16, const Col& cur, Col& o, std::int64_t& a) const;
+    void _drawSparkle(const Layer& l, const std::uint8_t* state, std::int64_t t, std::int64_t u, const Col& cur, Col& o,
+                      std::int64_t& a) const;
+    void _drawFire(const Layer& l, const std::uint8_t* cells, std::int64_t t, const Col& cur, Col& o,
+                   std::int64_t& a) const;
+    void _drawBreathe(const Layer& l, std::int64_t p16, const Col& cur, Col& o, std::int64_t& a) const;
+    void _drawNoise(const Layer& l, std::size_t i, std::int64_t t, std::int64_t p, const Col& cur, Col& o,
+                    std::int64_t& a) const;
     void _blend(std::size_t led, const Layer& l, const Col& o, std::int64_t a, std::int64_t op);
 
     Col _paletteEntry(std::int64_t index) const;

@@ -95,7 +95,7 @@ DeviceListPageState::~DeviceListPageState() = default;
 
 bool DeviceListPageState::shown() const
 {
-    return !m_disposed && ui::ScreenGuard(const_cast<DeviceListPageState*>(this)).shown();
+    return ui::ScreenGuard(const_cast<DeviceListPageState*>(this)).shown();
 }
 
 void DeviceListPageState::redraw()
@@ -162,7 +162,7 @@ QCoro::Task<> DeviceListPageState::loadCloudThenRefresh()
     } catch (const std::exception&) {
         // A sign-in that cannot be read is no sign-in.
     }
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     _refreshAll();
 }
@@ -188,10 +188,10 @@ QCoro::Task<> DeviceListPageState::_loadManual()
         co_await m_services.cloud->load();
     } catch (const std::exception&) {
     }
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     co_await _loadPlaces();
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     redraw();
     co_await _refreshAll();
@@ -214,7 +214,7 @@ QCoro::Task<> DeviceListPageState::_askSeen(QStringList hosts)
         probes.push_back(probeSeen(host));
     auto probing = allOf(std::move(probes));
     co_await std::move(probing);
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     co_await _rememberSeen();
 }
@@ -225,7 +225,7 @@ QCoro::Task<> DeviceListPageState::probeSeen(QString host)
     DevicePtr device = newController(host);
     auto refreshing = Api::refresh(device);
     co_await std::move(refreshing);
-    if (!alive || m_disposed || !device->online || _devices.contains(host))
+    if (!alive || !device->online || _devices.contains(host))
         co_return;
     _devices.insert(host, device);
     _dropMoved(device);
@@ -256,7 +256,7 @@ QCoro::Task<> DeviceListPageState::_startDiscovery()
             co_await old->stop();
         } catch (const std::exception&) {
         }
-        if (!alive || m_disposed)
+        if (!alive)
             co_return;
     }
     setState([&] { _searching = true; });
@@ -264,7 +264,7 @@ QCoro::Task<> DeviceListPageState::_startDiscovery()
     try {
         auto starting = browse(QString::fromLatin1(kOwnService));
         std::unique_ptr<DnssdBrowse> own = co_await std::move(starting);
-        if (!alive || m_disposed)
+        if (!alive)
             co_return; // dropping it stops it
         if (own) {
             own->addListener([self](const DnssdService& service, DnssdStatus status) {
@@ -276,7 +276,7 @@ QCoro::Task<> DeviceListPageState::_startDiscovery()
     } catch (const std::exception&) {
         // No DNS-SD here: the multicast searches and the listener still find controllers.
     }
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
 
     _askLan(true);
@@ -285,12 +285,12 @@ QCoro::Task<> DeviceListPageState::_startDiscovery()
         if (_espDiscovery) {
             std::unique_ptr<DnssdBrowse> old = std::move(_espDiscovery);
             co_await old->stop();
-            if (!alive || m_disposed)
+            if (!alive)
                 co_return;
         }
         auto starting = browse(QString::fromLatin1(kEspService));
         std::unique_ptr<DnssdBrowse> esp = co_await std::move(starting);
-        if (!alive || m_disposed)
+        if (!alive)
             co_return;
         if (esp) {
             esp->addListener([self](const DnssdService& service, DnssdStatus status) {
@@ -301,7 +301,7 @@ QCoro::Task<> DeviceListPageState::_startDiscovery()
         }
     } catch (const std::exception&) {
     }
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
 
     searchingWindow();
@@ -349,7 +349,7 @@ QCoro::Task<> DeviceListPageState::refreshFound(DevicePtr device)
     const ui::ScreenGuard alive(this);
     auto refreshing = Api::refresh(device);
     co_await std::move(refreshing);
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     _dropMoved(device);
     redraw();
@@ -376,7 +376,7 @@ QCoro::Task<> DeviceListPageState::refreshEsp(EspHomeDevicePtr device)
     const ui::ScreenGuard alive(this);
     auto refreshing = EspHomeDevice::refresh(device);
     co_await std::move(refreshing);
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     redraw();
 }
@@ -423,7 +423,7 @@ QCoro::Task<> DeviceListPageState::refreshHeard(DevicePtr device)
     const ui::ScreenGuard alive(this);
     auto refreshing = Api::refresh(device);
     co_await std::move(refreshing);
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     _dropMoved(device);
     redraw();
@@ -484,7 +484,7 @@ QCoro::Task<> DeviceListPageState::_listen()
         listener = co_await std::move(starting);
     } catch (const std::exception&) {
     }
-    if (!alive || m_disposed) {
+    if (!alive) {
         // The screen went while the listener started.
         if (listener)
             listener->close();
@@ -503,7 +503,7 @@ QCoro::Task<> DeviceListPageState::_checkUpdate()
         offer = co_await updates->forBanner();
     } catch (const std::exception&) {
     }
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     const auto versionOf = [](const std::optional<AppUpdateOffer>& u) {
         return u ? std::optional<QString>(u->version) : std::nullopt;
@@ -534,7 +534,7 @@ QCoro::Task<> DeviceListPageState::_refreshAll()
         auto working = allOf(std::move(work));
         co_await std::move(working);
     }
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
 
     DevicePtr first;
@@ -549,7 +549,7 @@ QCoro::Task<> DeviceListPageState::_refreshAll()
         auto scenesAsked = Api::homeScenes(first->host);
         std::vector<Peer> peers = co_await std::move(peersAsked);
         std::vector<HomeScene> scenes = co_await std::move(scenesAsked);
-        if (!alive || m_disposed)
+        if (!alive)
             co_return;
         _peers = std::move(peers);
         _homeScenes = std::move(scenes);
@@ -568,7 +568,7 @@ QCoro::Task<> DeviceListPageState::_refreshAll()
             work.push_back(WledLight::refresh(light));
         auto working = allOf(std::move(work));
         co_await std::move(working);
-        if (!alive || m_disposed)
+        if (!alive)
             co_return;
     }
 
@@ -580,7 +580,7 @@ QCoro::Task<> DeviceListPageState::_refreshAll()
             lights = CloudLight::expand(co_await cloud->lights());
         } catch (const std::exception&) {
         }
-        if (!alive || m_disposed)
+        if (!alive)
             co_return;
         if (lights)
             _cloudLights = std::move(*lights);
@@ -589,12 +589,12 @@ QCoro::Task<> DeviceListPageState::_refreshAll()
     }
 
     co_await _loadPlaces();
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     _learnPlace();
     _syncNames();
     co_await _rememberSeen();
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     redraw();
 }
@@ -636,7 +636,7 @@ QCoro::Task<> DeviceListPageState::_onPull()
 {
     const ui::ScreenGuard alive(this);
     co_await _startDiscovery();
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     co_await _refreshAll();
 }
@@ -649,7 +649,7 @@ QCoro::Task<> DeviceListPageState::_loadPlaces()
         co_await places->load();
     } catch (const std::exception&) {
     }
-    if (alive && !m_disposed)
+    if (alive)
         _placesLoaded = true;
 }
 
@@ -695,7 +695,7 @@ QCoro::Task<bool> DeviceListPageState::_addManual(QString host)
     entry->manual = true;
     auto refreshing = Api::refresh(entry);
     co_await std::move(refreshing);
-    if (!alive || m_disposed)
+    if (!alive)
         co_return entry->online;
     co_await _saveManual();
     co_return entry->online;

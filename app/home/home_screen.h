@@ -16,6 +16,7 @@
 #include "app/core/cloud_light.h"
 #include "app/home/home_services.h"
 #include "app/ui/page.h"
+#include "app/ui/screen_guard.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -131,7 +132,9 @@ private:
     DeviceListPageState* m_state;
 };
 
-class DeviceListPageState : public QObject {
+// Its work checks a ui::ScreenGuard of the state after every co_await: the
+// guard is false once the state is gone, disposed, or its page is closed.
+class DeviceListPageState : public QObject, public ui::Disposable {
     Q_OBJECT
 public:
     // The timings of the screen's work.
@@ -153,6 +156,7 @@ public:
     // Stops the timers, the listener and the browses; work under way ends
     // without touching the view.
     void dispose();
+    bool isDisposed() const override { return m_disposed; }
     // Updates the view from the state as it is now.
     void build();
 
@@ -218,6 +222,7 @@ public:
         redraw();
     }
     void redraw();
+    // Not disposed, and its page is still shown.
     bool shown() const;
 
 signals:

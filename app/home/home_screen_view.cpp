@@ -167,11 +167,11 @@ QCoro::Task<> DeviceListPageState::_addByAddress()
     question.maxLength = 255;
     auto asking = ui::askText(m_page, question);
     const std::optional<QString> host = co_await std::move(asking);
-    if (!alive || m_disposed || !host)
+    if (!alive || !host)
         co_return;
     auto adding = _addManual(*host);
     const bool answered = co_await std::move(adding);
-    if (!alive || m_disposed)
+    if (!alive)
         co_return;
     redraw();
     if (!answered)

@@ -13,6 +13,8 @@ bool ScreenGuard::shown() const
     for (QObject* o = m_object; o; o = o->parent()) {
         if (auto* page = qobject_cast<Page*>(o))
             return !page->isDisposed();
+        if (auto* part = dynamic_cast<const Disposable*>(o); part && part->isDisposed())
+            return false;
     }
     return true;
 }

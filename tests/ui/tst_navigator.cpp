@@ -47,6 +47,14 @@ public:
     }
 };
 
+// A state object that is disposed on its own, as a screen's state is.
+class DisposableState : public QObject, public Disposable {
+public:
+    using QObject::QObject;
+    bool disposed = false;
+    bool isDisposed() const override { return disposed; }
+};
+
 struct Fixture {
     Navigator nav;
     Page* root = new Page;
@@ -198,6 +206,31 @@ private slots:
         test::run(std::move(task));
         QTRY_VERIFY(!alive);
         QVERIFY(!shownPage);
+    }
+
+    // A state disposed before its page fails its guards and those of what
+    // it holds; the page's own guard and a sibling's still hold.
+    void disposedStateFailsGuard()
+    {
+        Fixture f;
+        auto* page = new Page;
+        auto task = f.nav.push(page);
+        auto* state = new DisposableState(page);
+        auto* part = new QObject(state);
+        const ScreenGuard shownState(state);
+        const ScreenGuard shownPart(part);
+        const ScreenGuard shownPage(page);
+        const ScreenGuard shownSibling(new QObject(page));
+        QVERIFY(shownState && shownPart);
+        state->disposed = true;
+        QVERIFY(!shownState);
+        QVERIFY(!shownPart);
+        QVERIFY(shownPage && shownSibling);
+        delete state;
+        QVERIFY(!shownState && !shownPart);
+        page->pop();
+        QVERIFY(!shownPage && !shownSibling);
+        test::run(std::move(task));
     }
 
     // A coroutine of a screen that awaits a page checks its guard afterwards.
