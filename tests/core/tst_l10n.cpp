@@ -157,7 +157,9 @@ class TestL10n : public QObject {
 private slots:
     void tableHasTheKeysInOrder()
     {
-        QFile list(QFINDTESTDATA("data/l10n_keys.txt"));
+        // From the source tree the runner names: a compiler cache that rewrites
+        // source paths as relative ones would send QFINDTESTDATA astray.
+        QFile list(sourceDir() + QStringLiteral("/tests/core/data/l10n_keys.txt"));
         QVERIFY2(list.open(QIODevice::ReadOnly), "data/l10n_keys.txt is missing");
         QStringList keys = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(keys.size(), 825);
