@@ -183,7 +183,7 @@ struct HostFixture {
     // Every event that arrived on the PCM channel, decoded.
     QList<engine::Event> pcmEvents;
 
-    // `scripted` false: the system's own sources (none on this system yet).
+    // `scripted` false: the system's own sources.
     bool create(QStringList arguments = {}, bool scripted = true, QString library = QStringLiteral(TEST_APP_MODULE))
     {
         EngineProject project{library, arguments, hasTraySwitch(arguments)};
