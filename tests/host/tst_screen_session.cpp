@@ -209,8 +209,7 @@ private slots:
         std::uint8_t out[8] = {};
         boxReduceBgra(src, 20, 5, 2, 1, out);
         const std::uint8_t want[] = {1, 11, 101, 255, 241, 0, 0, 255};
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out), 8),
-                 QByteArray(reinterpret_cast<const char*>(want), 8));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out), 8), QByteArray(reinterpret_cast<const char*>(want), 8));
 
         const std::uint8_t bgra[] = {1, 2, 3, 4, 5, 6, 7, 8, 0xee, 0xee, 0xee, 0xee, 9, 10, 11, 12, 13, 14, 15, 16};
         QByteArray rgb("leftover bytes of an older picture");

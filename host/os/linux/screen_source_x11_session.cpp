@@ -176,8 +176,8 @@ public:
             return false;
         }
         const xcb_shm_seg_t segment = xcb_generate_id(m_connection);
-        xcb_generic_error_t* error
-            = xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, segment, shmId, 0));
+        xcb_generic_error_t* error =
+            xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, segment, shmId, 0));
         // Once the server holds it (or failed to), the segment goes with the
         // last detach: nothing is left behind if this process dies.
         shmctl(shmId, IPC_RMID, nullptr);
@@ -225,8 +225,8 @@ private:
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_connection, &xcb_shm_id);
         if (!ext || !ext->present)
             return false;
-        xcb_shm_query_version_reply_t* reply
-            = xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr);
+        xcb_shm_query_version_reply_t* reply =
+            xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr);
         const bool ok = reply != nullptr;
         std::free(reply);
         return ok;
