@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace lumavex {
 
@@ -38,22 +39,34 @@ void boxReduceBgra(const std::uint8_t* src, int stride, int width, int height, i
     const int outHeight = height >> level;
     const std::uint32_t half = (1u << (2 * level)) >> 1;
     const int shift = 2 * level;
+    // Sums of one output row, read row by row from the source so that the
+    // picture is walked in memory order. Kept per thread: no allocation per
+    // frame once the size is stable.
+    thread_local std::vector<std::uint32_t> sums;
+    sums.resize(static_cast<std::size_t>(outWidth) * 3);
     for (int oy = 0; oy < outHeight; ++oy) {
-        const std::uint8_t* rows = src + static_cast<std::ptrdiff_t>(oy) * n * stride;
-        std::uint8_t* d = out + static_cast<std::ptrdiff_t>(oy) * outWidth * 4;
-        for (int ox = 0; ox < outWidth; ++ox, d += 4) {
-            std::uint32_t b = 0, g = 0, r = 0;
-            for (int y = 0; y < n; ++y) {
-                const std::uint8_t* s = rows + static_cast<std::ptrdiff_t>(y) * stride + ox * n * 4;
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int y = 0; y < n; ++y) {
+            const std::uint8_t* s = src + (static_cast<std::ptrdiff_t>(oy) * n + y) * stride;
+            std::uint32_t* sum = sums.data();
+            for (int ox = 0; ox < outWidth; ++ox, sum += 3) {
+                std::uint32_t b = 0, g = 0, r = 0;
                 for (int x = 0; x < n; ++x, s += 4) {
                     b += s[0];
                     g += s[1];
                     r += s[2];
                 }
+                sum[0] += b;
+                sum[1] += g;
+                sum[2] += r;
             }
-            d[0] = static_cast<std::uint8_t>((b + half) >> shift);
-            d[1] = static_cast<std::uint8_t>((g + half) >> shift);
-            d[2] = static_cast<std::uint8_t>((r + half) >> shift);
+        }
+        std::uint8_t* d = out + static_cast<std::ptrdiff_t>(oy) * outWidth * 4;
+        const std::uint32_t* sum = sums.data();
+        for (int ox = 0; ox < outWidth; ++ox, sum += 3, d += 4) {
+            d[0] = static_cast<std::uint8_t>((sum[0] + half) >> shift);
+            d[1] = static_cast<std::uint8_t>((sum[1] + half) >> shift);
+            d[2] = static_cast<std::uint8_t>((sum[2] + half) >> shift);
             d[3] = 255;
         }
     }

@@ -28,8 +28,8 @@ float sampleAt(const std::uint8_t* p, os::MixKind kind)
         return static_cast<float>(v) * (1.0f / 8388608.0f);
     }
     case os::MixKind::Int32: {
-        const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-            | std::uint32_t(p[3]) << 24;
+        const std::uint32_t u =
+            std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
         return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u)) * (1.0 / 2147483648.0));
     }
     }
@@ -131,8 +131,8 @@ bool runLoopbackSession(os::LoopbackStream& stream, os::SoundSink& sink, const N
     }
     PcmResampler resampler(format.rate, sink);
     // Silence for a gap is capped at what the PCM queue holds, in source frames.
-    const std::uint64_t gapCap
-        = (static_cast<std::uint64_t>(kGapCapSamples) * static_cast<std::uint64_t>(format.rate) + kPcmRate - 1)
+    const std::uint64_t gapCap =
+        (static_cast<std::uint64_t>(kGapCapSamples) * static_cast<std::uint64_t>(format.rate) + kPcmRate - 1)
         / kPcmRate;
     std::int64_t lastData = now();
     std::int64_t lastCheck = lastData;

@@ -18,7 +18,8 @@ public:
     PulseServer()
     {
         if (m_dir.isValid())
-            QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(m_dir.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     ~PulseServer() { stop(); }
 
@@ -99,11 +100,11 @@ public:
     {
         const QString file = m_dir.filePath(QStringLiteral("sine%1.wav").arg(seconds));
         if (!QFile::exists(file))
-            run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                        QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                        QStringLiteral("16"), file, QStringLiteral("synth"), QString::number(seconds),
-                                        QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("vol"),
-                                        QStringLiteral("0.5")});
+            run(QStringLiteral("sox"),
+                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                 QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), file, QStringLiteral("synth"),
+                 QString::number(seconds), QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("vol"),
+                 QStringLiteral("0.5")});
         return QFile::exists(file) ? file : QString();
     }
 

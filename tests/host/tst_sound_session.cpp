@@ -176,8 +176,8 @@ private slots:
         a.Resample(input.data(), input.size());
         QVERIFY(whole.blocks >= 17);
 
-        for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(480),
-                                        std::size_t(1023), std::size_t(4096)}) {
+        for (const std::size_t piece :
+             {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(480), std::size_t(1023), std::size_t(4096)}) {
             Collect split;
             PcmResampler b(48000, split);
             for (std::size_t at = 0; at < input.size(); at += piece)
