@@ -152,9 +152,11 @@ private slots:
     // and captured again when it comes back.
     void deadDisplayRecovers()
     {
+        // A fixed number of its own, so that the same display can come back.
+        const int number = XvfbServer::freeHighNumber();
+        QVERIFY(number > 0);
         XvfbServer own;
-        QVERIFY2(own.start(320, 200), qPrintable(own.why()));
-        const int number = own.number();
+        QVERIFY2(own.start(320, 200, number), qPrintable(own.why()));
         const QByteArray before = qgetenv("DISPLAY");
         qputenv("DISPLAY", own.display().toLatin1());
         std::unique_ptr<os::ScreenSource> source = os::createScreenSource();

@@ -2,6 +2,7 @@
 // A private Xvfb for capture tests, started and stopped by PID, with the
 // raw drawing the tests need: a fullscreen window painted in blocks.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -57,6 +58,12 @@ public:
                     }
                 }
             } else if (canConnect(number)) {
+                // Someone else's server would answer as well: ours must still run.
+                QThread::msleep(100);
+                if (m_process.state() != QProcess::Running) {
+                    m_why = QStringLiteral("display :%1 is taken").arg(number);
+                    return false;
+                }
                 m_number = number;
                 return true;
             }
@@ -81,6 +88,16 @@ public:
     int number() const { return m_number; }
     QString display() const { return QStringLiteral(":%1").arg(m_number); }
     QString why() const { return m_why; }
+
+    // A display number away from the low ones that -displayfd hands out,
+    // unused at the moment.
+    static int freeHighNumber()
+    {
+        for (int n = 600 + int(QCoreApplication::applicationPid() % 300); n < 1200; ++n)
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) && !canConnect(n))
+                return n;
+        return -1;
+    }
 
     static bool canConnect(int number)
     {

@@ -99,7 +99,12 @@ public:
         // A changed screen layout ends the session: the next one finds the
         // monitor anew.
         xcb_randr_select_input(m_connection, m_root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
-        xcb_flush(m_connection);
+        // The server may report the whole root as damaged at first; the first
+        // grab shows it anyway, so that report is cleared and dropped.
+        xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        bool any = false, changed = false, lost = false;
+        drain(any, changed, lost);
         m_first = true;
         return QString();
     }
