@@ -6,6 +6,7 @@
 #include "host/screen_capture.h"
 #include "tests/host/xvfb_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -63,6 +64,11 @@ struct RecordingSink final : os::CaptureSink {
     {
         std::lock_guard lock(mutex);
         return frames;
+    }
+    QList<QString> errorList()
+    {
+        std::lock_guard lock(mutex);
+        return errors;
     }
     QString lastError()
     {
@@ -146,6 +152,35 @@ private slots:
         QCOMPARE(frame->rgb.left(3), QByteArray("\xff\x00\x00", 3));
         capture.Stop();
         QCOMPARE(capture.LastError(), QString());
+    }
+
+    // A server without MIT-SHM or DAMAGE cannot be duplicated; the failed
+    // openings, one a second, leave no connection behind.
+    void missingExtension_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("no DAMAGE") << QStringLiteral("DAMAGE");
+        QTest::newRow("no MIT-SHM") << QStringLiteral("MIT-SHM");
+    }
+    void missingExtension()
+    {
+        QFETCH(QString, extension);
+        XvfbServer own;
+        QVERIFY2(own.start(320, 200, -1, QStringLiteral("-extension ") + extension), qPrintable(own.why()));
+        const QByteArray before = qgetenv("DISPLAY");
+        qputenv("DISPLAY", own.display().toLatin1());
+        std::unique_ptr<os::ScreenSource> source = os::createScreenSource();
+        const qsizetype fds = QDir(QStringLiteral("/proc/self/fd")).count();
+        RecordingSink sink;
+        std::thread loop([&] { source->runDisplay(QString(), sink); });
+        QTRY_COMPARE(sink.lastError(), QStringLiteral("no_duplication"));
+        QTRY_VERIFY_WITH_TIMEOUT(sink.errorList().size() >= 3, 4000);
+        QVERIFY(QDir(QStringLiteral("/proc/self/fd")).count() <= fds + 1);
+        sink.go.store(false);
+        loop.join();
+        QCOMPARE(sink.frameCount(), 0);
+        QCOMPARE(QDir(QStringLiteral("/proc/self/fd")).count(), fds);
+        qputenv("DISPLAY", before);
     }
 
     // A display that dies is reported as "no_graphics" about once a second

@@ -21,9 +21,10 @@ class XvfbServer {
 public:
     ~XvfbServer() { stop(); }
 
-    // Starts Xvfb on a free display (`number` < 0) or on `:number`; false
-    // with `why` set when it cannot.
-    bool start(int width, int height, int number = -1)
+    // Starts Xvfb on a free display (`number` < 0) or on `:number`, with
+    // `extra` arguments (such as "-extension DAMAGE"); false with `why` set
+    // when it cannot.
+    bool start(int width, int height, int number = -1, const QString& extra = QString())
     {
         stop();
         if (!m_dir.isValid()) {
@@ -35,8 +36,9 @@ public:
         const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
         // With a fixed number, readiness is a successful connection.
         const QString script = number < 0
-            ? QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1 -nolisten tcp -noreset 3>'%2'").arg(screen, file)
-            : QStringLiteral("exec Xvfb :%1 -screen 0 %2 -nolisten tcp -noreset").arg(number).arg(screen);
+            ? QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1 -nolisten tcp -noreset %2 3>'%3'")
+                  .arg(screen, extra, file)
+            : QStringLiteral("exec Xvfb :%1 -screen 0 %2 -nolisten tcp -noreset %3").arg(number).arg(screen, extra);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
         if (!m_process.waitForStarted(5000)) {
