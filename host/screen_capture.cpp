@@ -61,6 +61,15 @@ QList<os::CaptureDeviceEntry> ScreenCapture::ListCaptureDevices()
 
 void ScreenCapture::publish(QByteArray& rgb, int width, int height, int rotation)
 {
+    // The slot holds exactly width × height × 3 bytes: a picture short of
+    // that is not published, and bytes beyond it are not handed on.
+    if (width <= 0 || height <= 0)
+        return;
+    const qsizetype bytes = static_cast<qsizetype>(width) * height * 3;
+    if (rgb.size() < bytes)
+        return;
+    if (rgb.size() > bytes)
+        rgb.truncate(bytes);
     std::lock_guard lock(m_mutex);
     m_rgb.swap(rgb);
     m_width = width;

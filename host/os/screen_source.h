@@ -22,7 +22,9 @@ public:
     virtual int fps() const = 0;
     // Publishes `rgb` (width × height × 3 bytes, R, G, B, rows top to bottom)
     // as the latest frame by swapping it into the slot; `rgb` then holds the
-    // previous picture, for reuse. The sequence number counts up by one.
+    // previous picture, for reuse. The sequence number counts up by one. A
+    // picture shorter than width × height × 3 bytes is not published; bytes
+    // beyond that are dropped.
     virtual void publish(QByteArray& rgb, int width, int height, int rotation) = 0;
     // Sets the last error code ("" for none).
     virtual void setError(const QString& code) = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Test gear for the program's window: scripted capture sources behind the
-// workers' interfaces (no display or sound capture can be driven from a test
-// here), and the application's end of the channels.
+// workers' interfaces (the real X11 and PulseAudio backends have tests of
+// their own), and the application's end of the channels.
 
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
@@ -183,7 +183,7 @@ struct HostFixture {
     // Every event that arrived on the PCM channel, decoded.
     QList<engine::Event> pcmEvents;
 
-    // `scripted` false: the system's own sources (none on this system yet).
+    // `scripted` false: the system's own sources.
     bool create(QStringList arguments = {}, bool scripted = true, QString library = QStringLiteral(TEST_APP_MODULE))
     {
         EngineProject project{library, arguments, hasTraySwitch(arguments)};

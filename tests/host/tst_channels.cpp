@@ -131,6 +131,22 @@ private slots:
         QCOMPARE(f.screenScript->read(&ScriptedScreen::Script::lastId), QStringLiteral("cap:"));
     }
 
+    // The slot takes exactly w × h × 3 bytes: more are cut off, fewer (or no
+    // size at all) publish nothing.
+    void frameTakesOnlyThePicture()
+    {
+        HostFixture f;
+        QVERIFY(f.create());
+        QVERIFY(f.callScreen("start", ValueMap{{"fps", 30}, {"screen", ""}}).isSuccess());
+        f.screenScript->publish({rgbOf(2, 2, 'a'), 2, 1, 0});
+        f.screenScript->publish({rgbOf(2, 1, 'b').chopped(1), 2, 1, 0});
+        f.screenScript->publish({rgbOf(2, 1, 'c'), 0, 1, 0});
+        QTRY_COMPARE(f.screenScript->read(&ScriptedScreen::Script::published), 3);
+        const Value frame = f.callScreen("frame", ValueMap{{"seq", 0}}).value();
+        QCOMPARE(frame["rgb"], Value(rgbOf(2, 1, 'a')));
+        QCOMPARE(frame["seq"], Value::int64(1));
+    }
+
     // "frame" answers the latest frame unless the caller already has its seq.
     void frameBySeq()
     {
@@ -203,11 +219,18 @@ private slots:
         QCOMPARE(f.callScreen("screens").value(), expected);
     }
 
-    // This system has no capture backend yet: the capture publishes nothing.
+    // Without a display name there is no screen source: the capture publishes
+    // nothing and reports no error. Listening without a sound server is no
+    // failure either.
     void withoutCaptureBackend()
     {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
         HostFixture f;
-        QVERIFY(f.create({}, false));
+        const bool created = f.create({}, false);
+        if (!display.isEmpty())
+            qputenv("DISPLAY", display);
+        QVERIFY(created);
         QCOMPARE(f.callScreen("screens").value(), Value(ValueList{}));
         QVERIFY(f.callScreen("start", ValueMap{{"fps", 30}, {"screen", ""}}).isSuccess());
         QCOMPARE(f.callScreen("frame", ValueMap{{"seq", 0}}).value(), Value());
