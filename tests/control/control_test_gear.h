@@ -1,0 +1,105 @@
+#pragma once
+// Test gear for the control page: a clock that moves only when the test says
+// so. Each timer that falls due meanwhile fires in time order, and the event
+// loop runs after each so that the work it started can go on.
+
+#include "app/control/control_clock.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace lumavex::test {
+
+class ManualControlClock : public ControlClock {
+public:
+    std::chrono::milliseconds at{0};
+
+    std::chrono::milliseconds now() const override { return at; }
+    std::unique_ptr<ControlTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
+    {
+        return add(interval, true, std::move(tick));
+    }
+    std::unique_ptr<ControlTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
+    {
+        return add(delay, false, std::move(done));
+    }
+
+    void advance(std::chrono::milliseconds by)
+    {
+        const auto end = at + by;
+        for (;;) {
+            std::erase_if(m_entries, [](const auto& e) { return !e->alive; });
+            auto next = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+                return a->due != b->due ? a->due < b->due : a->seq < b->seq;
+            });
+            if (next == m_entries.end() || (*next)->due > end)
+                break;
+            std::shared_ptr<Entry> e = *next;
+            at = e->due;
+            if (e->periodic)
+                e->due += e->interval;
+            else
+                e->alive = false;
+            const auto fire = e->fire;
+            fire();
+            settle();
+        }
+        at = end;
+        settle();
+    }
+
+    // One-shot timers still running (the poll not counted).
+    int pendingOnce() const
+    {
+        return int(
+            std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->alive && !e->periodic; }));
+    }
+    int running() const
+    {
+        return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->alive; }));
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+private:
+    struct Entry {
+        std::chrono::milliseconds due;
+        std::chrono::milliseconds interval;
+        bool periodic;
+        std::function<void()> fire;
+        bool alive = true;
+        quint64 seq;
+    };
+    class Handle : public ControlTimer {
+    public:
+        explicit Handle(std::weak_ptr<Entry> e) : m_entry(std::move(e)) {}
+        ~Handle() override
+        {
+            if (auto e = m_entry.lock())
+                e->alive = false;
+        }
+
+    private:
+        std::weak_ptr<Entry> m_entry;
+    };
+
+    std::unique_ptr<ControlTimer> add(std::chrono::milliseconds in, bool periodic, std::function<void()> fire)
+    {
+        auto e = std::make_shared<Entry>(Entry{at + in, in, periodic, std::move(fire), true, m_seq++});
+        m_entries.push_back(e);
+        return std::make_unique<Handle>(e);
+    }
+
+    std::vector<std::shared_ptr<Entry>> m_entries;
+    quint64 m_seq = 0;
+};
+
+} // namespace lumavex::test
