@@ -59,14 +59,33 @@ struct Fixture {
             return page;
         });
     }
-    ~Fixture() { FxGalleryPage::setEditorFactory({}); }
+    // Closes every page left open, so that no awaited push is left hanging.
+    ~Fixture()
+    {
+        FxGalleryPage::setEditorFactory({});
+        if (nav.depth() > 1)
+            nav.pop(nav.pages()[1]);
+        if (m_running)
+            test::run(std::move(m_task));
+    }
 
-    FxGalleryPage* open(std::optional<QString> host, std::optional<FxRgb> rgb, QCoro::Task<std::optional<bool>>& task)
+    FxGalleryPage* open(std::optional<QString> host, std::optional<FxRgb> rgb)
     {
         auto* g = new FxGalleryPage(std::move(host), {}, rgb);
-        task = nav.push<bool>(g);
+        m_task = nav.push<bool>(g);
+        m_running = true;
         return g;
     }
+    // What the gallery answered its opener.
+    std::optional<bool> answer()
+    {
+        m_running = false;
+        return test::run(std::move(m_task));
+    }
+
+private:
+    QCoro::Task<std::optional<bool>> m_task;
+    bool m_running = false;
 };
 
 ui::Button* buttonNamed(QWidget* w, const QString& text)
@@ -120,9 +139,8 @@ private slots:
     {
         QFETCH(bool, withHost);
         Fixture f;
-        QCoro::Task<std::optional<bool>> task;
         const std::optional<FxRgb> rgb = withHost ? std::optional<FxRgb>(FxRgb{0, 80, 255}) : std::nullopt;
-        auto* g = f.open(withHost ? std::optional<QString>("10.0.0.5") : std::nullopt, rgb, task);
+        auto* g = f.open(withHost ? std::optional<QString>("10.0.0.5") : std::nullopt, rgb);
         QCOMPARE(g->appBar()->title(), lumavex::tr(kEn, withHost ? "fxGallery" : "fxLibrary"));
         QVERIFY(g->findChild<ui::Label*>() != nullptr);
         const auto previews = g->findChildren<FxPreview*>();
@@ -149,8 +167,7 @@ private slots:
     void picks()
     {
         Fixture f;
-        QCoro::Task<std::optional<bool>> task;
-        auto* g = f.open(QStringLiteral("10.0.0.5"), FxRgb{1, 2, 3}, task);
+        auto* g = f.open(QStringLiteral("10.0.0.5"), FxRgb{1, 2, 3});
         QTest::mouseClick(cardNamed(g, "tpl_campfire"), Qt::LeftButton);
         QTRY_COMPARE(f.editors->opened.size(), std::size_t(1));
         FxEditorArgs& first = f.editors->opened[0];
@@ -167,14 +184,13 @@ private slots:
         QCOMPARE(f.editors->opened[1].recipe, fxTemplate("campfire"));
         f.editors->pages[1]->pop(true);
         QTRY_VERIFY(f.nav.top() == f.root);
-        QCOMPARE(test::run(std::move(task)), std::optional<bool>(true));
+        QCOMPARE(f.answer(), std::optional<bool>(true));
     }
 
     void blank()
     {
         Fixture f;
-        QCoro::Task<std::optional<bool>> task;
-        auto* g = f.open(std::nullopt, std::nullopt, task);
+        auto* g = f.open(std::nullopt, std::nullopt);
         QTest::mouseClick(cardNamed(g, "fxBlank"), Qt::LeftButton);
         QTRY_COMPARE(f.editors->opened.size(), std::size_t(1));
         const FxEditorArgs& a = f.editors->opened[0];
@@ -210,8 +226,7 @@ private slots:
     void paste()
     {
         Fixture f;
-        QCoro::Task<std::optional<bool>> task;
-        auto* g = f.open(std::nullopt, std::nullopt, task);
+        auto* g = f.open(std::nullopt, std::nullopt);
         const FxRecipe recipe = fxTemplate("aurora");
         const QString code = qstr(fxShareCode(recipe, "Borealis"));
         QApplication::clipboard()->setText("  " + code.left(20) + "\n");
@@ -264,7 +279,7 @@ private slots:
     {
         QFETCH(bool, openerShown);
         Fixture f;
-        auto* opener = new ui::Page;
+        QPointer<ui::Page> opener = new ui::Page;
         auto pushed = f.nav.push(opener);
         QApplication::clipboard()->setText("before");
         const FxRecipe recipe = fxTemplate("lava");
@@ -293,6 +308,9 @@ private slots:
         } else {
             QVERIFY(!snack || snack->text() != lumavex::tr(kEn, "fxShareCopied"));
         }
+        if (opener)
+            opener->pop();
+        test::run(std::move(pushed));
     }
 
     void pictures_data()
@@ -306,8 +324,7 @@ private slots:
         QFETCH(bool, dark);
         ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
         Fixture f;
-        QCoro::Task<std::optional<bool>> task;
-        auto* g = f.open(QStringLiteral("10.0.0.5"), FxRgb{255, 140, 40}, task);
+        auto* g = f.open(QStringLiteral("10.0.0.5"), FxRgb{255, 140, 40});
         const auto previews = g->findChildren<FxPreview*>();
         QTRY_VERIFY(previews[0]->frames() > 2);
         save(&f.nav, QStringLiteral("fx-gallery"));
