@@ -142,7 +142,10 @@ private slots:
         const std::optional<FxRgb> rgb = withHost ? std::optional<FxRgb>(FxRgb{0, 80, 255}) : std::nullopt;
         auto* g = f.open(withHost ? std::optional<QString>("10.0.0.5") : std::nullopt, rgb);
         QCOMPARE(g->appBar()->title(), lumavex::tr(kEn, withHost ? "fxGallery" : "fxLibrary"));
-        QVERIFY(g->findChild<ui::Label*>() != nullptr);
+        bool hint = false;
+        for (auto* label : g->findChildren<ui::Label*>())
+            hint = hint || label->text() == lumavex::tr(kEn, "fxGalleryHint");
+        QVERIFY(hint);
         const auto previews = g->findChildren<FxPreview*>();
         QCOMPARE(previews.size(), qsizetype(22));
         const auto& keys = fxTemplateKeys();
