@@ -64,10 +64,16 @@ Button* Dialog::addAction(const QString& text, Button::Kind kind, const QVariant
     return addAction(text, kind, std::function<QVariant()>([answer] { return answer; }));
 }
 
-Button* Dialog::addAction(const QString& text, Button::Kind kind, std::function<QVariant()> answer)
+Button* Dialog::addButton(const QString& text, Button::Kind kind)
 {
     auto* b = new Button(text, kind, panel());
     m_actions->addWidget(b);
+    return b;
+}
+
+Button* Dialog::addAction(const QString& text, Button::Kind kind, std::function<QVariant()> answer)
+{
+    auto* b = addButton(text, kind);
     connect(b, &Button::clicked, this, [this, answer = std::move(answer)] { done(answer ? answer() : QVariant()); });
     return b;
 }

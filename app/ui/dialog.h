@@ -46,6 +46,9 @@ public:
     Button* addAction(const QString& text, Button::Kind kind, const QVariant& answer);
     // A button that closes the dialog with what the function gives then.
     Button* addAction(const QString& text, Button::Kind kind, std::function<QVariant()> answer);
+    // A button in the action row that leaves closing to its own handler
+    // (an answer that must be checked first).
+    Button* addButton(const QString& text, Button::Kind kind);
     // The button Enter presses (when it is enabled).
     void setDefaultAction(Button* button) { m_default = button; }
 
