@@ -181,9 +181,10 @@ struct Home {
     QStringList rows() const
     {
         QStringList out;
-        for (auto* row : page->findChildren<ui::ListRow*>(QStringLiteral("light"))) {
-            if (row->isVisibleTo(page))
-                out << row->title();
+        // List tiles or cards, in the order shown.
+        for (auto* light : page->findChildren<QWidget*>(QStringLiteral("light"))) {
+            if (light->isVisibleTo(page))
+                out << light->property("title").toString();
         }
         return out;
     }
@@ -435,6 +436,47 @@ private slots:
         QTRY_COMPARE(
             home.rows(),
             (QStringList{QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch"), QStringLiteral("Alpha")}));
+    }
+
+    // One misbehaving controller cannot stop the rest: an answer past the
+    // size bound leaves it offline, a long lights list is cut at the bound,
+    // and the other controllers go on being refreshed every 15 s.
+    void oneBadControllerLeavesTheRest()
+    {
+        Controller good(QStringLiteral("aa:aa:aa:aa:aa:31"), QStringLiteral("Good"));
+        Controller huge(QStringLiteral("aa:aa:aa:aa:aa:32"), QStringLiteral("Huge"));
+        Controller many(QStringLiteral("aa:aa:aa:aa:aa:33"), QStringLiteral("Many"));
+        // 400,000 lights: about 10 MB.
+        QByteArray body = R"({"type":"rgb","on":true,"level":127,"lights":[)";
+        for (int i = 0; i < 400'000; ++i)
+            body += i ? R"(,{"on":true,"lvl":1})" : R"({"on":true,"lvl":1})";
+        body += "]}";
+        QVERIFY(body.size() > 5 * Api::kMaxAnswerBytes);
+        huge.server.on("GET", "/api/state", FixtureReply::json(body));
+        QStringList names;
+        for (int i = 0; i < 200; ++i)
+            names << QString();
+        many.setLights(names);
+
+        Home home;
+        home.find.hosts = {huge.host(), good.host(), many.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(good.host()) && home.online(many.host()));
+        QVERIFY(!home.online(huge.host()));
+        const DevicePtr m = s->_devices.value(many.host());
+        QCOMPARE(m->count, Api::kMaxLights);
+        QCOMPARE(int(m->lights.size()), Api::kMaxLights);
+        // Good, the 64 lights of Many, and Huge as one offline controller.
+        QCOMPARE(int(s->_all().size()), 1 + Api::kMaxLights + 1);
+        QCOMPARE(s->_subs.size(), Api::kMaxLights - 1);
+
+        for (int tick = 0; tick < 3; ++tick) {
+            const int asked = good.infoRequests();
+            home.clock.advance(15s);
+            QTRY_VERIFY(good.infoRequests() > asked);
+            QTRY_VERIFY(home.online(good.host()));
+        }
+        QVERIFY(!home.online(huge.host()));
     }
 
     // The same controller (same MAC) answering at a new address replaces its
