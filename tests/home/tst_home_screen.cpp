@@ -6,6 +6,7 @@
 #include "app/home/home_screen.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
+#include "app/ui/icon_button.h"
 #include "app/ui/list_row.h"
 #include "app/ui/modal.h"
 #include "app/ui/navigator.h"
@@ -477,6 +478,49 @@ private slots:
             QTRY_VERIFY(home.online(good.host()));
         }
         QVERIFY(!home.online(huge.host()));
+    }
+
+    // The card's power button shows the new state at once and sends it; when
+    // the controller does not take it, a refresh shows its real state again.
+    void powerButton()
+    {
+        Controller c(QStringLiteral("aa:aa:aa:aa:aa:41"), QStringLiteral("Desk"));
+        Home home;
+        ui::Navigator navigator;
+        navigator.resize(600, 500);
+        navigator.show();
+        home.find.hosts = {c.host()};
+        home.start();
+        navigator.setRoot(home.page);
+        QTRY_VERIFY(home.online(c.host()));
+        const auto power = [&] {
+            ui::IconButton* b = nullptr;
+            for (auto* w : home.page->findChildren<ui::IconButton*>(QStringLiteral("power"))) {
+                if (w->isVisibleTo(home.page))
+                    b = w;
+            }
+            return b;
+        };
+        QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All off"));
+
+        c.server.on("POST", "/api/set", [&c](const test::LoggedRequest&) {
+            c.state["on"] = false;
+            return FixtureReply::json(json::dumpBytes(c.state));
+        });
+        power()->click();
+        QVERIFY(!*home.state()->_devices.value(c.host())->on);
+        QTRY_COMPARE(c.server.requestsTo("/api/set").size(), 1);
+        QCOMPARE(c.server.requestsTo("/api/set").front().query, QByteArray("on=0"));
+        QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All on"));
+
+        // Refused: the switch comes back to what the controller reports.
+        c.server.on("POST", "/api/set", FixtureReply::json(R"({"error":"busy"})", 503));
+        const int asked = c.infoRequests();
+        power()->click();
+        QVERIFY(*home.state()->_devices.value(c.host())->on);
+        QTRY_VERIFY(c.infoRequests() > asked);
+        QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All on"));
+        QVERIFY(!*home.state()->_devices.value(c.host())->on);
     }
 
     // The same controller (same MAC) answering at a new address replaces its

@@ -155,23 +155,55 @@ private slots:
         QTest::addColumn<int>("mireds");
         QTest::addColumn<QString>("fx");
         QTest::addColumn<QString>("status");
-        QTest::newRow("level 1") << "rgb" << "hs" << 1 << 250 << "none" << "0%";
-        QTest::newRow("level 127") << "rgb" << "hs" << 127 << 250 << "none" << "50%";
-        QTest::newRow("level 128") << "rgb" << "hs" << 128 << 250 << "none" << "50%";
-        QTest::newRow("level 191") << "rgb" << "hs" << 191 << 250 << "none" << "75%";
-        QTest::newRow("level 254") << "rgb" << "hs" << 254 << 250 << "none" << "100%";
-        QTest::newRow("370 mireds") << "cct" << "temp" << 254 << 370 << "none" << "100% · 2700 K";
-        QTest::newRow("153 mireds") << "cct" << "temp" << 254 << 153 << "none" << "100% · 6500 K";
-        QTest::newRow("250 mireds") << "cct" << "hs" << 254 << 250 << "none" << "100% · 4000 K";
+        QTest::newRow("level 1") << "rgb"
+                                 << "hs" << 1 << 250 << "none"
+                                 << "0%";
+        QTest::newRow("level 127") << "rgb"
+                                   << "hs" << 127 << 250 << "none"
+                                   << "50%";
+        QTest::newRow("level 128") << "rgb"
+                                   << "hs" << 128 << 250 << "none"
+                                   << "50%";
+        QTest::newRow("level 191") << "rgb"
+                                   << "hs" << 191 << 250 << "none"
+                                   << "75%";
+        QTest::newRow("level 254") << "rgb"
+                                   << "hs" << 254 << 250 << "none"
+                                   << "100%";
+        QTest::newRow("370 mireds") << "cct"
+                                    << "temp" << 254 << 370 << "none"
+                                    << "100% · 2700 K";
+        QTest::newRow("153 mireds") << "cct"
+                                    << "temp" << 254 << 153 << "none"
+                                    << "100% · 6500 K";
+        QTest::newRow("250 mireds") << "cct"
+                                    << "hs" << 254 << 250 << "none"
+                                    << "100% · 4000 K";
         // A controller reporting no temperature gets none shown, not "0 K".
-        QTest::newRow("0 mireds") << "cct" << "temp" << 254 << 0 << "none" << "100%";
-        QTest::newRow("negative mireds") << "cct" << "temp" << 254 << -5 << "none" << "100%";
-        QTest::newRow("sk6812 in temp") << "sk6812" << "temp" << 127 << 370 << "none" << "50% · 2700 K";
-        QTest::newRow("sk6812 in colour") << "sk6812" << "hs" << 127 << 370 << "none" << "50%";
-        QTest::newRow("rgb in temp") << "rgb" << "temp" << 127 << 370 << "none" << "50%";
-        QTest::newRow("user effect") << "cct" << "temp" << 254 << 370 << "u12" << "100% · My effects";
-        QTest::newRow("known effect") << "rgb" << "hs" << 254 << 250 << "rainbow" << "100% · Rainbow";
-        QTest::newRow("raw effect") << "rgb" << "hs" << 254 << 250 << "zz_sparkle" << "100% · zz_sparkle";
+        QTest::newRow("0 mireds") << "cct"
+                                  << "temp" << 254 << 0 << "none"
+                                  << "100%";
+        QTest::newRow("negative mireds") << "cct"
+                                         << "temp" << 254 << -5 << "none"
+                                         << "100%";
+        QTest::newRow("sk6812 in temp") << "sk6812"
+                                        << "temp" << 127 << 370 << "none"
+                                        << "50% · 2700 K";
+        QTest::newRow("sk6812 in colour") << "sk6812"
+                                          << "hs" << 127 << 370 << "none"
+                                          << "50%";
+        QTest::newRow("rgb in temp") << "rgb"
+                                     << "temp" << 127 << 370 << "none"
+                                     << "50%";
+        QTest::newRow("user effect") << "cct"
+                                     << "temp" << 254 << 370 << "u12"
+                                     << "100% · My effects";
+        QTest::newRow("known effect") << "rgb"
+                                      << "hs" << 254 << 250 << "rainbow"
+                                      << "100% · Rainbow";
+        QTest::newRow("raw effect") << "rgb"
+                                    << "hs" << 254 << 250 << "zz_sparkle"
+                                    << "100% · zz_sparkle";
     }
     void statusLine()
     {
@@ -196,15 +228,24 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("name");
-        QTest::newRow("rgbcct") << "rgbcct" << "RGB+CCT";
-        QTest::newRow("rgbw") << "rgbw" << "RGBW";
-        QTest::newRow("rgb") << "rgb" << "RGB";
-        QTest::newRow("cct") << "cct" << "CCT";
-        QTest::newRow("ws2812") << "ws2812" << "WS2812";
-        QTest::newRow("sk6812") << "sk6812" << "SK6812";
-        QTest::newRow("mono") << "mono" << "Mono";
-        QTest::newRow("other") << "apa102" << "APA102";
-        QTest::newRow("none") << "~" << "";
+        QTest::newRow("rgbcct") << "rgbcct"
+                                << "RGB+CCT";
+        QTest::newRow("rgbw") << "rgbw"
+                              << "RGBW";
+        QTest::newRow("rgb") << "rgb"
+                             << "RGB";
+        QTest::newRow("cct") << "cct"
+                             << "CCT";
+        QTest::newRow("ws2812") << "ws2812"
+                                << "WS2812";
+        QTest::newRow("sk6812") << "sk6812"
+                                << "SK6812";
+        QTest::newRow("mono") << "mono"
+                              << "Mono";
+        QTest::newRow("other") << "apa102"
+                               << "APA102";
+        QTest::newRow("none") << "~"
+                              << "";
     }
     void typeName()
     {
@@ -221,15 +262,24 @@ private slots:
         QTest::addColumn<int>("hue"); // -1: not known
         QTest::addColumn<int>("mireds"); // -1: not known
         QTest::addColumn<QString>("color");
-        QTest::newRow("red") << "rgb" << "hs" << 0 << -1 << "#ff0000";
-        QTest::newRow("cyan") << "ws2812" << "hs" << 127 << -1 << "#00ffff";
-        QTest::newRow("cool white") << "cct" << "temp" << -1 << 153 << "#cfe2ff";
-        QTest::newRow("warm white") << "cct" << "temp" << -1 << 370 << "#ffb84d";
-        QTest::newRow("past warm") << "cct" << "temp" << -1 << 500 << "#ffb84d";
-        QTest::newRow("rgbcct in temp") << "rgbcct" << "temp" << 0 << 370 << "#ffb84d";
-        QTest::newRow("rgb in temp") << "rgb" << "temp" << 0 << 370 << "#ffd9a0";
-        QTest::newRow("no hue") << "rgb" << "hs" << -1 << -1 << "#ffd9a0";
-        QTest::newRow("mono") << "mono" << "hs" << -1 << -1 << "#ffd9a0";
+        QTest::newRow("red") << "rgb"
+                             << "hs" << 0 << -1 << "#ff0000";
+        QTest::newRow("cyan") << "ws2812"
+                              << "hs" << 127 << -1 << "#00ffff";
+        QTest::newRow("cool white") << "cct"
+                                    << "temp" << -1 << 153 << "#cfe2ff";
+        QTest::newRow("warm white") << "cct"
+                                    << "temp" << -1 << 370 << "#ffb84d";
+        QTest::newRow("past warm") << "cct"
+                                   << "temp" << -1 << 500 << "#ffb84d";
+        QTest::newRow("rgbcct in temp") << "rgbcct"
+                                        << "temp" << 0 << 370 << "#ffb84d";
+        QTest::newRow("rgb in temp") << "rgb"
+                                     << "temp" << 0 << 370 << "#ffd9a0";
+        QTest::newRow("no hue") << "rgb"
+                                << "hs" << -1 << -1 << "#ffd9a0";
+        QTest::newRow("mono") << "mono"
+                              << "hs" << -1 << -1 << "#ffd9a0";
     }
     void lightColor()
     {
