@@ -54,12 +54,12 @@ void DeviceListPageState::setUpView()
     addMenu->setObjectName(QStringLiteral("addMenu"));
     addMenu->addItem(QStringLiteral("add"), lumavex::tr(m_page, QStringLiteral("addNew")), [this] { _setupNew(); })
         ->setObjectName(QStringLiteral("addNew"));
-    addMenu->addItem(QStringLiteral("lan"), lumavex::tr(m_page, QStringLiteral("addByIp")), [this] {
-                _addByAddress();
-            })->setObjectName(QStringLiteral("addByIp"));
+    addMenu->addItem(QStringLiteral("lan"), lumavex::tr(m_page, QStringLiteral("addByIp")), [this] { _addByAddress(); })
+        ->setObjectName(QStringLiteral("addByIp"));
     connect(add, &ui::IconButton::clicked, addMenu, [addMenu, add] { addMenu->popupBelow(add); });
 
-    ui::IconButton* fx = bar->addAction(QStringLiteral("auto_awesome"), lumavex::tr(m_page, QStringLiteral("fxLibrary")));
+    ui::IconButton* fx =
+        bar->addAction(QStringLiteral("auto_awesome"), lumavex::tr(m_page, QStringLiteral("fxLibrary")));
     fx->setObjectName(QStringLiteral("fxLibrary"));
     connect(fx, &ui::IconButton::clicked, this, [this] {
         std::vector<DevicePtr> online;
@@ -74,7 +74,7 @@ void DeviceListPageState::setUpView()
     m_account = bar->addAction(QStringLiteral("account_circle"), lumavex::tr(m_page, QStringLiteral("account")));
     m_account->setObjectName(QStringLiteral("account"));
 
-    ui::IconButton* more = bar->addAction(QStringLiteral("more_vert"), 
+    ui::IconButton* more = bar->addAction(QStringLiteral("more_vert"),
                                           // The table's one "More" text; a key of its own would be the same words.
                                           lumavex::tr(m_page, QStringLiteral("fxMore")));
     more->setObjectName(QStringLiteral("more"));
@@ -87,9 +87,10 @@ void DeviceListPageState::setUpView()
             m_services.settings->setBool(QStringLiteral("grid_view"), _grid);
     });
     m_viewSwitch->setObjectName(QStringLiteral("viewSwitch"));
-    moreMenu->addItem(QStringLiteral("info_outline"), lumavex::tr(m_page, QStringLiteral("about")), [this] {
-                openAbout(m_page);
-            })->setObjectName(QStringLiteral("about"));
+    moreMenu
+        ->addItem(QStringLiteral("info_outline"), lumavex::tr(m_page, QStringLiteral("about")),
+                  [this] { openAbout(m_page); })
+        ->setObjectName(QStringLiteral("about"));
     connect(more, &ui::IconButton::clicked, moreMenu, [moreMenu, more] { moreMenu->popupBelow(more); });
 
     new ui::RefreshAction(
@@ -138,9 +139,9 @@ QWidget* DeviceListPageState::_updateBar(const AppUpdateOffer& update)
                             ui::metrics::gapSmall);
     row->setSpacing(ui::metrics::gapMedium);
     row->addWidget(new ui::IconView(QStringLiteral("download"), ui::Role::primary));
-    auto* text = new ui::Label(
-        lumavex::tr(m_page, QStringLiteral("upd.banner"), {{QStringLiteral("v"), update.version}}),
-        ui::TextStyle::bodyMedium);
+    auto* text =
+        new ui::Label(lumavex::tr(m_page, QStringLiteral("upd.banner"), {{QStringLiteral("v"), update.version}}),
+                      ui::TextStyle::bodyMedium);
     text->setObjectName(QStringLiteral("upd.banner"));
     text->setWordWrap(true);
     row->addWidget(text, 1);

@@ -171,8 +171,8 @@ private:
         for (int i = 0; i < int(m_views.size()); ++i) {
             const int r = i / cols;
             const int c = i % cols;
-            m_views[i]->setGeometry(padding() + c * (tileW + kGap), ui::metrics::gapSmall + r * (tileH + kGap),
-                                    tileW, tileH);
+            m_views[i]->setGeometry(padding() + c * (tileW + kGap), ui::metrics::gapSmall + r * (tileH + kGap), tileW,
+                                    tileH);
         }
         const int h = heightForWidth(width());
         if (height() != h)
@@ -190,8 +190,7 @@ QColor DeviceListPageState::_white(int mireds)
 {
     const double t = std::clamp((mireds - 153) / 217.0, 0.0, 1.0);
     const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(mix(kCool.red(), kWarm.red()), mix(kCool.green(), kWarm.green()),
-                  mix(kCool.blue(), kWarm.blue()));
+    return QColor(mix(kCool.red(), kWarm.red()), mix(kCool.green(), kWarm.green()), mix(kCool.blue(), kWarm.blue()));
 }
 
 QColor DeviceListPageState::_lightColor(const Device& device)
@@ -259,7 +258,8 @@ ui::ListRow* DeviceListPageState::_tile(const DevicePtr& device)
     if (device->online && device->on.value_or(false))
         row->leadingIcon()->setColor(kAmber);
     else
-        row->leadingIcon()->setColor(ui::withAlpha(ui::Theme::color(ui::Role::onSurface), ui::metrics::disabledContent));
+        row->leadingIcon()->setColor(
+            ui::withAlpha(ui::Theme::color(ui::Role::onSurface), ui::metrics::disabledContent));
     if (device->online && device->on) {
         auto* toggle = new ui::Switch;
         toggle->setChecked(*device->on);
@@ -341,10 +341,9 @@ QWidget* DeviceListPageState::_lightCard(const QColor& color, const QString& sub
     top->addWidget(bulb, 0, Qt::AlignTop);
     top->addStretch(1);
     if (onToggle && on) {
-        auto* power = new ui::IconButton(
-            QStringLiteral("power_settings_new"),
-            lumavex::tr(m_page, lit ? QStringLiteral("allOff") : QStringLiteral("allOn")),
-            lit ? ui::IconButton::Kind::Filled : ui::IconButton::Kind::Outlined);
+        auto* power = new ui::IconButton(QStringLiteral("power_settings_new"),
+                                         lumavex::tr(m_page, lit ? QStringLiteral("allOff") : QStringLiteral("allOn")),
+                                         lit ? ui::IconButton::Kind::Filled : ui::IconButton::Kind::Outlined);
         power->setObjectName(QStringLiteral("power"));
         power->setAccessibleName(power->toolTip());
         connect(power, &ui::IconButton::clicked, card, [onToggle, lit] { onToggle(!lit); });
