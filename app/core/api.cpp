@@ -115,6 +115,7 @@ http::Request request(const QByteArray& method, QUrl url)
     http::Request r;
     r.method = method;
     r.url = std::move(url);
+    r.maxBodyBytes = Api::kMaxAnswerBytes;
     return r;
 }
 
@@ -260,6 +261,8 @@ QCoro::Task<> Api::refresh(DevicePtr device)
         std::vector<Json> lights;
         if (const Json* list = readList(st, "lights")) {
             for (const Json& entry : *list) {
+                if (lights.size() == std::size_t(kMaxLights))
+                    break;
                 if (!entry.is_object())
                     throw json::TypeError("a \"lights\" entry is not an object");
                 lights.push_back(entry);

@@ -49,6 +49,12 @@ public:
     Api() = delete;
 
     static constexpr std::chrono::milliseconds timeout{4000};
+    // What one controller can make the app hold, so that a misbehaving one
+    // cannot stall the UI thread or the refresh of the others: a longer
+    // answer is refused (as a failed exchange), and lights past the first
+    // kMaxLights of a state answer are left out.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    static constexpr int kMaxLights = 64;
 
     // An IPv4 literal ("10.0.0.5") or a host name ("ledcontroller-0a1f.local"),
     // either with an optional ":port". Nothing else: no path, query, user

@@ -661,7 +661,9 @@ void DeviceListPageState::_learnPlace()
 std::vector<DevicePtr> DeviceListPageState::_lightsOf(const DevicePtr& controller)
 {
     std::vector<DevicePtr> out{controller};
-    for (int n = 1; n < controller->count; ++n) {
+    // However many lights a record claims, no more than a refresh would take.
+    const int count = std::min(controller->count, Api::kMaxLights);
+    for (int n = 1; n < count; ++n) {
         const QString key = controller->host + QLatin1Char('#') + QString::number(n);
         DevicePtr sub = _subs.value(key);
         if (!sub) {

@@ -20,19 +20,23 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QAction;
 class QVBoxLayout;
 
 namespace lumavex {
@@ -43,8 +47,9 @@ struct DnssdService;
 enum class DnssdStatus;
 
 namespace ui {
+class IconButton;
 class ListRow;
-}
+} // namespace ui
 
 // A light's title: its custom name; else "LED Controller" and the short id
 // its host name carries; else the host name; else the host. For a controller
@@ -114,6 +119,13 @@ private:
 };
 
 class DeviceListPageState;
+
+// The light card's optional parts: a bulb swept through the rainbow while on,
+// and what a long press does.
+struct LightCardOptions {
+    bool rainbow = false;
+    std::function<void()> onLongPress;
+};
 
 // The home screen's page. It has no state of its own: it makes one
 // DeviceListPageState, which starts its work at once.
@@ -207,11 +219,42 @@ public:
     // Every controller in map order, each followed by its further lights.
     std::vector<DevicePtr> _all();
     std::vector<DevicePtr> _lightsOf(const DevicePtr& controller);
+    // Explains how a new controller is set up; offers adding one by address.
+    QCoro::Task<> _setupNew();
     // Asks for an address and adds the controller there as a manual one.
     QCoro::Task<> _addByAddress();
     // Adds (or marks) the manual controller at `host`, refreshes and stores it;
     // whether it answered.
     QCoro::Task<bool> _addManual(QString host);
+
+    // ----- view -----
+    // The update bar over the list.
+    QWidget* _updateBar(const AppUpdateOffer& update);
+    // Cards in a grid whose columns follow the width.
+    QWidget* _gridOf(std::vector<QWidget*> views);
+    // The list tile and the card of a LAN light.
+    ui::ListRow* _tile(const DevicePtr& device);
+    QWidget* _card(const DevicePtr& device);
+    // The light card that LAN, cloud and WLED lights share. No on-toggle, or
+    // no known on state, leaves out the power button.
+    QWidget* _lightCard(const QColor& color, const QString& sub, std::optional<bool> on, std::function<void()> onTap,
+                        std::function<void(bool)> onToggle, const QString& status, const QString& title,
+                        LightCardOptions options = {});
+    static QColor _lightColor(const Device& device);
+    // Cool at 153 mireds to warm at 370.
+    static QColor _white(int mireds);
+    static QString _typeName(const std::optional<QString>& type);
+    // The effect, or the white temperature to the nearest 100 K; nothing
+    // when neither applies.
+    std::optional<QString> _detail(const Device& device) const;
+    // The lights to show, in the order shown.
+    std::vector<DevicePtr> shownLights();
+    // Switches a light, showing the new state at once; a refresh of its
+    // controller shows the real one when the controller did not answer.
+    QCoro::Task<> _toggle(DevicePtr device, bool on);
+    // Writes "on" (bool) and "level" (int) into the device, and into its
+    // controller's entry for a further light.
+    void _patch(const DevicePtr& device, const QVariantMap& changes);
 
     // Redraws after `change` (none: just redraws). Several redraws before the
     // view is next updated make one build.
@@ -244,8 +287,10 @@ private:
 
     // The view.
     void setUpView();
+    void fillAppBar();
     QWidget* searchView();
-    ui::ListRow* tile(const DevicePtr& device);
+    QWidget* awayCard();
+    QWidget* emptyPlaceView();
 
     DeviceListPage* m_page;
     HomeServices m_services;
@@ -254,6 +299,9 @@ private:
     bool m_buildQueued = false;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_column = nullptr;
+    QVBoxLayout* m_top = nullptr;
+    ui::IconButton* m_account = nullptr;
+    QAction* m_viewSwitch = nullptr;
 };
 
 } // namespace lumavex

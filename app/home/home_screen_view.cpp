@@ -1,84 +1,31 @@
-// What the home screen shows so far: the searching or not-found view, one
-// row per known light, and adding a controller by its address. The full
-// screen (cards, places, home bar, menus) builds on this.
+// The body of the home screen: the lights (cards in a grid or list tiles),
+// the empty-place view and the search view with its away card; and adding a
+// controller by its address.
 
 #include "app/home/home_screen.h"
 
 #include "app/core/api_device.h"
 #include "app/core/l10n.h"
-#include "app/ui/app_bar.h"
+#include "app/ui/button.h"
+#include "app/ui/card.h"
 #include "app/ui/dialog.h"
-#include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
 #include "app/ui/list_row.h"
 #include "app/ui/metrics.h"
 #include "app/ui/progress.h"
-#include "app/ui/refresh.h"
 #include "app/ui/screen_guard.h"
 #include "app/ui/section_label.h"
 #include "app/ui/snack_bar.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace lumavex {
 
-namespace {
-
-// The seed colour of the theme, which the app bar's bulb is drawn in.
-const QColor kSeed = QColor::fromRgba(0xFF2563EB);
-// A light that is on.
-const QColor kAmber = QColor::fromRgba(0xFFFFB300);
-
-} // namespace
-
-void DeviceListPageState::setUpView()
+std::vector<DevicePtr> DeviceListPageState::shownLights()
 {
-    ui::AppBar* bar = m_page->appBar();
-    auto* title = new QWidget;
-    auto* titleRow = new QHBoxLayout(title);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(ui::metrics::gapSmall);
-    auto* bulb = new ui::IconView(QStringLiteral("lightbulb"));
-    bulb->setColor(kSeed);
-    titleRow->addWidget(bulb);
-    auto* word = new ui::Label(QStringLiteral("LUMAVEX"), ui::TextStyle::titleLarge);
-    word->setObjectName(QStringLiteral("homeTitle"));
-    titleRow->addWidget(word);
-    titleRow->addStretch();
-    bar->setTitleWidget(title);
-
-    ui::IconButton* add = bar->addAction(QStringLiteral("add"), lumavex::tr(m_page, QStringLiteral("addByIp")));
-    add->setObjectName(QStringLiteral("addByIp"));
-    connect(add, &ui::IconButton::clicked, this, [this] { _addByAddress(); });
-    new ui::RefreshAction(
-        m_page, [this] { return _onPull(); }, lumavex::tr(m_page, QStringLiteral("refresh")));
-
-    m_body = new QWidget;
-    m_column = new QVBoxLayout(m_body);
-    m_column->setContentsMargins(0, ui::metrics::gapSmall, 0, ui::metrics::pagePadding);
-    m_column->setSpacing(0);
-    m_page->setBody(m_body);
-}
-
-void DeviceListPageState::build()
-{
-    if (!m_column)
-        return;
-    // The view is made afresh: nothing in it keeps state of its own yet.
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the view at once; deleted once whatever it is doing ends.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-
     std::vector<DevicePtr> lights = _all();
     std::stable_sort(lights.begin(), lights.end(), [this](const DevicePtr& a, const DevicePtr& b) {
         if (a->online != b->online)
@@ -86,17 +33,84 @@ void DeviceListPageState::build()
         // Code unit by code unit, so upper case sorts before lower case.
         return deviceTitle(m_page, *a) < deviceTitle(m_page, *b);
     });
+    return lights;
+}
 
-    if (lights.empty()) {
-        m_column->addWidget(searchView(), 1);
-    } else {
-        for (const DevicePtr& light : lights) {
-            m_column->addWidget(tile(light));
-            m_column->addWidget(new ui::Divider);
+void DeviceListPageState::build()
+{
+    if (!m_column)
+        return;
+    // The view is made afresh: nothing in it keeps state of its own yet.
+    const auto clear = [](QVBoxLayout* column) {
+        while (QLayoutItem* item = column->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                // Out of the view at once; deleted once whatever it is doing ends.
+                w->hide();
+                w->setParent(nullptr);
+                w->deleteLater();
+            }
+            delete item;
+        }
+    };
+    clear(m_top);
+    clear(m_column);
+    fillAppBar();
+    if (_update)
+        m_top->addWidget(_updateBar(*_update));
+
+    const std::vector<DevicePtr> lights = shownLights();
+    if (!lights.empty()) {
+        if (_grid) {
+            std::vector<QWidget*> cards;
+            for (const DevicePtr& light : lights)
+                cards.push_back(_card(light));
+            m_column->addWidget(_gridOf(std::move(cards)));
+        } else {
+            for (const DevicePtr& light : lights) {
+                m_column->addWidget(_tile(light));
+                m_column->addWidget(new ui::Divider);
+            }
         }
         m_column->addStretch(1);
+    } else if (_pl && _pl->placeCount() > 1) {
+        m_column->addWidget(emptyPlaceView(), 1);
+    } else {
+        m_column->addWidget(searchView(), 1);
     }
     emit built();
+}
+
+QWidget* DeviceListPageState::emptyPlaceView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("emptyPlace"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(ui::metrics::gapExtraLarge, 96, ui::metrics::gapExtraLarge, 0);
+    column->setSpacing(ui::metrics::gapLarge);
+    auto* pin = new ui::IconView(QStringLiteral("location_on"), ui::Role::outline);
+    pin->setIconSize(72);
+    column->addWidget(pin, 0, Qt::AlignHCenter);
+    auto* title = new ui::Label(lumavex::tr(m_page, QStringLiteral("placeEmptyT"),
+                                            {{QStringLiteral("name"), _pl ? _pl->shownName() : QString()}}),
+                                ui::TextStyle::titleMedium);
+    title->setObjectName(QStringLiteral("placeEmptyT"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* text = new ui::Label(lumavex::tr(m_page, QStringLiteral("placeEmptyB")), ui::TextStyle::bodyMedium,
+                               ui::Role::onSurfaceVariant);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* add =
+        new ui::Button(QStringLiteral("add"), lumavex::tr(m_page, QStringLiteral("addNew")), ui::Button::Kind::Tonal);
+    add->setObjectName(QStringLiteral("addNew"));
+    // Setting up a new controller comes with its own dialog; until then the
+    // address is the way in.
+    connect(add, &ui::Button::clicked, this, [this] { _addByAddress(); });
+    column->addWidget(add, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
 }
 
 QWidget* DeviceListPageState::searchView()
@@ -129,30 +143,25 @@ QWidget* DeviceListPageState::searchView()
     // The full width of the column: an aligned item would not get the height
     // its wrapped lines need.
     column->addWidget(hint);
+    if (!_searching)
+        column->addWidget(awayCard());
     column->addStretch(1);
     return view;
 }
 
-ui::ListRow* DeviceListPageState::tile(const DevicePtr& device)
+QWidget* DeviceListPageState::awayCard()
 {
-    QStringList parts{device->host};
-    if (device->online) {
-        if (device->on.value_or(false) && device->level)
-            parts << lumavex::tr(m_page, QStringLiteral("brightness")) + QLatin1Char(' ')
-                    + QString::number(scales::levelPercent(*device->level)) + QLatin1Char('%');
-        if (device->rssi)
-            parts << QString::number(*device->rssi) + QStringLiteral(" dBm");
-    } else {
-        parts << lumavex::tr(m_page, QStringLiteral("offline"));
-    }
-    auto* row = new ui::ListRow(deviceTitle(m_page, *device), parts.join(QStringLiteral(" · ")));
-    row->setObjectName(QStringLiteral("light"));
-    row->setProperty("host", device->host);
-    row->setProperty("online", device->online);
-    row->setLeadingIcon(QStringLiteral("lightbulb"), ui::Role::outline);
-    if (device->online && device->on.value_or(false))
-        row->leadingIcon()->setColor(kAmber);
-    return row;
+    auto* card = new ui::Card;
+    card->setObjectName(QStringLiteral("away"));
+    auto* title = new ui::Label(lumavex::tr(m_page, QStringLiteral("awayT")), ui::TextStyle::titleMedium);
+    title->setObjectName(QStringLiteral("awayT"));
+    title->setWordWrap(true);
+    card->column()->addWidget(title);
+    auto* text = new ui::Label(lumavex::tr(m_page, QStringLiteral("awayB")), ui::TextStyle::bodyMedium,
+                               ui::Role::onSurfaceVariant);
+    text->setWordWrap(true);
+    card->column()->addWidget(text);
+    return card;
 }
 
 QCoro::Task<> DeviceListPageState::_addByAddress()

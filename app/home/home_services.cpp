@@ -58,6 +58,12 @@ QCoro::Task<std::optional<AppUpdateOffer>> HomeUpdates::forBanner()
     co_return std::nullopt;
 }
 
+QCoro::Task<> HomeUpdates::skip(AppUpdateOffer offer)
+{
+    Q_UNUSED(offer);
+    co_return;
+}
+
 QCoro::Task<> HomePlaces::load()
 {
     co_return;

@@ -57,6 +57,10 @@ public:
     virtual ~HomeUpdates() = default;
     // The update to show on the bar, or nothing.
     virtual QCoro::Task<std::optional<AppUpdateOffer>> forBanner();
+    // Stores the offer's version as skipped; the bar does not wait for it.
+    virtual QCoro::Task<> skip(AppUpdateOffer offer);
+    // Starts the download of the offer (the download itself comes later).
+    virtual void download(const AppUpdateOffer& offer) { Q_UNUSED(offer); }
 };
 
 // The places store as the home screen's start-up and refresh use it. The store
@@ -70,6 +74,9 @@ public:
     virtual void learnPlace() {}
     // Pushes the controllers' names (by id) to the cloud homes; throws on failure.
     virtual QCoro::Task<> syncNames(QMap<QString, QString> names);
+    // How many places the store holds, and the name of the one shown.
+    virtual int placeCount() const { return 0; }
+    virtual QString shownName() const { return {}; }
     // Adds a line to the store's diagnostics log.
     virtual void note(const QString& line) { Q_UNUSED(line); }
 };

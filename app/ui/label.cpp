@@ -13,6 +13,10 @@ Label::Label(const QString& text, TextStyle style, Role role, QWidget* parent)
       m_style(style),
       m_role(role)
 {
+    // Names from controllers, peers and the cloud pass through here: text
+    // that looks like markup is shown as typed. A label that must show
+    // markup asks for it with setTextFormat.
+    setTextFormat(Qt::PlainText);
     setTextStyle(style);
     connect(&Theme::instance(), &Theme::changed, this, &Label::applyColor);
 }

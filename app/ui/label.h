@@ -1,5 +1,6 @@
 #pragma once
-// Text in a style of the type scale and a colour role.
+// Text in a style of the type scale and a colour role. Plain text unless
+// setTextFormat asks for markup, so no outside name is read as rich text.
 
 #include <QLabel>
 

@@ -209,6 +209,10 @@ struct FakePlaces : HomePlaces {
         co_return;
     }
     void learnPlace() override { ++learns; }
+    int places = 0;
+    QString shown;
+    int placeCount() const override { return places; }
+    QString shownName() const override { return shown; }
     QCoro::Task<> syncNames(QMap<QString, QString> names) override
     {
         pushes.push_back(names);
@@ -236,6 +240,14 @@ struct FakeUpdates : HomeUpdates {
         const int i = std::min<int>(checks++, int(answers.size()) - 1);
         co_return i < 0 ? std::nullopt : answers[size_t(i)];
     }
+    std::vector<AppUpdateOffer> skipped;
+    std::vector<AppUpdateOffer> downloads;
+    QCoro::Task<> skip(AppUpdateOffer offer) override
+    {
+        skipped.push_back(offer);
+        co_return;
+    }
+    void download(const AppUpdateOffer& offer) override { downloads.push_back(offer); }
 };
 
 } // namespace lumavex::test

@@ -235,7 +235,7 @@ private slots:
         auto* word = home->appBar()->findChild<ui::Label*>(QStringLiteral("homeTitle"));
         QVERIFY(word);
         QCOMPARE(word->text(), QStringLiteral("LUMAVEX"));
-        QVERIFY(home->appBar()->findChild<QWidget*>(QStringLiteral("addByIp")));
+        QVERIFY(home->appBar()->findChild<QWidget*>(QStringLiteral("add")));
         // The home screen lists what it knows to the rest of the app.
         home->state()->_devices.insert(QStringLiteral("10.0.0.9"),
                                        std::make_shared<Device>(QStringLiteral("10.0.0.9")));

@@ -6,6 +6,7 @@
 #include "app/home/home_screen.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
+#include "app/ui/icon_button.h"
 #include "app/ui/list_row.h"
 #include "app/ui/modal.h"
 #include "app/ui/navigator.h"
@@ -181,9 +182,10 @@ struct Home {
     QStringList rows() const
     {
         QStringList out;
-        for (auto* row : page->findChildren<ui::ListRow*>(QStringLiteral("light"))) {
-            if (row->isVisibleTo(page))
-                out << row->title();
+        // List tiles or cards, in the order shown.
+        for (auto* light : page->findChildren<QWidget*>(QStringLiteral("light"))) {
+            if (light->isVisibleTo(page))
+                out << light->property("title").toString();
         }
         return out;
     }
@@ -435,6 +437,90 @@ private slots:
         QTRY_COMPARE(
             home.rows(),
             (QStringList{QStringLiteral("LED Controller 0B0B"), QStringLiteral("porch"), QStringLiteral("Alpha")}));
+    }
+
+    // One misbehaving controller cannot stop the rest: an answer past the
+    // size bound leaves it offline, a long lights list is cut at the bound,
+    // and the other controllers go on being refreshed every 15 s.
+    void oneBadControllerLeavesTheRest()
+    {
+        Controller good(QStringLiteral("aa:aa:aa:aa:aa:31"), QStringLiteral("Good"));
+        Controller huge(QStringLiteral("aa:aa:aa:aa:aa:32"), QStringLiteral("Huge"));
+        Controller many(QStringLiteral("aa:aa:aa:aa:aa:33"), QStringLiteral("Many"));
+        // 400,000 lights: about 10 MB.
+        QByteArray body = R"({"type":"rgb","on":true,"level":127,"lights":[)";
+        for (int i = 0; i < 400'000; ++i)
+            body += i ? R"(,{"on":true,"lvl":1})" : R"({"on":true,"lvl":1})";
+        body += "]}";
+        QVERIFY(body.size() > 5 * Api::kMaxAnswerBytes);
+        huge.server.on("GET", "/api/state", FixtureReply::json(body));
+        QStringList names;
+        for (int i = 0; i < 200; ++i)
+            names << QString();
+        many.setLights(names);
+
+        Home home;
+        home.find.hosts = {huge.host(), good.host(), many.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(good.host()) && home.online(many.host()));
+        QVERIFY(!home.online(huge.host()));
+        const DevicePtr m = s->_devices.value(many.host());
+        QCOMPARE(m->count, Api::kMaxLights);
+        QCOMPARE(int(m->lights.size()), Api::kMaxLights);
+        // Good, the 64 lights of Many, and Huge as one offline controller.
+        QCOMPARE(int(s->_all().size()), 1 + Api::kMaxLights + 1);
+        QCOMPARE(s->_subs.size(), Api::kMaxLights - 1);
+
+        for (int tick = 0; tick < 3; ++tick) {
+            const int asked = good.infoRequests();
+            home.clock.advance(15s);
+            QTRY_VERIFY(good.infoRequests() > asked);
+            QTRY_VERIFY(home.online(good.host()));
+        }
+        QVERIFY(!home.online(huge.host()));
+    }
+
+    // The card's power button shows the new state at once and sends it; when
+    // the controller does not take it, a refresh shows its real state again.
+    void powerButton()
+    {
+        Controller c(QStringLiteral("aa:aa:aa:aa:aa:41"), QStringLiteral("Desk"));
+        Home home;
+        ui::Navigator navigator;
+        navigator.resize(600, 500);
+        navigator.show();
+        home.find.hosts = {c.host()};
+        home.start();
+        navigator.setRoot(home.page);
+        QTRY_VERIFY(home.online(c.host()));
+        const auto power = [&] {
+            ui::IconButton* b = nullptr;
+            for (auto* w : home.page->findChildren<ui::IconButton*>(QStringLiteral("power"))) {
+                if (w->isVisibleTo(home.page))
+                    b = w;
+            }
+            return b;
+        };
+        QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All off"));
+
+        c.server.on("POST", "/api/set", [&c](const test::LoggedRequest&) {
+            c.state["on"] = false;
+            return FixtureReply::json(json::dumpBytes(c.state));
+        });
+        power()->click();
+        QVERIFY(!*home.state()->_devices.value(c.host())->on);
+        QTRY_COMPARE(c.server.requestsTo("/api/set").size(), 1);
+        QCOMPARE(c.server.requestsTo("/api/set").front().query, QByteArray("on=0"));
+        QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All on"));
+
+        // Refused: the switch comes back to what the controller reports.
+        c.server.on("POST", "/api/set", FixtureReply::json(R"({"error":"busy"})", 503));
+        const int asked = c.infoRequests();
+        power()->click();
+        QVERIFY(*home.state()->_devices.value(c.host())->on);
+        QTRY_VERIFY(c.infoRequests() > asked);
+        QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All on"));
+        QVERIFY(!*home.state()->_devices.value(c.host())->on);
     }
 
     // The same controller (same MAC) answering at a new address replaces its

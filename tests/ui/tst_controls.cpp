@@ -8,12 +8,15 @@
 
 #include "app/ui/card.h"
 #include "app/ui/chip.h"
+#include "app/ui/dialog.h"
 #include "app/ui/dropdown.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/haptics.h"
+#include "app/ui/label.h"
 #include "app/ui/list_row.h"
 #include "app/ui/long_press.h"
 #include "app/ui/motion.h"
+#include "app/ui/section_label.h"
 #include "app/ui/segmented_control.h"
 #include "app/ui/slider.h"
 #include "app/ui/switch.h"
@@ -238,6 +241,31 @@ private slots:
         QCOMPARE(flow->heightForWidth(316), 32 + 8 + 32); // three fit exactly
         QCOMPARE(flow->heightForWidth(315), 3 * 32 + 2 * 8); // two per row
         QCOMPARE(flow->heightForWidth(100), 5 * 32 + 4 * 8);
+    }
+
+    // A name from a controller or the cloud that looks like markup is drawn
+    // as typed: every text-bearing part of the kit reads plain text.
+    void markupShownAsTyped()
+    {
+        const QString name = QStringLiteral("<b>x</b><img src=a>");
+        Label label(name);
+        ListRow row(name, name);
+        Dialog dialog(name);
+        dialog.setText(name);
+        const QList<QLabel*> labels = {&label, row.titleLabel(), row.subtitleLabel(), dialog.titleLabel(),
+                                       dialog.textLabel()};
+        for (QLabel* l : labels) {
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+            QCOMPARE(l->text(), name);
+            // Rich text would draw a bold "x" and a broken image: far narrower
+            // than the typed characters.
+            l->setWordWrap(false);
+            QVERIFY(l->sizeHint().width() >= l->fontMetrics().horizontalAdvance(name));
+        }
+        // A label that must show markup still can.
+        Label rich(QStringLiteral("<b>x</b>"));
+        rich.setTextFormat(Qt::RichText);
+        QVERIFY(rich.sizeHint().width() < rich.fontMetrics().horizontalAdvance(QStringLiteral("<b>x</b>")));
     }
 
     void haptics()
