@@ -1,10 +1,14 @@
 #include "app/home/home_pages.h"
 
 #include "app/core/l10n.h"
+#include "app/effects/fx_gallery_page.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace lumavex {
 
@@ -28,10 +32,16 @@ QCoro::Task<QVariant> pushTitled(QWidget* context, const QString& key)
 QCoro::Task<bool> openFxGallery(QWidget* context, std::vector<DevicePtr> devices, std::optional<QString> host,
                                 std::optional<std::array<int, 3>> color)
 {
-    Q_UNUSED(devices);
-    Q_UNUSED(host);
-    Q_UNUSED(color);
-    auto pushing = pushTitled(context, QStringLiteral("fxLibrary"));
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return false;
+    std::optional<FxRgb> rgb;
+    if (color)
+        rgb = FxRgb{static_cast<std::uint8_t>(std::clamp((*color)[0], 0, 255)),
+                    static_cast<std::uint8_t>(std::clamp((*color)[1], 0, 255)),
+                    static_cast<std::uint8_t>(std::clamp((*color)[2], 0, 255))};
+    auto* page = new FxGalleryPage(std::move(host), std::move(devices), rgb);
+    auto pushing = nav->push(page);
     const QVariant answer = co_await std::move(pushing);
     co_return answer.toBool();
 }

@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(account->property("signedIn").toBool(), false);
         QCOMPARE(account->iconName(), QStringLiteral("person_outline"));
 
-        // The effect library opens (for now a page with its title).
+        // The effect library opens the gallery.
         home.page->appBar()->findChild<ui::IconButton*>(QStringLiteral("fxLibrary"))->click();
         QTRY_COMPARE(home.navigator.depth(), 2);
         QCOMPARE(home.navigator.top()->appBar()->title(), QStringLiteral("Effect library"));
