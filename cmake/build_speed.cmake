@@ -40,11 +40,12 @@ if(LUMAVEX_LINKER AND NOT LUMAVEX_LINKER STREQUAL "default")
 endif()
 
 # Precompiled headers: the Qt, QCoro, JSON and standard headers that most
-# units include. One target compiles them and every library reuses its result,
-# since the compiler takes a precompiled header only where the flags and the
-# defines that the headers look at are the same (-Winvalid-pch says when not).
-# The test programs (position-independent executables, with QtTest) have one of
-# their own in tests/.
+# units include. One target compiles them and the libraries and programs reuse
+# its result, since the compiler takes a precompiled header only where the
+# flags and the defines that the headers look at are the same (-Winvalid-pch
+# says when not; Qt makes every unit -fPIC, programs too). The test programs,
+# whose QtTest headers look at every Qt module's define, have one of their own
+# in tests/.
 set(LUMAVEX_PCH_HEADERS
   <algorithm> <array> <chrono> <cmath> <coroutine> <cstdint> <cstring> <exception>
   <functional> <limits> <map> <memory> <optional> <stdexcept> <string> <string_view>
