@@ -12,7 +12,6 @@ setup:
 
 build: setup
 	cmake --preset default
-	@tools/refresh-autogen build/default
 	cmake --build --preset default -j $(JOBS)
 
 run: build
@@ -28,7 +27,6 @@ format-check: setup
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup
 	cmake --preset sanitize
-	@tools/refresh-autogen build/sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 

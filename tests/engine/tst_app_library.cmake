@@ -7,6 +7,7 @@ foreach(flavour GOOD WRONG_ABI NO_ENTRY NO_VIEW)
   add_library(${module} MODULE ${CMAKE_CURRENT_LIST_DIR}/app_module.cpp)
   target_compile_definitions(${module} PRIVATE LUMAVEX_TEST_MODULE_${flavour})
   target_link_libraries(${module} PRIVATE lumavex_engine Qt6::Widgets)
+  lumavex_use_pch(${module})
   target_link_options(${module} PRIVATE -Wl,--exclude-libs,ALL)
   set_target_properties(${module} PROPERTIES
     PREFIX "" SUFFIX ".so"

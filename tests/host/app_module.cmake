@@ -3,6 +3,7 @@
 set(module ${TEST_TARGET}_app)
 add_library(${module} MODULE ${CMAKE_CURRENT_LIST_DIR}/app_module.cpp)
 target_link_libraries(${module} PRIVATE lumavex_engine Qt6::Widgets)
+lumavex_use_pch(${module})
 target_link_options(${module} PRIVATE -Wl,--exclude-libs,ALL)
 set_target_properties(${module} PROPERTIES
   PREFIX "" SUFFIX ".so"

@@ -1,1 +1,0 @@
-// Keeps a support library non-empty.
