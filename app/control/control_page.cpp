@@ -20,7 +20,7 @@ ControlServices ControlServices::withDefaults() const
     if (!s.cloud)
         s.cloud = &Cloud::instance();
     if (!s.clock)
-        s.clock = &ControlClock::system();
+        s.clock = &Clock::system();
     if (!s.memory)
         s.memory = &ColorMemory::instance();
     return s;

@@ -17,9 +17,9 @@
 // The members keep the names the rest of the control page knows them by,
 // leading underscores included.
 
-#include "app/control/control_clock.h"
 #include "app/control/extras.h"
 #include "app/core/api_device.h"
+#include "app/shared/clock.h"
 #include "app/ui/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -52,7 +52,7 @@ class Spinner;
 // What the control page reaches beyond itself; tests put in their own.
 struct ControlServices {
     Cloud* cloud = nullptr; // Cloud::instance()
-    ControlClock* clock = nullptr; // ControlClock::system()
+    Clock* clock = nullptr; // Clock::system()
     ColorMemory* memory = nullptr; // ColorMemory::instance()
 
     // A copy with every member left empty filled with the program's own.
@@ -160,8 +160,8 @@ private:
 public:
     std::optional<LightState> state;
     bool failed = false;
-    std::unique_ptr<ControlTimer> pollTimer;
-    std::unique_ptr<ControlTimer> sendTimer;
+    std::unique_ptr<ClockTimer> pollTimer;
+    std::unique_ptr<ClockTimer> sendTimer;
     std::chrono::milliseconds holdUntil;
     PendingChanges& pending = m_sender->pending;
     std::unique_ptr<Extras> _x;

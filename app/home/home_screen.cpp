@@ -311,11 +311,11 @@ void DeviceListPageState::searchingWindow()
 {
     // Timers that have fired are dropped when the next window opens; the rest
     // go with dispose.
-    struct Delay : HomeTimer {
+    struct Delay : ClockTimer {
         std::shared_ptr<bool> fired = std::make_shared<bool>(false);
-        std::unique_ptr<HomeTimer> timer;
+        std::unique_ptr<ClockTimer> timer;
     };
-    std::erase_if(m_delays, [](const std::unique_ptr<HomeTimer>& t) { return *static_cast<Delay&>(*t).fired; });
+    std::erase_if(m_delays, [](const std::unique_ptr<ClockTimer>& t) { return *static_cast<Delay&>(*t).fired; });
     auto delay = std::make_unique<Delay>();
     const QPointer<DeviceListPageState> self(this);
     delay->timer = m_services.clock->after(kSearchingFor, [self, fired = delay->fired] {

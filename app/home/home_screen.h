@@ -183,13 +183,13 @@ public:
     std::unique_ptr<DnssdBrowse> _espDiscovery;
     OrderedMap<EspHomeDevicePtr> _esp;
     bool _searching = false;
-    std::unique_ptr<HomeTimer> _refreshTimer;
+    std::unique_ptr<ClockTimer> _refreshTimer;
     int _ticks = 0;
     bool _lanBusy = false;
     std::unique_ptr<MdnsListener> _listener;
     std::optional<QStringList> _seen;
     std::optional<AppUpdateOffer> _update;
-    std::unique_ptr<HomeTimer> _updateTimer;
+    std::unique_ptr<ClockTimer> _updateTimer;
     std::vector<WledLightPtr> _wled;
     std::vector<Peer> _peers;
     std::vector<HomeScene> _homeScenes;
@@ -294,7 +294,7 @@ private:
 
     DeviceListPage* m_page;
     HomeServices m_services;
-    std::vector<std::unique_ptr<HomeTimer>> m_delays;
+    std::vector<std::unique_ptr<ClockTimer>> m_delays;
     bool m_disposed = false;
     bool m_buildQueued = false;
     QWidget* m_body = nullptr;

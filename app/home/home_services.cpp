@@ -5,37 +5,9 @@
 #include "app/platform/dnssd.h"
 #include "app/platform/settings_store.h"
 
-#include <QTimer>
-
 namespace lumavex {
 
 namespace {
-
-class QtHomeTimer : public HomeTimer {
-public:
-    QtHomeTimer(std::chrono::milliseconds interval, bool once, std::function<void()> fire)
-    {
-        m_timer.setSingleShot(once);
-        m_timer.setTimerType(Qt::CoarseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
-        m_timer.start(interval);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-class SystemClock : public HomeClock {
-public:
-    std::unique_ptr<HomeTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
-    {
-        return std::make_unique<QtHomeTimer>(interval, false, std::move(tick));
-    }
-    std::unique_ptr<HomeTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
-    {
-        return std::make_unique<QtHomeTimer>(delay, true, std::move(done));
-    }
-};
 
 QCoro::Task<> searchLan(HomeServices::Found onFound)
 {
@@ -46,12 +18,6 @@ QCoro::Task<> searchLan(HomeServices::Found onFound)
 }
 
 } // namespace
-
-HomeClock& HomeClock::system()
-{
-    static SystemClock clock;
-    return clock;
-}
 
 QCoro::Task<std::optional<AppUpdateOffer>> HomeUpdates::forBanner()
 {
@@ -87,7 +53,7 @@ HomeServices HomeServices::withDefaults() const
     if (!s.updates)
         s.updates = std::make_shared<HomeUpdates>();
     if (!s.clock)
-        s.clock = &HomeClock::system();
+        s.clock = &Clock::system();
     if (!s.find) {
         s.find = &searchLan;
     }

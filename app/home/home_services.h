@@ -5,6 +5,8 @@
 // yet), the LAN discovery (DNS-SD browses, the own multicast search, the mDNS
 // listener) and the clock its timers run on.
 
+#include "app/shared/clock.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QMap>
@@ -21,26 +23,6 @@ class Cloud;
 class DnssdBrowse;
 class MdnsListener;
 class SettingsStore;
-
-// A timer started on a HomeClock; dropping it cancels it.
-class HomeTimer {
-public:
-    virtual ~HomeTimer() = default;
-};
-
-// Where the home screen's timers come from, so that tests can run its schedule
-// on a clock of their own instead of waiting real seconds.
-class HomeClock {
-public:
-    virtual ~HomeClock() = default;
-    // Calls `tick` every `interval` until the timer goes.
-    virtual std::unique_ptr<HomeTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
-    // Calls `done` once after `delay`, unless the timer goes first.
-    virtual std::unique_ptr<HomeTimer> after(std::chrono::milliseconds delay, std::function<void()> done) = 0;
-
-    // Qt's timers on the UI thread.
-    static HomeClock& system();
-};
 
 // A newer build of the app that the update bar offers.
 struct AppUpdateOffer {
@@ -88,7 +70,7 @@ struct HomeServices {
     Cloud* cloud = nullptr; // Cloud::instance()
     std::shared_ptr<HomePlaces> places; // no places yet
     std::shared_ptr<HomeUpdates> updates; // no update check yet
-    HomeClock* clock = nullptr; // HomeClock::system()
+    Clock* clock = nullptr; // Clock::system()
     // The own multicast search (mdnsFind): reports each host that answers and
     // ends once it has listened long enough. May throw.
     std::function<QCoro::Task<>(Found)> find;

@@ -7,9 +7,9 @@
 #include "app/core/cloud.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/label.h"
-#include "tests/control/control_test_gear.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/task.h"
 
 #include <QPointer>
@@ -85,7 +85,7 @@ struct Page {
     std::unique_ptr<ColorMemory> memory;
     test::MemorySecretStore secrets;
     std::unique_ptr<Cloud> cloud;
-    test::ManualControlClock clock;
+    test::ManualClock clock;
     QPointer<ControlPage> page;
 
     Page()

@@ -1,7 +1,7 @@
 #pragma once
-// Test gear for the home screen: a clock that moves only when the test says
-// so, a gate that holds a coroutine until it is opened, and stand-ins for the
-// multicast search, the listener, the places store and the update check.
+// Test gear for the home screen: a gate that holds a coroutine until it is
+// opened, and stand-ins for the multicast search, the listener, the places
+// store and the update check (the clock is tests/support/manual_clock.h).
 //
 // The search and the listener are played here because both multicast on the
 // machine's real interfaces (their own tests run them inside network
@@ -11,6 +11,7 @@
 #include "app/core/lan_scan.h"
 #include "app/home/home_services.h"
 #include "app/platform/dnssd.h"
+#include "tests/support/manual_clock.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,91 +27,6 @@
 namespace lumavex::test {
 
 using namespace std::chrono_literals;
-
-// A clock that stands still until `advance` moves it; each timer that falls
-// due meanwhile fires in time order, and the event loop runs after each so
-// that the work it started can go on.
-class ManualClock : public HomeClock {
-public:
-    std::chrono::milliseconds now{0};
-
-    std::unique_ptr<HomeTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
-    {
-        return add(interval, true, std::move(tick));
-    }
-    std::unique_ptr<HomeTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
-    {
-        return add(delay, false, std::move(done));
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        const auto end = now + by;
-        for (;;) {
-            std::erase_if(m_entries, [](const auto& e) { return !e->alive; });
-            auto next = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
-                return a->due != b->due ? a->due < b->due : a->seq < b->seq;
-            });
-            if (next == m_entries.end() || (*next)->due > end)
-                break;
-            std::shared_ptr<Entry> e = *next;
-            now = e->due;
-            if (e->periodic)
-                e->due += e->interval;
-            else
-                e->alive = false;
-            const auto fire = e->fire;
-            fire();
-            settle();
-        }
-        now = end;
-        settle();
-    }
-
-    // Timers still running.
-    int running() const
-    {
-        return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->alive; }));
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-private:
-    struct Entry {
-        std::chrono::milliseconds due;
-        std::chrono::milliseconds interval;
-        bool periodic;
-        std::function<void()> fire;
-        bool alive = true;
-        quint64 seq;
-    };
-    class Handle : public HomeTimer {
-    public:
-        explicit Handle(std::weak_ptr<Entry> e) : m_entry(std::move(e)) {}
-        ~Handle() override
-        {
-            if (auto e = m_entry.lock())
-                e->alive = false;
-        }
-
-    private:
-        std::weak_ptr<Entry> m_entry;
-    };
-
-    std::unique_ptr<HomeTimer> add(std::chrono::milliseconds in, bool periodic, std::function<void()> fire)
-    {
-        auto e = std::make_shared<Entry>(Entry{now + in, in, periodic, std::move(fire), true, m_seq++});
-        m_entries.push_back(e);
-        return std::make_unique<Handle>(e);
-    }
-
-    std::vector<std::shared_ptr<Entry>> m_entries;
-    quint64 m_seq = 0;
-};
 
 // Holds whoever awaits it until it is opened; the waiter resumes through the
 // event loop.
@@ -153,7 +69,7 @@ struct FakeFind {
 
     QCoro::Task<> run(HomeServices::Found onFound)
     {
-        at.push_back(clock ? clock->now : 0ms);
+        at.push_back(clock ? clock->at : 0ms);
         ++running;
         mostAtOnce = std::max(mostAtOnce, running);
         auto gate = std::make_shared<Gate>();

@@ -1,9 +1,9 @@
 #pragma once
-// Test gear for the control page: a clock that moves only when the test says
-// so. Each timer that falls due meanwhile fires in time order, and the event
-// loop runs after each so that the work it started can go on.
+// A clock that stands still until `advance` moves it. Each timer that falls
+// due meanwhile fires in time order, and the event loop runs after each so
+// that the work it started can go on.
 
-#include "app/control/control_clock.h"
+#include "app/shared/clock.h"
 
 #include <QCoreApplication>
 
@@ -14,16 +14,16 @@
 
 namespace lumavex::test {
 
-class ManualControlClock : public ControlClock {
+class ManualClock : public Clock {
 public:
     std::chrono::milliseconds at{0};
 
     std::chrono::milliseconds now() const override { return at; }
-    std::unique_ptr<ControlTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
+    std::unique_ptr<ClockTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
     {
         return add(interval, true, std::move(tick));
     }
-    std::unique_ptr<ControlTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
+    std::unique_ptr<ClockTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
     {
         return add(delay, false, std::move(done));
     }
@@ -78,7 +78,7 @@ private:
         bool alive = true;
         quint64 seq;
     };
-    class Handle : public ControlTimer {
+    class Handle : public ClockTimer {
     public:
         explicit Handle(std::weak_ptr<Entry> e) : m_entry(std::move(e)) {}
         ~Handle() override
@@ -91,7 +91,7 @@ private:
         std::weak_ptr<Entry> m_entry;
     };
 
-    std::unique_ptr<ControlTimer> add(std::chrono::milliseconds in, bool periodic, std::function<void()> fire)
+    std::unique_ptr<ClockTimer> add(std::chrono::milliseconds in, bool periodic, std::function<void()> fire)
     {
         auto e = std::make_shared<Entry>(Entry{at + in, in, periodic, std::move(fire), true, m_seq++});
         m_entries.push_back(e);

@@ -1,4 +1,4 @@
-#include "app/control/control_clock.h"
+#include "app/shared/clock.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -7,16 +7,16 @@ namespace lumavex {
 
 namespace {
 
-class QtControlTimer : public ControlTimer {
+class QtClockTimer : public ClockTimer {
 public:
-    QtControlTimer(std::chrono::milliseconds interval, bool once, std::function<void()> fire) : m_timer(new QTimer)
+    QtClockTimer(std::chrono::milliseconds interval, bool once, std::function<void()> fire) : m_timer(new QTimer)
     {
         m_timer->setSingleShot(once);
         m_timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
         m_timer->start(interval);
     }
-    ~QtControlTimer() override
+    ~QtClockTimer() override
     {
         // Deleted later: the handle may go from inside the timer's own signal.
         if (m_timer) {
@@ -29,26 +29,26 @@ private:
     QPointer<QTimer> m_timer;
 };
 
-class SystemClock : public ControlClock {
+class SystemClock : public Clock {
 public:
     std::chrono::milliseconds now() const override
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now().time_since_epoch());
     }
-    std::unique_ptr<ControlTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
+    std::unique_ptr<ClockTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
     {
-        return std::make_unique<QtControlTimer>(interval, false, std::move(tick));
+        return std::make_unique<QtClockTimer>(interval, false, std::move(tick));
     }
-    std::unique_ptr<ControlTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
+    std::unique_ptr<ClockTimer> after(std::chrono::milliseconds delay, std::function<void()> done) override
     {
-        return std::make_unique<QtControlTimer>(delay, true, std::move(done));
+        return std::make_unique<QtClockTimer>(delay, true, std::move(done));
     }
 };
 
 } // namespace
 
-ControlClock& ControlClock::system()
+Clock& Clock::system()
 {
     static SystemClock clock;
     return clock;
