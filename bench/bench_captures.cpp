@@ -6,7 +6,7 @@
 #include "host/os/linux/screen_source_x11.h"
 #include "host/screen_capture.h"
 #include "host/screen_session.h"
-#include "tests/host/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <benchmark/benchmark.h>
 

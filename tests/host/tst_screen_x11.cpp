@@ -4,7 +4,7 @@
 
 #include "host/os/screen_source.h"
 #include "host/screen_capture.h"
-#include "tests/host/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>

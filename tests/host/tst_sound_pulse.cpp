@@ -4,7 +4,7 @@
 // retried, and Stop not held up by a server that does not answer.
 
 #include "host/audio_capture.h"
-#include "tests/host/pulse_server.h"
+#include "tests/support/pulse_server.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "tests/support/service_process.h"
+
 namespace lumavex::test {
 
 class PulseServer {
@@ -27,7 +29,7 @@ public:
     QString server() const { return QStringLiteral("unix:") + socket(); }
     QString dir() const { return m_dir.path(); }
     QString why() const { return m_why; }
-    qint64 pid() const { return m_process.processId(); }
+    qint64 pid() const { return m_service.pid(); }
 
     // Points this process's PulseAudio clients at the daemon.
     void exportToClients() const
@@ -45,41 +47,17 @@ public:
             m_why = QStringLiteral("pulseaudio or pactl is not installed (packages pulseaudio, pulseaudio-utils)");
             return false;
         }
-        m_process.setProcessEnvironment(environment());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("pulseaudio"),
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket()),
-                         QStringLiteral("-L"), QStringLiteral("module-null-sink ") + sinkArgs});
-        if (!m_process.waitForStarted(5000)) {
-            m_why = QStringLiteral("pulseaudio cannot be started");
-            return false;
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (m_process.state() != QProcess::Running) {
-                m_why = QStringLiteral("pulseaudio ended at once");
-                return false;
-            }
-            if (QFile::exists(socket()) && pactl({QStringLiteral("info")}))
-                return true;
-            QThread::msleep(50);
-        }
-        m_why = QStringLiteral("pulseaudio did not come up");
-        stop();
-        return false;
+        m_service.process().setProcessEnvironment(environment());
+        return m_service.start(
+            QStringLiteral("pulseaudio"), QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket()),
+             QStringLiteral("-L"), QStringLiteral("module-null-sink ") + sinkArgs},
+            [&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}); }, m_why);
     }
 
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
+    void stop() { m_service.stop(); }
 
     bool pactl(const QStringList& args) const { return run(QStringLiteral("pactl"), args); }
 
@@ -127,7 +105,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ServiceProcess m_service;
     QString m_why;
 };
 

@@ -5,10 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "tests/support/service_process.h"
 
 #include <xcb/xcb.h>
 
@@ -27,6 +28,7 @@ public:
     bool start(int width, int height, int number = -1, const QString& extra = QString())
     {
         stop();
+        m_taken = false;
         if (!m_dir.isValid()) {
             m_why = QStringLiteral("no temporary folder");
             return false;
@@ -39,53 +41,37 @@ public:
             ? QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1 -nolisten tcp -noreset %2 3>'%3'")
                   .arg(screen, extra, file)
             : QStringLiteral("exec Xvfb :%1 -screen 0 %2 -nolisten tcp -noreset %3").arg(number).arg(screen, extra);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-        if (!m_process.waitForStarted(5000)) {
-            m_why = QStringLiteral("Xvfb cannot be started (package xvfb)");
-            return false;
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (m_process.state() != QProcess::Running) {
-                m_why = QStringLiteral("Xvfb ended at once");
-                return false;
-            }
-            if (number < 0) {
-                QFile f(file);
-                if (f.open(QIODevice::ReadOnly)) {
+        const bool up = m_service.start(
+            QStringLiteral("Xvfb"), QStringLiteral("sh"), {QStringLiteral("-c"), script},
+            [&] {
+                if (number < 0) {
+                    QFile f(file);
+                    if (!f.open(QIODevice::ReadOnly))
+                        return false;
                     const QByteArray text = f.readAll().trimmed();
-                    if (!text.isEmpty()) {
-                        m_number = text.toInt();
-                        return true;
-                    }
+                    if (text.isEmpty())
+                        return false;
+                    m_number = text.toInt();
+                    return true;
                 }
-            } else if (canConnect(number)) {
+                if (!canConnect(number))
+                    return false;
                 // Someone else's server would answer as well: ours must still run.
                 QThread::msleep(100);
-                if (m_process.state() != QProcess::Running) {
-                    m_why = QStringLiteral("display :%1 is taken").arg(number);
+                if (!m_service.running()) {
+                    m_taken = true;
                     return false;
                 }
                 m_number = number;
                 return true;
-            }
-            QThread::msleep(50);
-        }
-        m_why = QStringLiteral("Xvfb did not come up");
-        stop();
-        return false;
+            },
+            m_why);
+        if (!up && m_taken)
+            m_why = QStringLiteral("display :%1 is taken").arg(number);
+        return up;
     }
 
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
+    void stop() { m_service.stop(); }
 
     int number() const { return m_number; }
     QString display() const { return QStringLiteral(":%1").arg(m_number); }
@@ -111,8 +97,9 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ServiceProcess m_service;
     int m_number = -1;
+    bool m_taken = false;
     QString m_why;
 };
 
