@@ -6,13 +6,13 @@
 
 #include <QColor>
 #include <QVBoxLayout>
-#include <QWidget>
 
+#include "app/ui/pressable.h"
 #include "app/ui/theme.h"
 
 namespace lumavex::ui {
 
-class Card : public QWidget {
+class Card : public Pressable {
     Q_OBJECT
 public:
     enum class Kind { Filled, Outlined };
@@ -29,27 +29,15 @@ public:
     // invalid returns to the role.
     void setTint(const QColor& color);
     QColor fill() const;
-    void setClickable(bool clickable);
-    bool isClickable() const { return m_clickable; }
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     Kind m_kind;
     QVBoxLayout* m_column;
     Role m_role = Role::surfaceContainerHighest;
     QColor m_tint;
-    bool m_clickable = false;
-    bool m_pressed = false;
 };
 
 } // namespace lumavex::ui

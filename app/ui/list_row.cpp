@@ -1,21 +1,18 @@
 #include "app/ui/list_row.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
-#include "app/ui/long_press.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
 
 namespace lumavex::ui {
 
 ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent),
+    : Pressable(parent),
       m_row(new QHBoxLayout(this)),
       m_icon(new IconView(QString(), Role::onSurfaceVariant, this)),
       m_title(new Label(title, TextStyle::bodyLarge, Role::onSurface, this)),
@@ -36,7 +33,6 @@ ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent)
     m_row->addLayout(texts, 1);
     m_icon->hide();
     m_subtitle->setVisible(!subtitle.isEmpty());
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followTheme(this);
 }
@@ -93,13 +89,6 @@ void ListRow::setTrailing(QWidget* widget)
         m_row->addWidget(widget);
 }
 
-void ListRow::setClickable(bool clickable)
-{
-    m_clickable = clickable;
-    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
-}
-
 int ListRow::rowHeight() const
 {
     return m_subtitle->text().isEmpty() ? metrics::listRowOneLine : metrics::listRowTwoLine;
@@ -117,48 +106,12 @@ QSize ListRow::minimumSizeHint() const
 
 void ListRow::paintEvent(QPaintEvent*)
 {
-    if (!m_clickable)
+    if (!isClickable())
         return;
     QPainter p(this);
-    const double layer = stateLayerOpacity(this, m_pressed);
+    const double layer = stateLayerOpacity(this, pressed());
     if (layer > 0)
         p.fillRect(rect(), withAlpha(Theme::color(Role::onSurface), layer));
-}
-
-void ListRow::mousePressEvent(QMouseEvent* event)
-{
-    if (!m_clickable || event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    update();
-}
-
-void ListRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_clickable || event->button() != Qt::LeftButton || !m_pressed)
-        return QWidget::mouseReleaseEvent(event);
-    m_pressed = false;
-    update();
-    const auto* lp = findChild<LongPress*>(QString(), Qt::FindDirectChildrenOnly);
-    if (rect().contains(event->position().toPoint()) && !(lp && lp->fired()))
-        emit clicked();
-}
-
-void ListRow::keyPressEvent(QKeyEvent* event)
-{
-    if (m_clickable
-        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        emit clicked();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void ListRow::leaveEvent(QEvent* event)
-{
-    m_pressed = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 } // namespace lumavex::ui

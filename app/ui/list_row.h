@@ -4,8 +4,7 @@
 // (body medium), an optional trailing widget (a switch, a button). A
 // clickable row reports clicked(); LongPress::attach adds the long press.
 
-#include <QWidget>
-
+#include "app/ui/pressable.h"
 #include "app/ui/theme.h"
 
 class QHBoxLayout;
@@ -15,7 +14,7 @@ namespace lumavex::ui {
 class IconView;
 class Label;
 
-class ListRow : public QWidget {
+class ListRow : public Pressable {
     Q_OBJECT
 public:
     explicit ListRow(const QString& title = {}, const QString& subtitle = {}, QWidget* parent = nullptr);
@@ -35,20 +34,12 @@ public:
     QWidget* trailing() const { return m_trailing; }
     Label* titleLabel() const { return m_title; }
     Label* subtitleLabel() const { return m_subtitle; }
-    void setClickable(bool clickable);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     int rowHeight() const;
@@ -59,8 +50,6 @@ private:
     QWidget* m_trailing = nullptr;
     Label* m_title;
     Label* m_subtitle;
-    bool m_clickable = false;
-    bool m_pressed = false;
 };
 
 } // namespace lumavex::ui
