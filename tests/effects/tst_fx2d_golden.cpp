@@ -5,28 +5,15 @@
 // fireworks run in which every particle slot is busy at a launch.
 
 #include "app/effects/fx2d.h"
+#include "tests/support/source_files.h"
 #include "wall_test_support.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QMap>
 
 using namespace lumavex;
 
 namespace {
-
-QString sourcePath(const QString& relative)
-{
-    return qEnvironmentVariable("LUMAVEX_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/") + relative;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 } // namespace
 
@@ -39,14 +26,9 @@ class TestFx2dGolden : public QObject {
 private slots:
     void initTestCase()
     {
-        const QList<QByteArray> lines = readAll(sourcePath("tests/effects/fx2d_golden.txt")).split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> parts = line.trimmed().split(' ');
-            if (parts.size() == 2 && !line.startsWith('#'))
-                m_expected.insert(QString::fromUtf8(parts[0]), parts[1]);
-        }
+        m_expected = test::readGoldenHashes(QStringLiteral("tests/effects/fx2d_golden.txt"));
         QVERIFY2(!m_expected.isEmpty(), "tests/effects/fx2d_golden.txt is missing or empty");
-        m_cases = json::parse(readAll(sourcePath("tests/effects/fx2d_cases.json")));
+        m_cases = json::parse(test::readSourceFile(QStringLiteral("tests/effects/fx2d_cases.json")));
         QVERIFY2(m_cases && m_cases->is_array(), "tests/effects/fx2d_cases.json is missing or not a list");
         QCOMPARE(qsizetype(m_cases->size()), m_expected.size());
     }

@@ -3,28 +3,15 @@
 // colour modes, blends and paths the templates leave out.
 
 #include "app/effects/fx_engine.h"
+#include "tests/support/source_files.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QMap>
 #include <QTest>
 
 using namespace lumavex;
 
 namespace {
-
-QString sourcePath(const QString& relative)
-{
-    return qEnvironmentVariable("LUMAVEX_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/") + relative;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 QByteArray runHash(const FxRecipe& recipe, int leds, FxRgb colour, int frames, const std::vector<int>& dts,
                    int thenAt = -1, const FxRecipe* then = nullptr)
@@ -52,14 +39,9 @@ class TestFxGolden : public QObject {
 private slots:
     void initTestCase()
     {
-        const QList<QByteArray> lines = readAll(sourcePath("tests/effects/fx_golden.txt")).split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> parts = line.trimmed().split(' ');
-            if (parts.size() == 2 && !line.startsWith('#'))
-                m_expected.insert(QString::fromUtf8(parts[0]), parts[1]);
-        }
+        m_expected = test::readGoldenHashes(QStringLiteral("tests/effects/fx_golden.txt"));
         QVERIFY2(!m_expected.isEmpty(), "tests/effects/fx_golden.txt is missing or empty");
-        m_cases = json::parse(readAll(sourcePath("tests/effects/fx_cases.json")));
+        m_cases = json::parse(test::readSourceFile(QStringLiteral("tests/effects/fx_cases.json")));
         QVERIFY2(m_cases && m_cases->is_array(), "tests/effects/fx_cases.json is missing or not a list");
     }
 
