@@ -119,7 +119,9 @@ int main(int argc, char** argv)
     // run again inside one where that can be made.
     if (!qEnvironmentVariableIsSet("LUMAVEX_PRIVATE_NET") && ::getuid() == 0) {
         ::setenv("LUMAVEX_PRIVATE_NET", "1", 1);
-        std::vector<char*> args{const_cast<char*>("unshare"), const_cast<char*>("-n"), const_cast<char*>("sh"),
+        std::vector<char*> args{const_cast<char*>("unshare"),
+                                const_cast<char*>("-n"),
+                                const_cast<char*>("sh"),
                                 const_cast<char*>("-c"),
                                 const_cast<char*>("ip link set lo up 2>/dev/null; exec \"$@\""),
                                 const_cast<char*>("sh")};

@@ -99,8 +99,7 @@ ScreenSyncPage::~ScreenSyncPage()
     disconnect(m_listener);
 }
 
-QCoro::Task<> ScreenSyncPage::open(ui::Navigator& navigator, DevicePtr device, QString title,
-                                   ScreenSyncEngine* engine)
+QCoro::Task<> ScreenSyncPage::open(ui::Navigator& navigator, DevicePtr device, QString title, ScreenSyncEngine* engine)
 {
     auto pushing = navigator.push(new ScreenSyncPage(std::move(device), std::move(title), false, engine));
     co_await std::move(pushing);
@@ -238,11 +237,12 @@ QWidget* ScreenSyncPage::makeList()
     column->setSpacing(ui::metrics::gapMedium);
     View& v = m_view;
 
-    v.intro = new ui::Label(lumavex::tr(this, QString::fromLatin1(camera ? "cs.intro" : "ss.intro")), ui::TextStyle::bodyMedium,
-                            ui::Role::onSurface, list);
+    v.intro = new ui::Label(lumavex::tr(this, QString::fromLatin1(camera ? "cs.intro" : "ss.intro")),
+                            ui::TextStyle::bodyMedium, ui::Role::onSurface, list);
     v.intro->setWordWrap(true);
     column->addWidget(v.intro);
-    v.noStrip = new ui::Label(lumavex::tr(this, QStringLiteral("ss.noStrip")), ui::TextStyle::bodyMedium, ui::Role::error, list);
+    v.noStrip = new ui::Label(lumavex::tr(this, QStringLiteral("ss.noStrip")), ui::TextStyle::bodyMedium,
+                              ui::Role::error, list);
     v.noStrip->setWordWrap(true);
     column->addWidget(v.noStrip);
 
@@ -393,7 +393,8 @@ void ScreenSyncPage::build()
         const QString captureText = lumavex::tr(this, QStringLiteral("ss.capture"));
         QStringList wanted;
         for (int i = 0; i < int(e.screens.size()); ++i)
-            wanted << e.screens[size_t(i)].id + QLatin1Char('\n') + e.screens[size_t(i)].label(i, mainText, captureText);
+            wanted << e.screens[size_t(i)].id + QLatin1Char('\n')
+                    + e.screens[size_t(i)].label(i, mainText, captureText);
         if (v.chooser->property("items").toStringList() != wanted) {
             v.chooser->clear();
             for (int i = 0; i < int(e.screens.size()); ++i)
@@ -407,8 +408,8 @@ void ScreenSyncPage::build()
     }
 
     const int placedLeds = e.placed();
-    v.count->setText(lumavex::tr(this, QStringLiteral("ss.count"), {{QStringLiteral("placed"), placedLeds},
-                                                            {QStringLiteral("count"), e.pixels}}));
+    v.count->setText(lumavex::tr(this, QStringLiteral("ss.count"),
+                                 {{QStringLiteral("placed"), placedLeds}, {QStringLiteral("count"), e.pixels}}));
     v.count->setRole(placedLeds != e.pixels ? ui::Role::error : ui::Role::onSurfaceVariant);
     setChecked(v.reverse, e.layout.rev);
 
@@ -463,7 +464,8 @@ void ScreenSyncPage::build()
     const bool showSendError = runs && e.sendError.has_value();
     v.sendError->setVisible(showSendError);
     if (showSendError)
-        v.sendError->setText(lumavex::tr(this, QStringLiteral("ss.sendError"), {{QStringLiteral("code"), *e.sendError}}));
+        v.sendError->setText(
+            lumavex::tr(this, QStringLiteral("ss.sendError"), {{QStringLiteral("code"), *e.sendError}}));
 
     v.autostartRow->setVisible(!camera);
     setChecked(v.autostart, m_autostart);

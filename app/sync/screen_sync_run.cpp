@@ -67,7 +67,7 @@ QCoro::Task<bool> ScreenSyncEngine::start(bool external)
     QPointer<ScreenSyncEngine> self(this);
     auto starting = startNow(external);
     const bool started = co_await std::move(starting);
-    co_return self && started;
+    co_return self&& started;
 }
 
 QCoro::Task<> ScreenSyncEngine::stop()

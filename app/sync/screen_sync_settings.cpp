@@ -160,7 +160,7 @@ QCoro::Task<bool> ScreenSyncEngine::autostartFor(QString target)
         co_return false;
     auto asking = channel().call(QStringLiteral("autostart"));
     const MethodResult result = co_await std::move(asking);
-    co_return self && result.isSuccess() && result.value() == Value(true);
+    co_return self&& result.isSuccess() && result.value() == Value(true);
 }
 
 QCoro::Task<bool> ScreenSyncEngine::setAutostart(QString target, QString title, bool on)

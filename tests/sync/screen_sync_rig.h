@@ -44,6 +44,10 @@ public:
             }
             r.success(defaults.value(call.method));
         });
+        mic.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
+            micCalls << call;
+            r.success();
+        });
         for (const char* m : {"tray", "start", "stop", "hideOnClose"})
             defaults.insert(QString::fromLatin1(m), engine::Value());
         defaults.insert(QStringLiteral("launchedHidden"), engine::Value(false));
@@ -87,7 +91,9 @@ public:
 
     engine::MessengerHub hub;
     engine::MethodChannel screen{hub.hostEnd(), QStringLiteral("lumavex/screen")};
+    engine::MethodChannel mic{hub.hostEnd(), QStringLiteral("ravenlume/mic")};
     QList<engine::MethodCall> calls;
+    QList<engine::MethodCall> micCalls;
     QHash<QString, engine::Value> defaults;
     QHash<QString, Answer> answers;
     // Frame answers for the next "frame" calls; null once they run out.

@@ -85,7 +85,8 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsSet("LUMAVEX_TEST_NO_DISPLAY"))
-            QSKIP(qPrintable(QStringLiteral("no X display for this test: ") + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
+            QSKIP(qPrintable(QStringLiteral("no X display for this test: ")
+                             + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
         if (!m_controller.listen(80))
             QSKIP("port 80 cannot be taken: this test needs a network namespace of its own (root)");
         if (!m_udp.bind(QHostAddress::LocalHost, 21324))

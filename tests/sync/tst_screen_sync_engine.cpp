@@ -598,8 +598,9 @@ private slots:
         QVERIFY(rig.engine.running);
         QVERIFY(!rig.engine.smoothState);
         QCOMPARE(rig.program.methods(), (QStringList{"start", "hideOnClose", "start"}));
-        QCOMPARE(rig.program.calls.last().arguments, Value(ValueMap{{QStringLiteral("fps"), Value(30)},
-                                                                    {QStringLiteral("screen"), Value("cap:/dev/video0")}}));
+        QCOMPARE(
+            rig.program.calls.last().arguments,
+            Value(ValueMap{{QStringLiteral("fps"), Value(30)}, {QStringLiteral("screen"), Value("cap:/dev/video0")}}));
     }
 
     // A changed layout reads the standing picture again with the new zones.
@@ -635,8 +636,8 @@ private slots:
         const Value two(ValueList{display("A1", false), display("B2", true)});
         QTest::newRow("the chosen one") << two << "A1" << QStringList{"A1", "B2"} << "A1";
         QTest::newRow("else the primary") << two << "gone" << QStringList{"A1", "B2"} << "B2";
-        QTest::newRow("else the first")
-            << Value(ValueList{display("A1", false), display("B2", false)}) << "" << QStringList{"A1", "B2"} << "A1";
+        QTest::newRow("else the first") << Value(ValueList{display("A1", false), display("B2", false)}) << ""
+                                        << QStringList{"A1", "B2"} << "A1";
         QTest::newRow("null") << Value() << "" << QStringList{} << "";
         QTest::newRow("not a list") << Value("A1") << "" << QStringList{} << "";
         QTest::newRow("an entry without an id")

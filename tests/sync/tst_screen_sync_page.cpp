@@ -81,14 +81,11 @@ struct PageRig {
         controller.on("GET", "/json/info",
                       FixtureReply::json(QStringLiteral(R"({"leds":{"count":%1}})").arg(leds).toUtf8()));
     }
-    DevicePtr device() const
-    {
-        return std::make_shared<Device>(controller.host());
-    }
-    void show(bool waitLoaded = true)
+    DevicePtr device() const { return std::make_shared<Device>(controller.host()); }
+    void show(bool waitLoaded = true, bool camera = false)
     {
         close();
-        page = new ScreenSyncPage(device(), QStringLiteral("Desk"), false, &rig.engine);
+        page = new ScreenSyncPage(device(), QStringLiteral("Desk"), camera, &rig.engine);
         pushed = nav.push(page);
         open = true;
         if (waitLoaded)
@@ -148,8 +145,7 @@ private slots:
         QTest::newRow("digits not at the end") << display("DP1-x", 800, 600, false) << 1 << "2 · 800 × 600";
         QTest::newRow("capture device") << captureDevice("/dev/video0", "USB Video") << 1
                                         << "Capture device · USB Video";
-        QTest::newRow("capture device without a name") << captureDevice("/dev/video0", "") << 3
-                                                       << "Capture device · 4";
+        QTest::newRow("capture device without a name") << captureDevice("/dev/video0", "") << 3 << "Capture device · 4";
     }
     void labels()
     {
@@ -217,9 +213,10 @@ private slots:
     void chooser()
     {
         PageRig p;
-        p.rig.program.defaults.insert(QStringLiteral("screens"),
-                                      Value(ValueList{display(":0.1", 1920, 1080, true), display(":0.2", 1280, 1024, false),
-                                                      captureDevice("/dev/video0", "HDMI grabber")}));
+        p.rig.program.defaults.insert(
+            QStringLiteral("screens"),
+            Value(ValueList{display(":0.1", 1920, 1080, true), display(":0.2", 1280, 1024, false),
+                            captureDevice("/dev/video0", "HDMI grabber")}));
         p.show();
         ui::Dropdown* d = p.v().chooser;
         QVERIFY(p.v().chooserRow->isVisible());
@@ -252,11 +249,16 @@ private slots:
         QTest::addColumn<QString>("top");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("error");
-        QTest::newRow("fewer") << "59" << "59 of the strip’s 60 pixels placed" << true;
-        QTest::newRow("all") << "60" << "60 of the strip’s 60 pixels placed" << false;
-        QTest::newRow("more") << "61" << "61 of the strip’s 60 pixels placed" << true;
-        QTest::newRow("cleared") << "" << "0 of the strip’s 60 pixels placed" << true;
-        QTest::newRow("beyond an edge") << "99999" << "1500 of the strip’s 60 pixels placed" << true;
+        QTest::newRow("fewer") << "59"
+                               << "59 of the strip’s 60 pixels placed" << true;
+        QTest::newRow("all") << "60"
+                             << "60 of the strip’s 60 pixels placed" << false;
+        QTest::newRow("more") << "61"
+                              << "61 of the strip’s 60 pixels placed" << true;
+        QTest::newRow("cleared") << ""
+                                 << "0 of the strip’s 60 pixels placed" << true;
+        QTest::newRow("beyond an edge") << "99999"
+                                        << "1500 of the strip’s 60 pixels placed" << true;
     }
     void countLine()
     {
@@ -270,8 +272,8 @@ private slots:
         QCOMPARE(p.v().count->text(), text);
         QCOMPARE(p.v().count->role(), error ? ui::Role::error : ui::Role::onSurfaceVariant);
         // Stored at once.
-        const auto stored = json::parse(p.rig.settings.getString(QStringLiteral("screen_layout_") + p.controller.host())
-                                            ->toUtf8());
+        const auto stored =
+            json::parse(p.rig.settings.getString(QStringLiteral("screen_layout_") + p.controller.host())->toUtf8());
         QVERIFY(stored);
         QCOMPARE(ScreenLayout::fromJson(*stored).t, p.rig.engine.layout.t);
         if (QByteArray(QTest::currentDataTag()) == "fewer")
@@ -357,8 +359,9 @@ private slots:
         QVERIFY(p.rig.engine.running);
         QVERIFY(!p.v().preview->isVisible());
         p.rig.ticks(1);
-        QCOMPARE(p.v().error->text(),
-                 QStringLiteral("The capture device sends no picture: check the HDMI cable and that the player is on."));
+        QCOMPARE(
+            p.v().error->text(),
+            QStringLiteral("The capture device sends no picture: check the HDMI cable and that the player is on."));
         QVERIFY(p.v().error->isVisible());
 
         QByteArray px;
@@ -366,9 +369,9 @@ private slots:
             for (int x = 0; x < 16; ++x)
                 px.append(char(x * 16)).append(char(255 - x * 16)).append(char(y * 28));
         p.rig.program.frames.push_back(Value(ValueMap{{QStringLiteral("w"), Value(16)},
-                                                       {QStringLiteral("h"), Value(9)},
-                                                       {QStringLiteral("seq"), Value::int64(1)},
-                                                       {QStringLiteral("rgb"), Value(px)}}));
+                                                      {QStringLiteral("h"), Value(9)},
+                                                      {QStringLiteral("seq"), Value::int64(1)},
+                                                      {QStringLiteral("rgb"), Value(px)}}));
         p.rig.ticks(1);
         QVERIFY(p.v().preview->isVisible());
         QCOMPARE(p.v().preview->colors(), *p.rig.engine.lastColors);
@@ -433,6 +436,31 @@ private slots:
         QCOMPARE(p.rig.engine.host, std::optional<QString>(p.controller.host()));
         QCOMPARE(p.rig.engine.pixels, 60);
         QCOMPARE(p.v().startButton->text(), QStringLiteral("Start"));
+    }
+
+    // In camera mode the frames come from inside the app, the screen stays
+    // on while the sync runs, and leaving the page stops it.
+    void cameraMode()
+    {
+        PageRig p;
+        p.show(true, true);
+        QVERIFY(p.rig.program.callsOf(QStringLiteral("screens")).isEmpty());
+        QVERIFY(p.rig.program.callsOf(QStringLiteral("autostart")).isEmpty());
+        QVERIFY(!p.v().autostartRow->isVisible());
+        QVERIFY(p.v().intro->text().startsWith(QStringLiteral("For a TV: stand the phone")));
+        QVERIFY(p.v().hint->text().startsWith(QStringLiteral("Fix the phone")));
+        p.v().startButton->click();
+        QTRY_COMPARE(p.rig.program.micCalls.size(), 1);
+        QVERIFY(p.rig.engine.running);
+        QVERIFY(p.rig.engine.external);
+        QVERIFY(p.rig.program.callsOf(QStringLiteral("start")).isEmpty());
+        QCOMPARE(p.rig.program.micCalls[0].method, QStringLiteral("keepScreenOn"));
+        QCOMPARE(p.rig.program.micCalls[0].arguments, Value(true));
+        p.close();
+        QTRY_VERIFY(!p.rig.engine.running);
+        QTRY_COMPARE(p.rig.program.micCalls.size(), 2);
+        QCOMPARE(p.rig.program.micCalls[1].arguments, Value(false));
+        QTRY_COMPARE(p.controller.requestsTo("/json/state").size(), 1);
     }
 
     // The entry the control page calls ends when the page is closed.
