@@ -218,10 +218,12 @@ QCoro::Task<> ScreenSyncPage::pressStart()
 QCoro::Task<> ScreenSyncPage::switchAutostart(bool on)
 {
     const ui::ScreenGuard shown(this);
+    m_switching = true;
     auto switching = m_engine->setAutostart(device ? device->host : QString(), title, on);
     const bool done = co_await std::move(switching);
     if (!shown)
         co_return;
+    m_switching = false;
     // Only what the program did shows; otherwise the switch springs back.
     if (done)
         m_autostart = on;
@@ -281,9 +283,14 @@ QWidget* ScreenSyncPage::makeList()
         f->setFixedWidth(150);
         f->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f));
         f->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-        connect(f, &ui::TextField::textChanged, this, [this, edge, isOffset](const QString& text) {
+        connect(f, &ui::TextField::textChanged, this, [this, f, edge, isOffset](const QString& text) {
             const std::int64_t typed = typedNumber(text);
             const int value = isOffset ? ScreenLayout::boundedOffset(typed) : ScreenLayout::boundedCount(typed);
+            // A number beyond the bounds shows as the one that is kept.
+            if (!text.isEmpty() && typed != value) {
+                const QSignalBlocker quiet(f);
+                f->setText(QString::number(value));
+            }
             _edit([edge, value](ScreenSyncEngine& e) { e.layout.*edge = value; });
         });
         fields->addWidget(f);
@@ -468,7 +475,9 @@ void ScreenSyncPage::build()
             lumavex::tr(this, QStringLiteral("ss.sendError"), {{QStringLiteral("code"), *e.sendError}}));
 
     v.autostartRow->setVisible(!camera);
-    setChecked(v.autostart, m_autostart);
+    // While the program is asked, the switch shows the user's choice.
+    if (!m_switching)
+        setChecked(v.autostart, m_autostart);
 }
 
 } // namespace lumavex

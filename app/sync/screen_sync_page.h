@@ -114,6 +114,7 @@ private:
     ScreenSyncEngine* m_engine;
     bool m_loaded = false;
     bool m_autostart = false;
+    bool m_switching = false;
     View m_view;
     QMetaObject::Connection m_listener;
 };

@@ -271,6 +271,7 @@ private slots:
         type(p.v().top, top);
         QCOMPARE(p.v().count->text(), text);
         QCOMPARE(p.v().count->role(), error ? ui::Role::error : ui::Role::onSurfaceVariant);
+        QCOMPARE(p.v().top->text(), top == QLatin1String("99999") ? QStringLiteral("1500") : top);
         // Stored at once.
         const auto stored =
             json::parse(p.rig.settings.getString(QStringLiteral("screen_layout_") + p.controller.host())->toUtf8());
@@ -286,6 +287,7 @@ private slots:
         p.show();
         type(p.v().offset, QStringLiteral("99999999999999999999999"));
         QCOMPARE(p.rig.engine.layout.o, std::numeric_limits<int>::max());
+        QCOMPARE(p.v().offset->text(), QStringLiteral("2147483647"));
         type(p.v().offset, QStringLiteral("7"));
         QCOMPARE(p.rig.engine.layout.o, 7);
         // Digits only.
@@ -332,11 +334,14 @@ private slots:
     {
         QFETCH(bool, done);
         PageRig p;
-        p.rig.program.defaults.insert(QStringLiteral("setAutostart"), Value(done));
+        p.rig.program.held.insert(QStringLiteral("setAutostart"));
         p.show();
         QVERIFY(!p.v().autostart->isChecked());
         p.v().autostart->click();
-        QTRY_VERIFY(!p.rig.program.callsOf(QStringLiteral("setAutostart")).isEmpty());
+        QTRY_COMPARE(p.rig.program.waiting[QStringLiteral("setAutostart")].size(), size_t(1));
+        emit p.rig.engine.changed(); // a frame sent meanwhile
+        QVERIFY(p.v().autostart->isChecked());
+        p.rig.program.waiting[QStringLiteral("setAutostart")].front().success(Value(done));
         EngineRig::settle();
         QCOMPARE(p.v().autostart->isChecked(), done);
         QCOMPARE(p.page->autostart(), done);
@@ -480,6 +485,7 @@ private slots:
         QCOMPARE(&page->engine(), &p.rig.engine);
         QCOMPARE(page->title, QStringLiteral("Desk"));
         QVERIFY(!page->camera);
+        QTRY_VERIFY(page->loaded());
         QVERIFY(!ended);
         p.nav.pop(page);
         QTRY_VERIFY(ended);
