@@ -99,6 +99,9 @@ private slots:
         qputenv("HOME", m_home.path().toUtf8());
     }
 
+    // Routes that hold the test function's state go with it.
+    void cleanup() { m_controller.clearRoutes(); }
+
     // Started hidden with a sync chosen to start with the system, the
     // program follows the screen's edges once the controller answers, and
     // quitting takes the controller out of realtime mode.

@@ -88,6 +88,8 @@ private slots:
 
     void cleanup()
     {
+        // Routes that hold a test function's state go with it.
+        m_controller.clearRoutes();
         for (QuitHooks::Id id : std::exchange(m_hooks, {}))
             ScreenSyncEngine::quitHooks.remove(id);
     }
