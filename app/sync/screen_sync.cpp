@@ -2,7 +2,9 @@
 
 #include "app/core/l10n.h"
 #include "app/platform/host_messenger.h"
+#include "app/platform/settings_store.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,12 +41,34 @@ std::vector<QuitHooks::Hook> QuitHooks::copy() const
     return out;
 }
 
+bool SerialGate::Entry::await_ready()
+{
+    if (gate.m_busy)
+        return false;
+    gate.m_busy = true;
+    return true;
+}
+
+void SerialGate::leave()
+{
+    if (m_waiters.empty()) {
+        m_busy = false;
+        return;
+    }
+    // The turn passes straight on; the next one resumes from the event loop,
+    // not inside the coroutine that is leaving.
+    const std::coroutine_handle<> next = m_waiters.front();
+    m_waiters.pop_front();
+    QTimer::singleShot(0, [next] { next.resume(); });
+}
+
 namespace {
 
 // One answer to "quitting", shared by the hooks still running and the time limit.
 struct QuitRun {
     MethodResponder responder;
     std::size_t left = 0;
+    std::unique_ptr<ClockTimer> limit;
 
     void finish() const
     {
@@ -56,7 +80,8 @@ struct QuitRun {
 QCoro::Task<> runHook(QuitHooks::Hook hook, std::shared_ptr<QuitRun> run)
 {
     try {
-        co_await hook();
+        auto running = hook();
+        co_await std::move(running);
     } catch (...) {
         // A hook that fails must not keep the program from closing.
     }
@@ -74,20 +99,47 @@ ScreenSyncEngine& ScreenSyncEngine::instance()
     return *engine;
 }
 
-ScreenSyncEngine::ScreenSyncEngine(engine::Messenger* messenger, QObject* parent)
+ScreenSyncEngine::ScreenSyncEngine(engine::Messenger* messenger, SettingsStore* settings, Clock* clock, QObject* parent)
     : QObject(parent),
-      m_messenger(messenger)
+      m_messenger(messenger),
+      m_settings(settings),
+      m_clock(clock ? clock : &Clock::system())
 {
 }
 
 ScreenSyncEngine::~ScreenSyncEngine() = default;
 
+engine::Messenger& ScreenSyncEngine::messenger() const
+{
+    return m_messenger ? *m_messenger : hostMessenger();
+}
+
 engine::MethodChannel& ScreenSyncEngine::channel()
 {
     if (!m_channel)
-        m_channel = std::make_unique<engine::MethodChannel>(m_messenger ? *m_messenger : hostMessenger(),
-                                                            QString::fromLatin1(kChannel));
+        m_channel = std::make_unique<engine::MethodChannel>(messenger(), QString::fromLatin1(kChannel));
     return *m_channel;
+}
+
+SettingsStore& ScreenSyncEngine::settings() const
+{
+    return m_settings ? *m_settings : SettingsStore::instance();
+}
+
+QCoro::Task<> ScreenSyncEngine::sleep(std::chrono::milliseconds duration)
+{
+    struct Wait {
+        Clock& clock;
+        std::chrono::milliseconds duration;
+        std::unique_ptr<ClockTimer> timer;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            timer = clock.after(duration, [waiter] { QTimer::singleShot(0, [waiter] { waiter.resume(); }); });
+        }
+        void await_resume() {}
+    };
+    co_await Wait{*m_clock, duration, nullptr};
 }
 
 void ScreenSyncEngine::installHandler()
@@ -102,17 +154,27 @@ void ScreenSyncEngine::installHandler()
 
 void ScreenSyncEngine::_quitting(MethodResponder responder)
 {
-    const std::vector<QuitHooks::Hook> hooks = quitHooks.copy();
+    std::vector<QuitHooks::Hook> work = quitHooks.copy();
+    if (running) {
+        QPointer<ScreenSyncEngine> self(this);
+        work.push_back([self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->stop();
+        });
+    }
     auto run = std::make_shared<QuitRun>();
     run->responder = std::move(responder);
-    run->left = hooks.size();
-    if (hooks.empty()) {
+    run->left = work.size();
+    if (work.empty()) {
         run->finish();
         return;
     }
-    QTimer::singleShot(quitWait, this, [run] { run->finish(); });
+    run->limit = m_clock->after(timing.quitWait, [weak = std::weak_ptr<QuitRun>(run)] {
+        if (auto r = weak.lock())
+            r->finish();
+    });
     // All together: each runs up to its first wait here.
-    for (const auto& hook : hooks)
+    for (const auto& hook : work)
         runHook(hook, run);
 }
 
@@ -137,10 +199,46 @@ QCoro::Task<> ScreenSyncEngine::initWindows()
         if (!hidden.isSuccess() || hidden.value() != Value(true))
             co_return;
         m_launchedHidden = true;
-        // The start of screen sync at a hidden launch belongs to the sync
-        // itself and joins here with it.
     } catch (const std::exception&) {
         // Nothing here may stop the application.
+        co_return;
+    }
+    auto starting = hiddenStart();
+    co_await std::move(starting);
+}
+
+QCoro::Task<> ScreenSyncEngine::hiddenStart()
+{
+    QPointer<ScreenSyncEngine> self(this);
+    const std::optional<QString> autoHost = settings().getString(QStringLiteral("screen_auto_host"));
+    if (!autoHost)
+        co_return;
+    // Kept with the choice; nothing here shows it.
+    (void)settings().getString(QStringLiteral("screen_auto_title"));
+    const QString target = *autoHost;
+    // A controller that is still booting or joining the network answers no
+    // LED count, or 0 or 1: it is asked again for a few minutes.
+    for (int attempt = 0; attempt < timing.hiddenTries && !running; ++attempt) {
+        auto counting = pixelsOf(target);
+        const int count = co_await std::move(counting);
+        if (!self)
+            co_return;
+        if (count > 1 && !running) {
+            auto loading = load(target, count);
+            co_await std::move(loading);
+            if (!self)
+                co_return;
+            auto starting = start();
+            const bool started = co_await std::move(starting);
+            if (!self || started)
+                co_return;
+        }
+        if (running || attempt + 1 >= timing.hiddenTries)
+            break;
+        auto waiting = sleep(timing.hiddenRetry);
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
     }
 }
 

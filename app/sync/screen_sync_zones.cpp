@@ -8,14 +8,14 @@ namespace lumavex {
 
 namespace {
 
-int readCount(const Json& object, std::string_view key)
+// Edge counts stay within 0..maxEdge and the offset within int, whatever the
+// number: zones and send buffers stay small.
+int readCount(const Json& object, std::string_view key, std::int64_t lo, std::int64_t hi)
 {
     const auto v = json::readInt(object, key);
     if (!v)
         return 0;
-    if (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
-        throw json::TypeError("screen layout: \"" + std::string(key) + "\" is out of range");
-    return static_cast<int>(*v);
+    return static_cast<int>(std::clamp<std::int64_t>(*v, lo, hi));
 }
 
 // Rounds half away from zero into 0..255; NaN reads as 0.
@@ -32,14 +32,27 @@ ScreenLayout ScreenLayout::fromJson(const Json& object)
     if (!object.is_object())
         throw json::TypeError("screen layout: not an object");
     ScreenLayout out;
-    out.t = readCount(object, "t");
-    out.r = readCount(object, "r");
-    out.b = readCount(object, "b");
-    out.l = readCount(object, "l");
-    out.o = readCount(object, "o");
+    constexpr std::int64_t intMin = std::numeric_limits<int>::min();
+    constexpr std::int64_t intMax = std::numeric_limits<int>::max();
+    out.t = readCount(object, "t", 0, maxEdge);
+    out.r = readCount(object, "r", 0, maxEdge);
+    out.b = readCount(object, "b", 0, maxEdge);
+    out.l = readCount(object, "l", 0, maxEdge);
+    out.o = readCount(object, "o", intMin, intMax);
     out.rev = json::readBool(object, "rev").value_or(false);
     out.d = json::readNumber(object, "d").value_or(0.12);
     return out;
+}
+
+int ScreenLayout::boundedCount(std::int64_t typed)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(typed, 0, maxEdge));
+}
+
+int ScreenLayout::boundedOffset(std::int64_t typed)
+{
+    return static_cast<int>(
+        std::clamp<std::int64_t>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 Json ScreenLayout::toJson() const

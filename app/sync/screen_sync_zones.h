@@ -33,10 +33,15 @@ struct ScreenLayout {
 
     static constexpr double minDepth = 0.02;
     static constexpr double maxDepth = 0.5;
+    // The most LEDs on one edge (a controller drives at most 1500).
+    static constexpr int maxEdge = 1500;
 
-    // Absent keys take the values above; a key of the wrong kind, or a count
-    // beyond 32 bits, throws json::TypeError.
+    // Absent keys take the values above; a key of the wrong kind throws
+    // json::TypeError. Counts are held to 0..maxEdge and the offset to int.
     static ScreenLayout fromJson(const Json& object);
+    // A count or offset as the user typed it, held to the same bounds.
+    static int boundedCount(std::int64_t typed);
+    static int boundedOffset(std::int64_t typed);
     Json toJson() const;
 
     // One zone per LED in strip order: t + r + b + l of them.

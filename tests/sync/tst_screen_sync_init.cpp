@@ -204,7 +204,7 @@ private slots:
     {
         Program program;
         ScreenSyncEngine engine(&program.hub.appEnd());
-        engine.quitWait = 80ms;
+        engine.timing.quitWait = 80ms;
         test::run(engine.initWindows());
         bool ended = false;
         addHook([&ended]() -> QCoro::Task<> {

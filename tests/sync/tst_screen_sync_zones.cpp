@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace lumavex;
 
 namespace {
@@ -125,12 +127,32 @@ private slots:
         QCOMPARE(ScreenLayout().d, 0.12);
     }
 
+    // Stored numbers cannot make zones or buffers large.
+    void jsonCountsAreBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ScreenLayout>("expected");
+        QTest::newRow("counts beyond an edge")
+            << R"({"t":1501,"r":4294967296,"b":-3,"l":1500})" << layout(1500, 1500, 0, 1500, 0, false, 0.12);
+        QTest::newRow("offset beyond 32 bits")
+            << R"({"t":4,"o":9007199254740993})" << layout(4, 0, 0, 0, std::numeric_limits<int>::max(), false, 0.12);
+        QTest::newRow("offset below 32 bits")
+            << R"({"t":4,"o":-9007199254740993})" << layout(4, 0, 0, 0, std::numeric_limits<int>::min(), false, 0.12);
+    }
+    void jsonCountsAreBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(ScreenLayout, expected);
+        const auto doc = json::parse(text.toUtf8());
+        QVERIFY(doc);
+        QCOMPARE(ScreenLayout::fromJson(*doc), expected);
+    }
+
     void jsonOfTheWrongKindIsRefused_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("count as a real") << R"({"t":12.0})";
         QTest::newRow("count as text") << R"({"r":"12"})";
-        QTest::newRow("count beyond 32 bits") << R"({"b":4294967296})";
         QTest::newRow("direction as a number") << R"({"rev":1})";
         QTest::newRow("depth as text") << R"({"d":"0.1"})";
         QTest::newRow("not an object") << R"([60,0,0,0])";
