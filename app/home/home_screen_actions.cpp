@@ -68,10 +68,9 @@ QCoro::Task<> DeviceListPageState::_confirmRemove(DevicePtr device)
     const ui::ScreenGuard alive(this);
     if (!device)
         co_return;
-    auto asking = _confirm(lumavex::tr(m_page, QStringLiteral("removeQ"),
-                                       {{QStringLiteral("name"), deviceTitle(m_page, *device)}}),
-                           lumavex::tr(m_page, QStringLiteral("removeBody")),
-                           lumavex::tr(m_page, QStringLiteral("remove")));
+    auto asking = _confirm(
+        lumavex::tr(m_page, QStringLiteral("removeQ"), {{QStringLiteral("name"), deviceTitle(m_page, *device)}}),
+        lumavex::tr(m_page, QStringLiteral("removeBody")), lumavex::tr(m_page, QStringLiteral("remove")));
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;

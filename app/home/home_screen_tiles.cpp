@@ -423,11 +423,15 @@ void DeviceListPageState::_patch(const DevicePtr& device, const QVariantMap& cha
     const DevicePtr controller = _devices.value(device->host);
     if (!controller || device->light >= int(controller->lights.size()))
         return;
-    Json& entry = controller->lights[std::size_t(device->light)];
+    Json entry = controller->lights[std::size_t(device->light)];
+    // Only an entry that is an object can take the change.
+    if (!entry.is_object())
+        return;
     if (on.typeId() == QMetaType::Bool)
         entry["on"] = on.toBool();
     if (level.typeId() == QMetaType::Int)
         entry["level"] = level.toInt();
+    controller->lights[std::size_t(device->light)] = std::move(entry);
 }
 
 QCoro::Task<> DeviceListPageState::_toggle(DevicePtr device, bool on)
