@@ -17,17 +17,22 @@
 #include "app/ui/card.h"
 #include "app/ui/dialog.h"
 #include "app/ui/haptics.h"
+#include "app/ui/icons.h"
 #include "app/ui/label.h"
 #include "app/ui/list_row.h"
+#include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/slider.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/switch.h"
+#include "app/ui/theme.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fixture_server.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,6 +255,7 @@ class TestHomeActions : public QObject {
 private slots:
     void initTestCase()
     {
+        ui::timing::themeChange = 0ms;
         lumavex::startLocale({QStringLiteral("en-US")});
         ui::haptics::setObserver([this](ui::haptics::Kind k) { felt << k; });
     }
@@ -729,6 +735,42 @@ private slots:
         asked = c.gets("/api/info");
         home.navigator.pop(home.navigator.top());
         QTRY_VERIFY(c.gets("/api/info") > asked);
+    }
+
+    // Pictures of the quick sheet in both schemes under the build folder
+    // (gallery/home-quick-*.png).
+    void quickSheetPicture_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void quickSheetPicture()
+    {
+        QFETCH(bool, dark);
+        if (!ui::Icons::available())
+            QSKIP("the Material icon font is not installed");
+        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
+        Home home({}, true);
+        auto d = std::make_shared<Device>(closedHost());
+        d->customName = QStringLiteral("Kitchen");
+        d->online = true;
+        d->manual = true;
+        d->type = QStringLiteral("rgb");
+        d->on = true;
+        d->level = 191;
+        home.state()->_devices.insert(d->host, d);
+        home.state()->build();
+        home.state()->_quickLan(d);
+        QTRY_VERIFY(home.sheet());
+        QTest::qWait(30);
+        const QString dir =
+            qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/home-quick-") + (dark ? "dark" : "light") + ".png";
+        const QImage img = home.navigator.grab().toImage();
+        QVERIFY2(img.save(path), qPrintable(path));
+        ui::Theme::instance().setMode(ui::ThemeMode::Light);
     }
 
     // The empty place's button explains how a new controller is set up.
