@@ -14,6 +14,7 @@
 #include "app/core/api_device.h"
 #include "app/core/api_esphome.h"
 #include "app/core/cloud_light.h"
+#include "app/core/places.h"
 #include "app/home/home_services.h"
 #include "app/ui/page.h"
 #include "app/ui/screen_guard.h"
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,6 +128,13 @@ class DeviceListPageState;
 struct LightCardOptions {
     bool rainbow = false;
     std::function<void()> onLongPress;
+};
+
+// The quick sheet's optional parts: a cloud mark before the title, and a
+// Remove button with what it does.
+struct QuickOptions {
+    bool remote = false;
+    std::function<void()> remove;
 };
 
 // The home screen's page. It has no state of its own: it makes one
@@ -255,6 +265,36 @@ public:
     // Writes "on" (bool) and "level" (int) into the device, and into its
     // controller's entry for a further light.
     void _patch(const DevicePtr& device, const QVariantMap& changes);
+    // Opens the light's control page; a refresh cycle starts once it closes.
+    QCoro::Task<> _open(DevicePtr device);
+    // The quick sheet of a LAN light.
+    QCoro::Task<> _quickLan(DevicePtr device);
+    // The quick sheet: a switch and a level slider of its own, the place
+    // chips, Remove and Open. The home screen's light changes only through
+    // what the callbacks do once the controller has answered; a refresh cycle
+    // follows the closing of the sheet.
+    QCoro::Task<> _quick(int level, bool on, std::function<void()> onOpen, QString placeKey,
+                         std::function<QCoro::Task<>(int)> onLevel, std::function<QCoro::Task<>(bool)> onSwitch,
+                         QString title, QuickOptions options = {});
+    // The quick sheet's place and room chips for a light key, or null when
+    // the light is not to be placed from there. `redraw` makes them again
+    // after a change.
+    QWidget* _placeChips(const QString& key, std::function<void()> redraw);
+    // Asks before removing a manual controller from the list.
+    QCoro::Task<> _confirmRemove(DevicePtr device);
+    // Drops the controller from the list and from manual_hosts; the
+    // controller itself is not told.
+    QCoro::Task<> _remove(DevicePtr device);
+    // The account screen; afterwards the places are loaded again and the
+    // lights refreshed.
+    QCoro::Task<> _openAccount();
+    // The members screen of a place; the lights are refreshed afterwards.
+    QCoro::Task<> _openMembers(PlacePtr place);
+    // Runs the action: true and a redraw when it succeeds; on any failure
+    // false and a snack bar with the failure's text. Never throws.
+    QCoro::Task<bool> _try(std::function<QCoro::Task<>()> action);
+    // A yes/no dialog: true only when its confirm button closed it.
+    QCoro::Task<bool> _confirm(QString title, QString body, QString confirmLabel);
 
     // Redraws after `change` (none: just redraws). Several redraws before the
     // view is next updated make one build.
@@ -283,6 +323,15 @@ private:
     QCoro::Task<> probeSeen(QString host);
     QCoro::Task<> loadCloudThenRefresh();
     QCoro::Task<> pushNames(QMap<QString, QString> names);
+    // What the quick sheet of a LAN light sends.
+    QCoro::Task<> quickLevel(DevicePtr device, int level);
+    QCoro::Task<> quickSwitch(DevicePtr device, bool on);
+    // The control page's home id for a light key: the place's id as a
+    // decimal integer, none otherwise.
+    std::optional<std::int64_t> homeIdOf(const QString& key) const;
+    // What a long press on a LAN light does: its quick sheet when online,
+    // removal when offline and manual, else nothing.
+    std::function<void()> longPressOf(const DevicePtr& device);
     void searchingWindow();
 
     // The view.

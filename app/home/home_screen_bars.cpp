@@ -73,6 +73,7 @@ void DeviceListPageState::setUpView()
 
     m_account = bar->addAction(QStringLiteral("account_circle"), lumavex::tr(m_page, QStringLiteral("account")));
     m_account->setObjectName(QStringLiteral("account"));
+    connect(m_account, &ui::IconButton::clicked, this, [this] { _openAccount(); });
 
     ui::IconButton* more = bar->addAction(QStringLiteral("more_vert"),
                                           // The table's one "More" text; a key of its own would be the same words.

@@ -236,6 +236,16 @@ std::optional<QString> DeviceListPageState::_detail(const Device& device) const
 
 // ------------------------------------------------------------ tile and card
 
+std::function<void()> DeviceListPageState::longPressOf(const DevicePtr& device)
+{
+    if (device->online)
+        return [this, device] { _quickLan(device); };
+    // An offline controller the user added can be taken off the list.
+    if (device->manual)
+        return [this, device] { _confirmRemove(device); };
+    return {};
+}
+
 ui::ListRow* DeviceListPageState::_tile(const DevicePtr& device)
 {
     QStringList parts{device->host};
@@ -267,6 +277,12 @@ ui::ListRow* DeviceListPageState::_tile(const DevicePtr& device)
         connect(toggle, &ui::Switch::toggled, this, [this, device](bool on) { _toggle(device, on); });
         row->setTrailing(toggle);
     }
+    if (device->online) {
+        row->setClickable(true);
+        connect(row, &ui::ListRow::clicked, this, [this, device] { _open(device); });
+    }
+    if (const auto hold = longPressOf(device))
+        ui::LongPress::attach(row, hold);
     return row;
 }
 
@@ -297,10 +313,13 @@ QWidget* DeviceListPageState::_card(const DevicePtr& device)
     static const QStringList sweeping = {"rainbow", "jump", "custom"};
     LightCardOptions options;
     options.rainbow = device->fx && sweeping.contains(*device->fx);
+    options.onLongPress = longPressOf(device);
     std::function<void()> onTap;
     std::function<void(bool)> onToggle;
-    if (online)
+    if (online) {
+        onTap = [this, device] { _open(device); };
         onToggle = [this, device](bool on) { _toggle(device, on); };
+    }
     QWidget* card = _lightCard(_lightColor(*device), sub, online ? device->on : std::nullopt, onTap, onToggle, status,
                                deviceTitle(m_page, *device), options);
     card->setProperty("host", device->host);
@@ -404,11 +423,15 @@ void DeviceListPageState::_patch(const DevicePtr& device, const QVariantMap& cha
     const DevicePtr controller = _devices.value(device->host);
     if (!controller || device->light >= int(controller->lights.size()))
         return;
-    Json& entry = controller->lights[std::size_t(device->light)];
+    Json entry = controller->lights[std::size_t(device->light)];
+    // Only an entry that is an object can take the change.
+    if (!entry.is_object())
+        return;
     if (on.typeId() == QMetaType::Bool)
         entry["on"] = on.toBool();
     if (level.typeId() == QMetaType::Int)
         entry["level"] = level.toInt();
+    controller->lights[std::size_t(device->light)] = std::move(entry);
 }
 
 QCoro::Task<> DeviceListPageState::_toggle(DevicePtr device, bool on)

@@ -105,9 +105,7 @@ QWidget* DeviceListPageState::emptyPlaceView()
     auto* add =
         new ui::Button(QStringLiteral("add"), lumavex::tr(m_page, QStringLiteral("addNew")), ui::Button::Kind::Tonal);
     add->setObjectName(QStringLiteral("addNew"));
-    // Setting up a new controller comes with its own dialog; until then the
-    // address is the way in.
-    connect(add, &ui::Button::clicked, this, [this] { _addByAddress(); });
+    connect(add, &ui::Button::clicked, this, [this] { _setupNew(); });
     column->addWidget(add, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;

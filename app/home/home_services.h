@@ -20,6 +20,7 @@
 namespace lumavex {
 
 class Cloud;
+class ColorMemory;
 class DnssdBrowse;
 class MdnsListener;
 class SettingsStore;
@@ -59,6 +60,13 @@ public:
     // How many places the store holds, and the name of the one shown.
     virtual int placeCount() const { return 0; }
     virtual QString shownName() const { return {}; }
+    // The id of the place that holds the light key, else of the shown
+    // place; none without places.
+    virtual std::optional<QString> placeIdOf(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
     // Adds a line to the store's diagnostics log.
     virtual void note(const QString& line) { Q_UNUSED(line); }
 };
@@ -71,6 +79,8 @@ struct HomeServices {
     std::shared_ptr<HomePlaces> places; // no places yet
     std::shared_ptr<HomeUpdates> updates; // no update check yet
     Clock* clock = nullptr; // Clock::system()
+    // The favourite and recent colours of the control pages it opens.
+    ColorMemory* memory = nullptr; // ColorMemory::instance()
     // The own multicast search (mdnsFind): reports each host that answers and
     // ends once it has listened long enough. May throw.
     std::function<QCoro::Task<>(Found)> find;
