@@ -287,7 +287,8 @@ void FxEditorPageState::build()
         m_statusIcon->setName(QStringLiteral("visibility"));
         m_statusIcon->setRole(ui::Role::onSurfaceVariant);
         m_status->setRole(ui::Role::onSurfaceVariant);
-        m_status->setText(lumavex::tr(m_page, _host() ? QStringLiteral("fxPreviewOn") : QStringLiteral("fxPreviewApp")));
+        m_status->setText(
+            lumavex::tr(m_page, _host() ? QStringLiteral("fxPreviewOn") : QStringLiteral("fxPreviewApp")));
     }
 
     m_strip->rebuild(_r, m_page->rgb);
@@ -309,8 +310,11 @@ void FxEditorPageState::build()
             }
             delete item;
         }
-        if (paletteShown)
-            m_paletteColumn->addWidget(_paletteRow());
+        if (paletteShown) {
+            QWidget* row = _paletteRow();
+            m_paletteColumn->addWidget(row);
+            row->show();
+        }
     }
 
     const bool full = int(_r.layers.size()) >= FxRecipe::kMaxLayers;

@@ -149,9 +149,9 @@ const std::vector<FxSliderSpec>& fxTypeSliders(std::string_view type)
 QString fxTypeIcon(std::string_view type)
 {
     static const std::map<std::string_view, const char*> icons = {
-        {"fill", "format_color_fill"}, {"rainbow", "looks"},   {"blocks", "view_column"},
-        {"comet", "arrow_forward"},    {"wave", "waves"},      {"sparkle", "auto_awesome"},
-        {"fire", "whatshot"},          {"breathe", "air"},     {"noise", "cloud"},
+        {"fill", "format_color_fill"}, {"rainbow", "looks"}, {"blocks", "view_column"},
+        {"comet", "arrow_forward"},    {"wave", "waves"},    {"sparkle", "auto_awesome"},
+        {"fire", "whatshot"},          {"breathe", "air"},   {"noise", "cloud"},
     };
     const auto it = icons.find(type);
     return QString::fromLatin1(it == icons.end() ? "layers" : it->second);
@@ -226,8 +226,8 @@ std::int64_t FxEditorPageState::fieldOf(const FxLayer& layer, std::string_view f
 // ----- controls -----
 
 QWidget* FxEditorPageState::_slider(const QString& label, std::function<QString()> valueText,
-                                    std::function<void(double)> onChange, std::function<double()> value,
-                                    double minimum, double maximum, int steps)
+                                    std::function<void(double)> onChange, std::function<double()> value, double minimum,
+                                    double maximum, int steps)
 {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -397,8 +397,7 @@ QWidget* FxEditorPageState::_layerCard(int shownIndex)
             });
         });
     }
-    auto* open =
-        new ui::IconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), typeName);
+    auto* open = new ui::IconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), typeName);
     open->setObjectName(QStringLiteral("fxOpenCard"));
     open->setAccessibleName(typeName);
     open->setCheckable(true);
@@ -605,8 +604,8 @@ QWidget* FxEditorPageState::_paletteRow()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ui::metrics::grid);
-    column->addWidget(new ui::Label(lumavex::tr(m_page, QStringLiteral("fxPalette")), ui::TextStyle::titleSmall,
-                                    ui::Role::primary));
+    column->addWidget(
+        new ui::Label(lumavex::tr(m_page, QStringLiteral("fxPalette")), ui::TextStyle::titleSmall, ui::Role::primary));
     auto* hint = new ui::Label(lumavex::tr(m_page, QStringLiteral("fxPaletteHint")), ui::TextStyle::bodySmall,
                                ui::Role::onSurfaceVariant);
     hint->setWordWrap(true);
@@ -659,8 +658,9 @@ QWidget* FxEditorPageState::_paletteRow()
         });
     }
     if (m_services.pickers->pickPhotoPalette) {
-        auto* photo = new ui::IconButton(QStringLiteral("photo_library"), lumavex::tr(m_page, QStringLiteral("ph_pick")),
-                                         ui::IconButton::Kind::Outlined);
+        auto* photo =
+            new ui::IconButton(QStringLiteral("photo_library"), lumavex::tr(m_page, QStringLiteral("ph_pick")),
+                               ui::IconButton::Kind::Outlined);
         photo->setObjectName(QStringLiteral("fxPalettePhoto"));
         photo->setAccessibleName(lumavex::tr(m_page, QStringLiteral("ph_pick")));
         flow->addWidget(photo);

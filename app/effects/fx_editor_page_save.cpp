@@ -77,8 +77,8 @@ QCoro::Task<std::optional<FxEditorPageState::SaveChoice>> FxEditorPageState::sav
     field->setMaxLength(256); // longer names are refused below, with a reason
     field->setText(entered->typed);
     column->addWidget(field);
-    auto* tooLong = new ui::Label(lumavex::tr(m_page, QStringLiteral("fxNameBad")), ui::TextStyle::bodySmall,
-                                  ui::Role::error);
+    auto* tooLong =
+        new ui::Label(lumavex::tr(m_page, QStringLiteral("fxNameBad")), ui::TextStyle::bodySmall, ui::Role::error);
     tooLong->setObjectName(QStringLiteral("fxNameBad"));
     tooLong->setWordWrap(true);
     column->addWidget(tooLong);
@@ -99,7 +99,8 @@ QCoro::Task<std::optional<FxEditorPageState::SaveChoice>> FxEditorPageState::sav
     }
     d->setContent(content);
     d->addAction(lumavex::tr(m_page, QStringLiteral("cancel")), ui::Button::Kind::Text, QVariant(false));
-    ui::Button* save = d->addAction(lumavex::tr(m_page, QStringLiteral("fxSave")), ui::Button::Kind::Text, QVariant(true));
+    ui::Button* save =
+        d->addAction(lumavex::tr(m_page, QStringLiteral("fxSave")), ui::Button::Kind::Text, QVariant(true));
     save->setObjectName(QStringLiteral("fxSaveConfirm"));
     d->setDefaultAction(save);
 
@@ -177,8 +178,9 @@ QCoro::Task<> FxEditorPageState::_save()
         if (failure) {
             // The effect stays as edited, and no other light is tried.
             if (guard) {
-                ui::showSnackBar(m_page, lumavex::tr(m_page, QStringLiteral("fxSaveFail"),
-                                                     {{QStringLiteral("e"), fxErrorText(m_page, failure)}}));
+                ui::showSnackBar(m_page,
+                                 lumavex::tr(m_page, QStringLiteral("fxSaveFail"),
+                                             {{QStringLiteral("e"), fxErrorText(m_page, failure)}}));
                 _saving = false;
                 build();
             }

@@ -53,6 +53,10 @@ ReorderList::ReorderList(QWidget* parent) : QWidget(parent), m_column(new QVBoxL
 void ReorderList::addItem(QWidget* row, QWidget* handle)
 {
     m_column->addWidget(row);
+    // Shown now rather than on the next turn of the event loop, so that the
+    // list is whole as soon as its owner has filled it.
+    if (isVisible())
+        row->show();
     m_rows.push_back({row, handle});
     if (handle)
         handle->installEventFilter(this);
