@@ -17,6 +17,7 @@
 #include "app/ui/screen_guard.h"
 #include "app/ui/section_label.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -259,10 +260,15 @@ void FxEditorPageState::buildView()
     m_cards->setObjectName(QStringLiteral("fxLayerCards"));
     m_cards->setSpacing(ui::metrics::gapSmall);
     connect(m_cards, &ui::ReorderList::moved, this, [this](int from, int to) {
+        const bool byKeys = qobject_cast<ui::DragHandle*>(QApplication::focusWidget()) != nullptr;
         _changedNow([this, from, to] {
             reorderShown(_r.layers, from, to);
             reorderShown(m_ids, from, to);
         });
+        // The cards were rebuilt: the keyboard stays on the moved card.
+        if (byKeys)
+            if (QWidget* handle = m_cards->handle(to))
+                handle->setFocus(Qt::OtherFocusReason);
     });
     column->addWidget(m_cards);
     column->addStretch(1);

@@ -19,6 +19,7 @@
 #include "app/ui/range_slider.h"
 #include "app/ui/slider.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QScrollArea>
@@ -500,11 +501,15 @@ private slots:
         QCOMPARE(shownChild<ui::Label>(f.card(2), "fxCardName")->text(), en("fxt_comet"));
 
         // The same by keys on a handle.
+        f.cards()->handle(2)->setFocus();
         QTest::keyClick(f.cards()->handle(2), Qt::Key_Up);
         order.clear();
         for (const FxLayer& l : f.s()->_r.layers)
             order.push_back(l.type);
         QCOMPARE(order, (std::vector<std::string>{"fill", "comet", "wave"}));
+        // The keyboard stays on the moved card, which is rebuilt.
+        QCOMPARE(QApplication::focusWidget(), f.cards()->handle(1));
+        QCOMPARE(shownChild<ui::Label>(f.card(1), "fxCardName")->text(), en("fxt_comet"));
     }
 
     void reorderRule_data()
