@@ -18,6 +18,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/range_slider.h"
 #include "app/ui/slider.h"
+#include "app/ui/text_field.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -607,6 +608,29 @@ private slots:
             QCOMPARE(at, QColor(engine->out()[k], engine->out()[k + 1], engine->out()[k + 2]));
             QCOMPARE(at, QColor(fresh.out()[k], fresh.out()[k + 1], fresh.out()[k + 2]));
         }
+    }
+
+    // The colour stand-in until the program installs its picker.
+    void plainColorDialog()
+    {
+        EditorFixture f;
+        auto ask = fxPlainColorDialog(f.root, QColor(0x12, 0x34, 0x56));
+        QTRY_VERIFY(f.nav.topModal());
+        auto* field = f.nav.topModal()->findChild<ui::TextField*>();
+        ui::Button* ok = nullptr;
+        for (auto* b : f.nav.topModal()->findChildren<ui::Button*>())
+            if (b->text() == en("ok"))
+                ok = b;
+        QVERIFY(field && ok);
+        QCOMPARE(field->text(), QStringLiteral("#123456"));
+        field->setText(QStringLiteral("#12345"));
+        QVERIFY(!ok->isEnabled());
+        field->setText(QStringLiteral(" 00FF80 "));
+        QVERIFY(ok->isEnabled());
+        ok->click();
+        QCOMPARE(run(std::move(ask)), std::optional<QColor>(QColor(0, 255, 128)));
+        QVERIFY(!fxPickers().pickPhotoPalette);
+        QVERIFY(fxPickers().pickColor);
     }
 
     void pictures_data()
