@@ -197,7 +197,6 @@ QWidget* FxEditorPageState::_layerCard(int shownIndex)
     auto* card = new ui::Card(ui::Card::Kind::Filled);
     card->setObjectName(QStringLiteral("fxLayerCard"));
     card->setProperty("layerId", QVariant::fromValue<qulonglong>(id));
-    card->setPadding(ui::metrics::gapMedium);
     card->column()->setSpacing(ui::metrics::gapSmall);
 
     // Header: icon, name, show/hide, delete, open/close, handle.
@@ -214,6 +213,7 @@ QWidget* FxEditorPageState::_layerCard(int shownIndex)
     };
     auto* title = new TapLabel(typeName, toggle);
     title->setObjectName(QStringLiteral("fxCardName"));
+    title->setElided(true); // the buttons keep their room in a narrow window
     header->addWidget(title, 1);
     auto* eye = new ui::IconButton(QStringLiteral("visibility"), lumavex::tr(m_page, QStringLiteral("fxOn")));
     eye->setObjectName(QStringLiteral("fxEye"));

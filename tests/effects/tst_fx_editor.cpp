@@ -128,6 +128,8 @@ private slots:
         std::chrono::milliseconds due{-1};
         Json before;
         QVERIFY(track.width() > 140);
+        // 63 moves spread over the track, at least 2 pixels apart.
+        auto xAt = [&](int step) { return int(track.left() + 2 + step * (track.width() - 4) / 63); };
         // The press moves the handle to the left end: the first move.
         QTest::mousePress(speed, Qt::LeftButton, {}, QPoint(int(track.left()), y));
         due = f.clock.now() + FxEditorPageState::kDebounce;
@@ -135,7 +137,7 @@ private slots:
         for (int step = 0; step * 16 <= 1000; ++step) {
             const auto t = f.clock.now();
             moved.clear();
-            QTest::mouseMove(speed, QPoint(int(track.left()) + 2 + step * 2, y));
+            QTest::mouseMove(speed, QPoint(xAt(step), y));
             // A move onto the value the slider already shows (0, held by the
             // dead zone) is no move.
             if (due.count() < 0 && moved.count() > 0)
@@ -153,10 +155,13 @@ private slots:
                                     .arg(f.s()->previews)
                                     .arg(1 + expected.size())));
         }
-        QTest::mouseRelease(speed, Qt::LeftButton, {}, QPoint(int(track.left()) + 2 + 62 * 2, y));
+        QTest::mouseRelease(speed, Qt::LeftButton, {}, QPoint(xAt(62), y));
         QVERIFY(expected.size() >= 8); // about ten a second
+        // The moves after the last send go out 100 ms after the first of them.
+        const bool pending = due.count() >= 0;
         f.clock.advance(200ms);
-        QTRY_COMPARE(c.previews().size(), 1 + expected.size() + 1);
+        QCOMPARE(f.s()->previews, 1 + expected.size() + (pending ? 1 : 0));
+        QTRY_COMPARE(c.previews().size(), f.s()->previews);
         QStringList got;
         for (const Json& p : c.previews())
             got << QString::fromStdString(json::dump(p["recipe"]));
