@@ -64,14 +64,14 @@ struct FxEditorServices {
 
 // One extra slider of a layer card: the layer field it sets, its label's
 // text key, and whether it has six steps.
-struct FxSliderSpec {
+struct FxExtraSlider {
     std::string_view field;
     std::string_view label;
     bool stepped = false;
 };
 
 // The extra sliders of each layer type, in their order.
-const std::vector<FxSliderSpec>& fxTypeSliders(std::string_view type);
+const std::vector<FxExtraSlider>& fxTypeSliders(std::string_view type);
 // The Material icon that stands for a layer type.
 QString fxTypeIcon(std::string_view type);
 

@@ -76,9 +76,9 @@ QWidget* switchRow(const QString& label, const QString& name, ui::Switch** out)
 
 // ----- tables -----
 
-const std::vector<FxSliderSpec>& fxTypeSliders(std::string_view type)
+const std::vector<FxExtraSlider>& fxTypeSliders(std::string_view type)
 {
-    static const std::map<std::string_view, std::vector<FxSliderSpec>> table = {
+    static const std::map<std::string_view, std::vector<FxExtraSlider>> table = {
         {"fill", {}},
         {"rainbow", {{"amount", "fxpRainbows", true}}},
         {"blocks", {{"size", "fxpBlock"}, {"fade", "fxpSoft"}}},
@@ -89,7 +89,7 @@ const std::vector<FxSliderSpec>& fxTypeSliders(std::string_view type)
         {"breathe", {{"fade", "fxpLowest"}}},
         {"noise", {{"size", "fxpPatch"}, {"amount", "fxpContrast"}, {"fade", "fxpLowest"}}},
     };
-    static const std::vector<FxSliderSpec> none;
+    static const std::vector<FxExtraSlider> none;
     const auto it = table.find(type);
     return it == table.end() ? none : it->second;
 }
@@ -290,12 +290,12 @@ QWidget* FxEditorPageState::_layerCard(int shownIndex)
         card->column()->addWidget(row);
     }
 
-    for (const FxSliderSpec& spec : fxTypeSliders(layer.type)) {
-        const std::string_view field = spec.field;
+    for (const FxExtraSlider& extra : fxTypeSliders(layer.type)) {
+        const std::string_view field = extra.field;
         auto get = read([field](const FxLayer& l) { return fieldOf(l, field); });
-        const QString label = lumavex::tr(m_page, latinText(spec.label));
+        const QString label = lumavex::tr(m_page, latinText(extra.label));
         QWidget* row = nullptr;
-        if (spec.stepped) {
+        if (extra.stepped) {
             row = _slider(
                 label, [get] { return QString::number(stepPosition(get())); },
                 [this, id, field](double p) {
