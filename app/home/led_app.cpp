@@ -1,6 +1,8 @@
 #include "app/home/led_app.h"
 
 #include "app/core/l10n.h"
+#include "app/effects/fx_editor_page.h"
+#include "app/effects/fx_gallery_page.h"
 #include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
 #include "app/ui/navigator.h"
@@ -66,6 +68,8 @@ QWidget* LedApp::build(HomeServices services) const
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* navigator = new ui::Navigator(shell);
+    // Every gallery, from the home screen or a light's page, opens the editor.
+    FxGalleryPage::setEditorFactory(FxEditorPage::factory());
     column->addWidget(navigator);
     // The home screen stays at the root for the whole run.
     navigator->setRoot(new DeviceListPage(std::move(services)));

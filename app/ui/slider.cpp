@@ -1,5 +1,7 @@
 #include "app/ui/slider.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -14,8 +16,38 @@
 
 namespace lumavex::ui {
 
+namespace {
+
+// Assistive technology reads a slider as a slider with its value text.
+class SliderAccessible : public QAccessibleWidget {
+public:
+    explicit SliderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<const Slider*>(widget())->valueText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* sliderAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType() || !qobject_cast<Slider*>(object))
+        return nullptr;
+    Q_UNUSED(className);
+    return new SliderAccessible(static_cast<QWidget*>(object));
+}
+
+} // namespace
+
 Slider::Slider(Size size, QWidget* parent) : QWidget(parent), m_size(size)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(sliderAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -39,6 +71,22 @@ void Slider::setValue(double value)
 double Slider::value() const
 {
     return std::clamp(m_value, m_min, m_max);
+}
+
+void Slider::setValueText(const QString& text)
+{
+    if (text == m_valueText)
+        return;
+    m_valueText = text;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, valueText());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString Slider::valueText() const
+{
+    return m_valueText.isEmpty() ? QString::number(value(), 'g', 6) : m_valueText;
 }
 
 void Slider::setDivisions(int divisions)

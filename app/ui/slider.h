@@ -33,6 +33,9 @@ public:
     // A band behind the track, left to right; empty stops remove it.
     void setBackground(const QGradientStops& stops);
     bool isDragging() const { return m_dragging; }
+    // What assistive technology reads as the value (the number by default).
+    void setValueText(const QString& text);
+    QString valueText() const;
 
     // Where the track runs, and the position of a value on it.
     QRectF trackRect() const;
@@ -67,6 +70,7 @@ private:
     int m_divisions = 0;
     QGradientStops m_background;
     bool m_dragging = false;
+    QString m_valueText;
 };
 
 // The big slider of the light pages: a Slider of the big size.
