@@ -1,5 +1,7 @@
 #include "app/ui/slider.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -14,8 +16,53 @@
 
 namespace lumavex::ui {
 
+namespace {
+
+// Assistive technology reads a slider's value and range, and may set it.
+class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SliderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(slider()->value());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toDouble()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    Slider* slider() const { return static_cast<Slider*>(widget()); }
+};
+
+QAccessibleInterface* sliderAccessible(const QString& className, QObject* object)
+{
+    if (object && object->isWidgetType()
+        && (className == QLatin1String(Slider::staticMetaObject.className())
+            || className == QLatin1String(BigSlider::staticMetaObject.className())))
+        return new SliderAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 Slider::Slider(Size size, QWidget* parent) : QWidget(parent), m_size(size)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(sliderAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -34,6 +81,15 @@ void Slider::setValue(double value)
 {
     m_value = value;
     update();
+    announceValue();
+}
+
+void Slider::announceValue()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, this->value());
+    QAccessible::updateAccessibility(&event);
 }
 
 double Slider::value() const
@@ -108,6 +164,7 @@ void Slider::moveTo(double v)
         return;
     m_value = v;
     update();
+    announceValue();
     emit changed(v);
 }
 
