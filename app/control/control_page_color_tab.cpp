@@ -159,7 +159,8 @@ QWidget* ControlPageState::_colorPanel(const LightState& s)
             const int sat = preset[1];
             auto* dot = new ColorDot(presetDiameter(0));
             dot->setFill(hueSatColor(h, sat));
-            dot->setAccessibleName(lumavex::tr(m_page, QStringLiteral("color")) + QLatin1Char(' ') + QString::number(h));
+            dot->setAccessibleName(lumavex::tr(m_page, QStringLiteral("color")) + QLatin1Char(' ')
+                                   + QString::number(h));
             connect(dot, &ColorDot::clicked, this, [this, h, sat] { _useColor(h, sat); });
             if (!v.presets.empty())
                 row->addStretch(1);
@@ -216,6 +217,7 @@ void ControlPageState::_swatches(const LightState& s)
     while (QLayoutItem* item = v.swatchSlot->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -26,9 +26,9 @@ namespace {
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 QString percent(int level)
@@ -121,8 +121,8 @@ QString ControlPageState::_summary(const LightState& s) const
 {
     QStringList parts{percent(s.level)};
     if (s.fx == QLatin1String("none")) {
-        const bool white = s.type == QLatin1String("cct")
-            || (s.type == QLatin1String("rgbcct") && s.mode == QLatin1String("temp"));
+        const bool white =
+            s.type == QLatin1String("cct") || (s.type == QLatin1String("rgbcct") && s.mode == QLatin1String("temp"));
         // A light that reports no temperature gets none shown.
         if (const std::optional<int> k = _kelvin(s); white && k)
             parts << QString::number(*k) + QStringLiteral(" K");
@@ -149,6 +149,7 @@ QWidget* ControlPageState::_hero(const LightState& s)
         row->addWidget(v.power, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(ui::metrics::grid);
+        texts->addStretch(1);
         v.onText = new ui::Label({}, ui::TextStyle::headlineSmall);
         v.onText->setObjectName(QStringLiteral("onOff"));
         v.onText->setBold(true);
@@ -168,6 +169,7 @@ QWidget* ControlPageState::_hero(const LightState& s)
         v.where->setCursor(Qt::ArrowCursor);
         texts->addSpacing(ui::metrics::grid);
         texts->addWidget(v.where, 0, Qt::AlignLeft);
+        texts->addStretch(1);
         row->addLayout(texts, 1);
         v.hero = _card(content);
         v.hero->setObjectName(QStringLiteral("hero"));
@@ -217,17 +219,16 @@ QWidget* ControlPageState::_brightness(const LightState& s)
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
         row->addWidget(new ui::IconView(QStringLiteral("brightness_low"), ui::Role::onSurfaceVariant));
-        v.level = _bigSlider(
-            [this] { _set({}, std::chrono::milliseconds(0)); },
-            [this](double value) {
-                if (!state)
-                    return;
-                state->level = scales::roundHalfAway(value);
-                state->on = true;
-                redraw();
-                _set({{QStringLiteral("level"), state->level}, {QStringLiteral("on"), 1}});
-            },
-            254, 1, s.level);
+        v.level = _bigSlider([this] { _set({}, std::chrono::milliseconds(0)); },
+                             [this](double value) {
+                                 if (!state)
+                                     return;
+                                 state->level = scales::roundHalfAway(value);
+                                 state->on = true;
+                                 redraw();
+                                 _set({{QStringLiteral("level"), state->level}, {QStringLiteral("on"), 1}});
+                             },
+                             254, 1, s.level);
         v.level->setObjectName(QStringLiteral("level"));
         v.level->setAccessibleName(lumavex::tr(m_page, QStringLiteral("brightness")));
         row->addWidget(v.level, 1);

@@ -58,7 +58,8 @@ void ControlPageState::showTabs(const QStringList& tabs, const QString& current)
             else if (key == kWhite)
                 v.tabBar->addSegment(key, lumavex::tr(m_page, QStringLiteral("white")), QStringLiteral("wb_sunny"));
             else
-                v.tabBar->addSegment(key, lumavex::tr(m_page, QStringLiteral("effect")), QStringLiteral("auto_awesome"));
+                v.tabBar->addSegment(key, lumavex::tr(m_page, QStringLiteral("effect")),
+                                     QStringLiteral("auto_awesome"));
         }
     }
     v.tabBar->setSelected(current);

@@ -159,7 +159,8 @@ void ControlPageState::fillAppBar()
 {
     ui::AppBar* bar = m_page->appBar();
     if (!_remote()) {
-        ui::IconButton* music = bar->addAction(QStringLiteral("music_note"), lumavex::tr(m_page, QStringLiteral("music")));
+        ui::IconButton* music =
+            bar->addAction(QStringLiteral("music_note"), lumavex::tr(m_page, QStringLiteral("music")));
         music->setObjectName(QStringLiteral("music"));
         connect(music, &ui::IconButton::clicked, this, [this] { openMusic(); });
         if (_light() == 0) {
@@ -266,8 +267,11 @@ void ControlPageState::buildBanner()
         return;
     v.bannerFrom = from;
     while (QLayoutItem* item = v.bannerSlot->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     QWidget* banner = nullptr;
@@ -316,6 +320,7 @@ void ControlPageState::buildCards(const LightState& s)
     while (QLayoutItem* item = v.cardSlot->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -154,7 +154,7 @@ struct ControlView {
     ui::Label* whiteValue = nullptr;
     ui::BigSlider* white = nullptr;
     QWidget* chipRow = nullptr;
-    QHBoxLayout* chipLayout = nullptr;
+    ui::FlowLayout* chipLayout = nullptr;
     std::vector<std::pair<int, ui::Chip*>> chips; // kelvin, chip
     std::pair<int, int> whiteRange{0, -1}; // the range the chips were made for
 

@@ -7,6 +7,7 @@
 #include "app/core/l10n.h"
 #include "app/ui/card.h"
 #include "app/ui/chip.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/haptics.h"
 #include "app/ui/label.h"
 #include "app/ui/metrics.h"
@@ -56,18 +57,17 @@ QWidget* ControlPageState::_whitePanel(const LightState& s)
         QWidget* label = _label(lumavex::tr(m_page, QStringLiteral("white")), kelvinText(s));
         v.whiteValue = label->findChild<ui::Label*>(QStringLiteral("value"));
         column->addWidget(label);
-        const QGradientStops band{{0.0, QColor(0xFF, 0xB1, 0x5B)}, {0.5, QColor(0xFF, 0xF4, 0xE5)},
-                                  {1.0, QColor(0xCF, 0xE0, 0xFF)}};
+        const QGradientStops band{
+            {0.0, QColor(0xFF, 0xB1, 0x5B)}, {0.5, QColor(0xFF, 0xF4, 0xE5)}, {1.0, QColor(0xCF, 0xE0, 0xFF)}};
         // Warm at the left: the slider runs over min + max − mireds.
-        v.white = _bigSlider(
-            [this] { _set({}, std::chrono::milliseconds(0)); },
-            [this](double value) {
-                if (!state)
-                    return;
-                const auto [a, b] = whiteRange(*state);
-                setK(a + b - scales::roundHalfAway(value));
-            },
-            hi, lo, lo + hi - s.mireds, band);
+        v.white = _bigSlider([this] { _set({}, std::chrono::milliseconds(0)); },
+                             [this](double value) {
+                                 if (!state)
+                                     return;
+                                 const auto [a, b] = whiteRange(*state);
+                                 setK(a + b - scales::roundHalfAway(value));
+                             },
+                             hi, lo, lo + hi - s.mireds, band);
         v.white->setObjectName(QStringLiteral("white"));
         v.white->setAccessibleName(lumavex::tr(m_page, QStringLiteral("white")));
         column->addWidget(v.white);
@@ -81,9 +81,9 @@ QWidget* ControlPageState::_whitePanel(const LightState& s)
         column->addLayout(ends);
         v.chipRow = new QWidget;
         v.chipRow->setObjectName(QStringLiteral("whitePresets"));
-        v.chipLayout = new QHBoxLayout(v.chipRow);
+        // The chips wrap where the card is narrow.
+        v.chipLayout = new ui::FlowLayout(v.chipRow, ui::metrics::gapSmall, ui::metrics::gapSmall);
         v.chipLayout->setContentsMargins(0, ui::metrics::gapSmall, 0, 0);
-        v.chipLayout->setSpacing(ui::metrics::gapSmall);
         column->addWidget(v.chipRow);
         v.whitePanel = _card(content);
         v.whitePanel->setObjectName(QStringLiteral("whitePanel"));
@@ -97,8 +97,11 @@ QWidget* ControlPageState::_whitePanel(const LightState& s)
     // The presets that fit the limits, made again only when the limits change.
     if (v.whiteRange != std::pair{lo, hi}) {
         v.whiteRange = {lo, hi};
-        for (auto& [k, chip] : v.chips)
+        for (auto& [k, chip] : v.chips) {
+            chip->hide();
+            chip->setParent(nullptr);
             chip->deleteLater();
+        }
         v.chips.clear();
         while (QLayoutItem* item = v.chipLayout->takeAt(0))
             delete item;
@@ -115,7 +118,6 @@ QWidget* ControlPageState::_whitePanel(const LightState& s)
             v.chipLayout->addWidget(chip);
             v.chips.emplace_back(k, chip);
         }
-        v.chipLayout->addStretch(1);
     }
     v.chipRow->setVisible(!v.chips.empty());
     const std::optional<int> shownK = _kelvin(s);
@@ -132,7 +134,8 @@ void ControlPageState::setK(int mireds, bool now)
     state->mode = QStringLiteral("temp");
     state->on = true;
     redraw();
-    _set({{QStringLiteral("mireds"), mireds}, {QStringLiteral("on"), 1}}, now ? std::chrono::milliseconds(0) : kSendDelay);
+    _set({{QStringLiteral("mireds"), mireds}, {QStringLiteral("on"), 1}},
+         now ? std::chrono::milliseconds(0) : kSendDelay);
 }
 
 } // namespace lumavex

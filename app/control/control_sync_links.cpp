@@ -35,7 +35,8 @@ QCoro::Task<> openMusicPage(QWidget* context, DevicePtr device, QString title)
 {
     Q_UNUSED(device);
     Q_UNUSED(title);
-    auto pushing = pushPage(context, titled(QStringLiteral("musicPage"), lumavex::tr(context, QStringLiteral("music"))));
+    auto pushing =
+        pushPage(context, titled(QStringLiteral("musicPage"), lumavex::tr(context, QStringLiteral("music"))));
     co_await std::move(pushing);
 }
 

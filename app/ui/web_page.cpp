@@ -47,7 +47,9 @@ bool WebPage::isWebAddress(const QString& url)
 }
 
 WebPage::WebPage(QString title, QString url, QWidget* parent)
-    : Page(parent), title(std::move(title)), url(std::move(url))
+    : Page(parent),
+      title(std::move(title)),
+      url(std::move(url))
 {
     setObjectName(QStringLiteral("webPage"));
     setTitle(this->title);
