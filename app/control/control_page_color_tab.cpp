@@ -176,7 +176,10 @@ QWidget* ControlPageState::_colorPanel(const LightState& s)
         v.swatchSlot->setSpacing(ui::metrics::gapMedium);
         card->column()->addWidget(swatches);
 
-        card->onWidth = [card, &v](int width) {
+        card->onWidth = [card, self](int width) {
+            if (!self || !self->m_view)
+                return;
+            ControlView& v = *self->m_view;
             const qreal side = wheelSide(width);
             v.wheel->setWheelSize(side);
             const int outer = v.wheel->width();

@@ -20,8 +20,8 @@
 #include "app/ui/label.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
-#include "app/ui/paint.h"
 #include "app/ui/page.h"
+#include "app/ui/paint.h"
 #include "app/ui/segmented_control.h"
 #include "app/ui/slider.h"
 #include "app/ui/snack_bar.h"
@@ -235,26 +235,31 @@ private slots:
         QTest::addColumn<QString>("current");
         const QStringList cw{"color", "white"};
         const QStringList cwf{"color", "white", "fx"};
-        QTest::newRow("rgbcct colour") << R"({"type":"rgbcct","mode":"hs"})" << "" << cw << "color";
-        QTest::newRow("rgbcct white") << R"({"type":"rgbcct","mode":"temp"})" << "" << cw << "white";
+        QTest::newRow("rgbcct colour") << R"({"type":"rgbcct","mode":"hs"})"
+                                       << "" << cw << "color";
+        QTest::newRow("rgbcct white") << R"({"type":"rgbcct","mode":"temp"})"
+                                      << "" << cw << "white";
         QTest::newRow("rgbcct effect")
-            << R"({"type":"rgbcct","mode":"temp","fx":"rainbow","fx_list":["none","rainbow"]})" << "" << cwf << "fx";
-        QTest::newRow("rgbcct effect, no tab") << R"({"type":"rgbcct","mode":"temp","fx":"rainbow"})" << "" << cw
-                                               << "white";
-        QTest::newRow("rgbcct, effect off")
-            << R"({"type":"rgbcct","mode":"hs","fx_list":["none","rainbow"]})" << "" << cwf << "color";
-        QTest::newRow("cct") << R"({"type":"cct","mode":"hs"})" << "" << QStringList{"white"} << "white";
-        QTest::newRow("unknown type") << R"({"type":"relay"})" << "" << QStringList{} << "";
-        QTest::newRow("unknown type, library") << R"({"type":"relay","fx_lib":"fire,ice"})" << ""
-                                               << QStringList{"fx"} << "fx";
-        QTest::newRow("ws2812 2d") << R"({"type":"ws2812","fx_2d":"plasma"})" << "" << QStringList{"color", "fx"}
-                                   << "color";
-        QTest::newRow("sk6812 sound") << R"({"type":"sk6812","fx":"x","fx_sound":"beat"})" << ""
-                                      << QStringList{"color", "fx"} << "fx";
-        QTest::newRow("chosen white over effect")
-            << R"({"type":"rgbcct","fx":"rainbow","fx_list":["none","rainbow"]})" << "white" << cwf << "white";
-        QTest::newRow("chosen colour not offered") << R"({"type":"cct","mode":"temp"})" << "color"
-                                                   << QStringList{"white"} << "white";
+            << R"({"type":"rgbcct","mode":"temp","fx":"rainbow","fx_list":["none","rainbow"]})"
+            << "" << cwf << "fx";
+        QTest::newRow("rgbcct effect, no tab") << R"({"type":"rgbcct","mode":"temp","fx":"rainbow"})"
+                                               << "" << cw << "white";
+        QTest::newRow("rgbcct, effect off") << R"({"type":"rgbcct","mode":"hs","fx_list":["none","rainbow"]})"
+                                            << "" << cwf << "color";
+        QTest::newRow("cct") << R"({"type":"cct","mode":"hs"})"
+                             << "" << QStringList{"white"} << "white";
+        QTest::newRow("unknown type") << R"({"type":"relay"})"
+                                      << "" << QStringList{} << "";
+        QTest::newRow("unknown type, library") << R"({"type":"relay","fx_lib":"fire,ice"})"
+                                               << "" << QStringList{"fx"} << "fx";
+        QTest::newRow("ws2812 2d") << R"({"type":"ws2812","fx_2d":"plasma"})"
+                                   << "" << QStringList{"color", "fx"} << "color";
+        QTest::newRow("sk6812 sound") << R"({"type":"sk6812","fx":"x","fx_sound":"beat"})"
+                                      << "" << QStringList{"color", "fx"} << "fx";
+        QTest::newRow("chosen white over effect") << R"({"type":"rgbcct","fx":"rainbow","fx_list":["none","rainbow"]})"
+                                                  << "white" << cwf << "white";
+        QTest::newRow("chosen colour not offered") << R"({"type":"cct","mode":"temp"})"
+                                                   << "color" << QStringList{"white"} << "white";
     }
     void tabs()
     {
@@ -374,9 +379,10 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QColor>("color");
         QTest::newRow("red") << R"({"type":"rgb","hue":0,"sat":254})" << QColor(255, 0, 0);
-        QTest::newRow("blue half") << R"({"type":"ws2812","hue":170,"sat":127})" << QColor::fromHsvF(170 / 254.0, 0.5, 1);
-        QTest::newRow("rgbcct white ignores hue") << R"({"type":"rgbcct","mode":"temp","mireds":153})"
-                                                  << QColor(0xDC, 0xE8, 0xFF);
+        QTest::newRow("blue half") << R"({"type":"ws2812","hue":170,"sat":127})"
+                                   << QColor::fromHsvF(170 / 254.0, 0.5, 1);
+        QTest::newRow("rgbcct white ignores hue")
+            << R"({"type":"rgbcct","mode":"temp","mireds":153})" << QColor(0xDC, 0xE8, 0xFF);
         QTest::newRow("warmest") << R"({"type":"cct","mireds":370})" << QColor(0xFF, 0xB0, 0x54);
         // Fixed ends, whatever the light's own limits.
         QTest::newRow("own limits") << R"({"type":"cct","mireds":300,"min_mireds":300,"max_mireds":500})"
@@ -419,8 +425,9 @@ private slots:
         QCOMPARE(PowerButton::iconColorOn(QColor(0xFF, 0xB0, 0x54)), QColor(Qt::white));
         QCOMPARE(PowerButton::iconColorOn(QColor(0xDC, 0xE8, 0xFF)), QColor(0x1A, 0x1A, 0x1A));
         auto* card = v.find<ui::Card>(QStringLiteral("hero"));
-        QCOMPARE(card->fill(), ui::blend(ui::Theme::color(ui::Role::surfaceContainerHighest),
-                                         ControlPageState::lightColor(*s->state), 0.2));
+        QCOMPARE(card->fill(),
+                 ui::blend(ui::Theme::color(ui::Role::surfaceContainerHighest), ControlPageState::lightColor(*s->state),
+                           0.2));
 
         int medium = 0;
         ui::haptics::setObserver([&](ui::haptics::Kind k) { medium += k == ui::haptics::Kind::MediumImpact; });
@@ -651,12 +658,22 @@ private slots:
         v.settle();
         QCOMPARE(v.find(QStringLiteral("favorites"))->findChild<ui::Label*>(QStringLiteral("hint"))->text(),
                  QStringLiteral("long press to remove"));
-        const QList<ColorDot*> favs = v.find(QStringLiteral("favorites"))->findChildren<ColorDot*>(QStringLiteral("swatch"));
+        QList<ColorDot*> favs = v.find(QStringLiteral("favorites"))->findChildren<ColorDot*>(QStringLiteral("swatch"));
         QCOMPARE(favs.size(), 3);
         QVERIFY(favs[0]->isSelected());
         QCOMPARE(favs[0]->accessibleName(), QStringLiteral("Color 120°"));
         QVERIFY(!favs[1]->isSelected());
         QCOMPARE(v.find(QStringLiteral("recent"))->findChildren<ColorDot*>(QStringLiteral("swatch")).size(), 1);
+        // A favourite tapped is sent at once.
+        QTest::mouseClick(favs[2], Qt::LeftButton);
+        QTRY_COMPARE(c.sets(), QList<QByteArray>{"hue=170&sat=254&on=1"});
+        QCOMPARE(v.memory.recent.front(), (HueSat{170, 254}));
+        QTRY_VERIFY(!s->inFlight);
+        v.settle();
+        // The rows were made again for the new selection.
+        favs = v.find(QStringLiteral("favorites"))->findChildren<ColorDot*>(QStringLiteral("swatch"));
+        QCOMPARE(favs.size(), 3);
+        QVERIFY(favs[2]->isSelected());
 
         // A long press (here its right-click form) on the middle one.
         QContextMenuEvent press(QContextMenuEvent::Mouse, favs[1]->rect().center(),
