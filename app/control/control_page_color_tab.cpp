@@ -28,15 +28,15 @@ namespace lumavex {
 
 namespace {
 
-constexpr int kSwatch = 36;
+constexpr int kSwatchDiameter = 36;
 
 // The wheel's side and the presets' diameter for a card's inner width.
-qreal wheelSide(int width)
+qreal colorWheelSide(int width)
 {
     return std::clamp(width - 16.0, 180.0, 300.0);
 }
 
-int presetDiameter(int width)
+int colorPresetDiameter(int width)
 {
     return int(std::clamp(width / 8.0 - 8.0, 24.0, 40.0));
 }
@@ -144,7 +144,7 @@ QWidget* ControlPageState::_colorPanel(const LightState& s)
                     self->memory.used({self->state->hue, self->state->sat});
                 self->redraw();
             },
-            wheelSide(0), card);
+            colorWheelSide(0), card);
         v.wheel->setObjectName(QStringLiteral("wheel"));
         v.wheelRoom = new QWidget;
         card->column()->addWidget(v.wheelRoom);
@@ -157,7 +157,7 @@ QWidget* ControlPageState::_colorPanel(const LightState& s)
         for (const auto& preset : kColorPresets) {
             const int h = preset[0];
             const int sat = preset[1];
-            auto* dot = new ColorDot(presetDiameter(0));
+            auto* dot = new ColorDot(colorPresetDiameter(0));
             dot->setFill(hueSatColor(h, sat));
             dot->setAccessibleName(lumavex::tr(m_page, QStringLiteral("color")) + QLatin1Char(' ')
                                    + QString::number(h));
@@ -180,7 +180,7 @@ QWidget* ControlPageState::_colorPanel(const LightState& s)
             if (!self || !self->m_view)
                 return;
             ControlView& v = *self->m_view;
-            const qreal side = wheelSide(width);
+            const qreal side = colorWheelSide(width);
             v.wheel->setWheelSize(side);
             const int outer = v.wheel->width();
             v.wheel->move((card->width() - outer) / 2, 0);
@@ -189,7 +189,7 @@ QWidget* ControlPageState::_colorPanel(const LightState& s)
             // disc are room enough: the presets follow 16 under the disc.
             v.wheelRoom->setFixedHeight(outer - ui::metrics::cardPadding - ColorWheel::kMargin + 16);
             for (ColorDot* dot : v.presets)
-                dot->setDiameter(presetDiameter(width));
+                dot->setDiameter(colorPresetDiameter(width));
         };
         card->onWidth(card->innerWidth());
     }
@@ -271,7 +271,7 @@ void ControlPageState::_swatches(const LightState& s)
 
 ColorDot* ControlPageState::_swatch(const LightState& s, HueSat c, bool removable)
 {
-    auto* dot = new ColorDot(kSwatch);
+    auto* dot = new ColorDot(kSwatchDiameter);
     dot->setObjectName(QStringLiteral("swatch"));
     dot->setFill(hueSatColor(c.hue, c.sat));
     dot->setSelected(s.mode == QLatin1String("hs") && ColorMemory::same(c, {s.hue, s.sat}));
@@ -295,7 +295,7 @@ ColorDot* ControlPageState::_swatch(const LightState& s, HueSat c, bool removabl
 
 ColorDot* ControlPageState::_addFavoriteButton(const LightState& s)
 {
-    auto* dot = new ColorDot(kSwatch);
+    auto* dot = new ColorDot(kSwatchDiameter);
     dot->setObjectName(QStringLiteral("addFav"));
     dot->setCheckable(false);
     const QString tip = lumavex::tr(m_page, QStringLiteral("addFav"));

@@ -24,14 +24,14 @@ namespace lumavex {
 
 namespace {
 
-QColor mix(const QColor& a, const QColor& b, double t)
+QColor mixColors(const QColor& a, const QColor& b, double t)
 {
     return QColor::fromRgbF(
         float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-QString percent(int level)
+QString levelText(int level)
 {
     return QString::number(scales::levelPercent(level)) + QLatin1Char('%');
 }
@@ -99,9 +99,9 @@ void PowerButton::paintEvent(QPaintEvent*)
         p.setBrush(glow);
         p.drawEllipse(c, r + kGlow, r + kGlow);
     }
-    const QColor fill = mix(surface, m_color, t);
+    const QColor fill = mixColors(surface, m_color, t);
     // On: a light border; off: the outline.
-    const QColor border = mix(outline, ui::withAlpha(Qt::white, 0.7), t);
+    const QColor border = mixColors(outline, ui::withAlpha(Qt::white, 0.7), t);
     p.setBrush(fill);
     p.setPen(QPen(border, 2));
     p.drawEllipse(c, r - 1, r - 1);
@@ -111,7 +111,7 @@ void PowerButton::paintEvent(QPaintEvent*)
         p.setBrush(ui::withAlpha(ui::Theme::color(ui::Role::onSurface), layer));
         p.drawEllipse(c, r - 1, r - 1);
     }
-    const QColor icon = mix(outline, iconColorOn(m_color), t);
+    const QColor icon = mixColors(outline, iconColorOn(m_color), t);
     ui::Icons::draw(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), QStringLiteral("power_settings_new"), icon, 40);
 }
 
@@ -119,7 +119,7 @@ void PowerButton::paintEvent(QPaintEvent*)
 
 QString ControlPageState::_summary(const LightState& s) const
 {
-    QStringList parts{percent(s.level)};
+    QStringList parts{levelText(s.level)};
     if (s.fx == QLatin1String("none")) {
         const bool white =
             s.type == QLatin1String("cct") || (s.type == QLatin1String("rgbcct") && s.mode == QLatin1String("temp"));
@@ -213,7 +213,7 @@ QWidget* ControlPageState::_brightness(const LightState& s)
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(ui::metrics::gapSmall);
-        QWidget* label = _label(lumavex::tr(m_page, QStringLiteral("brightness")), percent(s.level));
+        QWidget* label = _label(lumavex::tr(m_page, QStringLiteral("brightness")), levelText(s.level));
         v.brightnessValue = label->findChild<ui::Label*>(QStringLiteral("value"));
         column->addWidget(label);
         auto* row = new QHBoxLayout;
@@ -237,7 +237,7 @@ QWidget* ControlPageState::_brightness(const LightState& s)
         v.brightness = _card(content);
         v.brightness->setObjectName(QStringLiteral("brightness"));
     }
-    v.brightnessValue->setText(percent(s.level));
+    v.brightnessValue->setText(levelText(s.level));
     // The user's hand is on it: the poll's state must not pull it back.
     if (!v.level->isDragging())
         v.level->setValue(s.level);

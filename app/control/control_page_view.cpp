@@ -150,7 +150,6 @@ void ControlPageState::makeView()
     v.banner = slot(QStringLiteral("bannerSlot"), v.bannerSlot);
     // The sections themselves come with the first state (buildState), in
     // their places between the banner and the cards.
-    v.fxPanel = nullptr;
     v.cards = slot(QStringLiteral("cards"), v.cardSlot);
     v.column->addStretch(1);
 }

@@ -25,12 +25,12 @@ namespace {
 
 // The light's limits, the smaller first: a controller that reports them the
 // other way round still gets a slider that runs from warm to cool.
-std::pair<int, int> whiteRange(const LightState& s)
+std::pair<int, int> whiteLimits(const LightState& s)
 {
     return {std::min(s.minMireds, s.maxMireds), std::max(s.minMireds, s.maxMireds)};
 }
 
-QString kelvinText(const LightState& s)
+QString whiteKelvinText(const LightState& s)
 {
     const std::optional<int> k = ControlPageState::_kelvin(s);
     return k ? QString::number(*k) + QStringLiteral(" K") : QString();
@@ -48,13 +48,13 @@ std::optional<int> ControlPageState::_kelvin(const LightState& s)
 QWidget* ControlPageState::_whitePanel(const LightState& s)
 {
     ControlView& v = *m_view;
-    const auto [lo, hi] = whiteRange(s);
+    const auto [lo, hi] = whiteLimits(s);
     if (!v.whitePanel) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(ui::metrics::gapSmall);
-        QWidget* label = _label(lumavex::tr(m_page, QStringLiteral("white")), kelvinText(s));
+        QWidget* label = _label(lumavex::tr(m_page, QStringLiteral("white")), whiteKelvinText(s));
         v.whiteValue = label->findChild<ui::Label*>(QStringLiteral("value"));
         column->addWidget(label);
         const QGradientStops band{
@@ -64,7 +64,7 @@ QWidget* ControlPageState::_whitePanel(const LightState& s)
                              [this](double value) {
                                  if (!state)
                                      return;
-                                 const auto [a, b] = whiteRange(*state);
+                                 const auto [a, b] = whiteLimits(*state);
                                  setK(a + b - scales::roundHalfAway(value));
                              },
                              hi, lo, lo + hi - s.mireds, band);
@@ -88,7 +88,7 @@ QWidget* ControlPageState::_whitePanel(const LightState& s)
         v.whitePanel = _card(content);
         v.whitePanel->setObjectName(QStringLiteral("whitePanel"));
     }
-    v.whiteValue->setText(kelvinText(s));
+    v.whiteValue->setText(whiteKelvinText(s));
     if (!v.white->isDragging()) {
         v.white->setRange(lo, hi);
         v.white->setValue(lo + hi - s.mireds);

@@ -9,7 +9,7 @@ namespace lumavex {
 
 namespace {
 
-QCoro::Task<> pushPage(QWidget* context, ui::Page* page)
+QCoro::Task<> pushLinkedPage(QWidget* context, ui::Page* page)
 {
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav) {
@@ -21,7 +21,7 @@ QCoro::Task<> pushPage(QWidget* context, ui::Page* page)
 }
 
 // A page with its title and nothing else yet.
-ui::Page* titled(const QString& name, const QString& title)
+ui::Page* titledPage(const QString& name, const QString& title)
 {
     auto* page = new ui::Page;
     page->setObjectName(name);
@@ -36,7 +36,7 @@ QCoro::Task<> openMusicPage(QWidget* context, DevicePtr device, QString title)
     Q_UNUSED(device);
     Q_UNUSED(title);
     auto pushing =
-        pushPage(context, titled(QStringLiteral("musicPage"), lumavex::tr(context, QStringLiteral("music"))));
+        pushLinkedPage(context, titledPage(QStringLiteral("musicPage"), lumavex::tr(context, QStringLiteral("music"))));
     co_await std::move(pushing);
 }
 
@@ -45,14 +45,14 @@ QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString tit
     Q_UNUSED(device);
     Q_UNUSED(title);
     Q_UNUSED(camera);
-    auto pushing =
-        pushPage(context, titled(QStringLiteral("screenSyncPage"), lumavex::tr(context, QStringLiteral("ss.title"))));
+    auto pushing = pushLinkedPage(
+        context, titledPage(QStringLiteral("screenSyncPage"), lumavex::tr(context, QStringLiteral("ss.title"))));
     co_await std::move(pushing);
 }
 
 QCoro::Task<> openDeviceSettings(QWidget* context, QString title, QString url)
 {
-    auto pushing = pushPage(context, new ui::WebPage(std::move(title), std::move(url)));
+    auto pushing = pushLinkedPage(context, new ui::WebPage(std::move(title), std::move(url)));
     co_await std::move(pushing);
 }
 

@@ -14,7 +14,7 @@ namespace lumavex::ui {
 
 namespace {
 
-WebPage::UrlOpener& opener()
+WebPage::UrlOpener& urlOpener()
 {
     static WebPage::UrlOpener current = WebPage::defaultUrlOpener();
     return current;
@@ -24,7 +24,7 @@ WebPage::UrlOpener& opener()
 
 void WebPage::setUrlOpener(UrlOpener o)
 {
-    opener() = o ? std::move(o) : defaultUrlOpener();
+    urlOpener() = o ? std::move(o) : defaultUrlOpener();
 }
 
 WebPage::UrlOpener WebPage::defaultUrlOpener()
@@ -81,7 +81,7 @@ void WebPage::_open()
 {
     if (!isWebAddress(url))
         return;
-    const UrlOpener start = opener();
+    const UrlOpener start = urlOpener();
     start(url);
 }
 
