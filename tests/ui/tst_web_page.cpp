@@ -51,6 +51,10 @@ private slots:
         QTest::mouseClick(page->openAgainButton(), Qt::LeftButton);
         QTest::mouseClick(page->openAgainButton(), Qt::LeftButton);
         QCOMPARE(m_opened, (QStringList{url, url, url}));
+        // Back: the opener's wait ends.
+        nav.pop(page);
+        QTRY_VERIFY(task.isReady());
+        QCOMPARE(m_opened.size(), 3);
     }
 
     void onlyWebAddresses_data()
