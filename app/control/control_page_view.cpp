@@ -262,7 +262,7 @@ void ControlPageState::buildBanner()
     // The cloud banner never changes; the update banner follows the
     // controller's update answer.
     const void* from = _remote() ? static_cast<const void*>(this) : (_x ? _x->update.get() : nullptr);
-    if (v.bannerSlot->count() > 0 && from == v.bannerFrom)
+    if (v.bannerFrom == from)
         return;
     v.bannerFrom = from;
     while (QLayoutItem* item = v.bannerSlot->takeAt(0)) {

@@ -122,7 +122,7 @@ struct ControlView {
     // Section 1: the update banner (local) or the cloud banner.
     QWidget* banner = nullptr;
     QVBoxLayout* bannerSlot = nullptr;
-    const void* bannerFrom = nullptr;
+    std::optional<const void*> bannerFrom; // what the banner was made from
 
     // The hero card.
     ui::Card* hero = nullptr;

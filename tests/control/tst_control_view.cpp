@@ -22,6 +22,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/paint.h"
+#include "app/ui/refresh.h"
 #include "app/ui/segmented_control.h"
 #include "app/ui/slider.h"
 #include "app/ui/snack_bar.h"
@@ -803,6 +804,17 @@ private slots:
         const int before = c.states();
         v.nav.pop(web);
         QTRY_COMPARE(c.states(), before + 1);
+
+        // Pulling the page down reads the extras too, uncounted.
+        const int scenes = int(c.server.requestsTo("/api/scenes").size());
+        const int loads = s->loads;
+        ui::RefreshAction* refresh = s->view()->refresh;
+        QVERIFY(refresh);
+        refresh->trigger();
+        QVERIFY(refresh->isBusy());
+        QTRY_VERIFY(!refresh->isBusy());
+        QCOMPARE(int(c.server.requestsTo("/api/scenes").size()), scenes + 1);
+        QCOMPARE(s->loads, loads);
 
         // A further light has no screen sync.
         View further;
