@@ -1,6 +1,7 @@
 #include "app/control/control_page.h"
 
 #include "app/control/color_memory.h"
+#include "app/control/control_page_view.h"
 #include "app/core/cloud.h"
 #include "app/core/l10n.h"
 #include "app/ui/label.h"
@@ -81,12 +82,13 @@ ControlPageState::ControlPageState(ControlPage* page, ControlServices services)
     failedColumn->addStretch();
     failedColumn->addWidget(m_message);
     failedColumn->addStretch();
-    m_controls = new QWidget;
-    m_controls->setObjectName(QStringLiteral("controls"));
+    makeView();
     m_body->addWidget(loading);
     m_body->addWidget(failedPane);
     m_body->addWidget(m_controls);
     page->setBody(m_body, ui::Page::Scroll::None);
+    // The app bar's actions are there before any state is known.
+    fillAppBar();
 }
 
 ControlPageState::~ControlPageState() = default;
@@ -133,6 +135,7 @@ void ControlPageState::build()
 {
     ++builds;
     if (state) {
+        buildState(*state);
         m_body->setCurrentWidget(m_controls);
         return;
     }

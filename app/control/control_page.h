@@ -17,6 +17,7 @@
 // The members keep the names the rest of the control page knows them by,
 // leading underscores included.
 
+#include "app/control/color_memory.h"
 #include "app/control/extras.h"
 #include "app/core/api_device.h"
 #include "app/shared/clock.h"
@@ -24,8 +25,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QColor>
+#include <QGradientStops>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -41,11 +45,15 @@ class QStackedWidget;
 namespace lumavex {
 
 class Cloud;
-class ColorMemory;
+class ColorDot;
 class ControlPageState;
+struct ControlView;
 
 namespace ui {
+class BigSlider;
+class Card;
 class Label;
+class SegmentedControl;
 class Spinner;
 } // namespace ui
 
@@ -170,10 +178,69 @@ public:
     bool& inFlight = m_sender->inFlight;
     std::optional<QString> chosenTab;
 
-    // Times the view was updated (the later view fills build()).
+    // Times the view was updated.
     int builds = 0;
 
+    // ----- the view of a known state -----
+    // The tab keys, in their order.
+    static inline const QString kColor = QStringLiteral("color");
+    static inline const QString kWhite = QStringLiteral("white");
+    static inline const QString kFx = QStringLiteral("fx");
+    static constexpr int kWhitePresets[] = {2700, 3000, 4000, 5000, 6500};
+    static constexpr int kColorPresets[][2] = {{0, 254},   {21, 220},  {42, 254},  {85, 254},
+                                               {127, 254}, {170, 254}, {212, 254}, {0, 0}};
+
+    // The colour that stands for the light on this page.
+    static QColor lightColor(const LightState& s);
+    // The kelvin shown, rounded to 50; none for a light reporting no mireds.
+    static std::optional<int> _kelvin(const LightState& s);
+    // The tabs the light offers, and the one shown.
+    static QStringList _tabs(const LightState& s);
+    QString _currentTab(const LightState& s) const;
+    // "50% · 2700 K", or with the effect's name.
+    QString _summary(const LightState& s) const;
+
+    // The sections; each is made on its first call and brought up to date
+    // on later ones, so that a control being dragged stays.
+    QWidget* _hero(const LightState& s);
+    QWidget* _brightness(const LightState& s);
+    QWidget* _colorPanel(const LightState& s);
+    QWidget* _whitePanel(const LightState& s);
+    // The favourite and recent rows, made again when what they show changed.
+    void _swatches(const LightState& s);
+    ColorDot* _swatch(const LightState& s, HueSat c, bool removable);
+    ColorDot* _addFavoriteButton(const LightState& s);
+
+    // What the controls do: change the shown state, redraw, then send.
+    void _toggle();
+    void _useColor(int h, int s);
+    void _setColor(int h, int s, bool now = false);
+    void _removeFavorite(HueSat c);
+    void setK(int mireds, bool now = false);
+
+    // Shared pieces: a content in a card; a title with a value at the right
+    // (the value label is named "value"); a big slider.
+    static ui::Card* _card(QWidget* content);
+    static QWidget* _label(const QString& title, const QString& value);
+    ui::BigSlider* _bigSlider(std::function<void()> onChangeEnd, std::function<void(double)> onChanged, double max,
+                              double min, double value, const QGradientStops& background = {});
+
+    // The view's widgets (null until the first state is shown).
+    ControlView* view() const { return m_view.get(); }
+
 private:
+    void makeView();
+    void fillAppBar();
+    void buildState(const LightState& s);
+    ui::SegmentedControl* makeTabBar();
+    void showTabs(const QStringList& tabs, const QString& current);
+    void buildBanner();
+    void buildCards(const LightState& s);
+    QCoro::Task<> openMusic();
+    QCoro::Task<> openScreenSync();
+    QCoro::Task<> openSettings();
+
+    std::unique_ptr<ControlView> m_view;
     bool m_disposed = false;
     bool m_buildQueued = false;
     QStackedWidget* m_body = nullptr;

@@ -18,24 +18,39 @@ namespace lumavex::ui {
 
 namespace {
 
-// Assistive technology reads a slider as a slider with its value text.
-class SliderAccessible : public QAccessibleWidget {
+// Assistive technology reads a slider's value (its value text when it has
+// one) and range, and may set it.
+class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit SliderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return static_cast<const Slider*>(widget())->valueText();
+            return slider()->valueText();
         return QAccessibleWidget::text(t);
     }
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toDouble()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    Slider* slider() const { return static_cast<Slider*>(widget()); }
 };
 
 QAccessibleInterface* sliderAccessible(const QString& className, QObject* object)
 {
+    Q_UNUSED(className);
     if (!object || !object->isWidgetType() || !qobject_cast<Slider*>(object))
         return nullptr;
-    Q_UNUSED(className);
     return new SliderAccessible(static_cast<QWidget*>(object));
 }
 
@@ -66,6 +81,15 @@ void Slider::setValue(double value)
 {
     m_value = value;
     update();
+    announceValue();
+}
+
+void Slider::announceValue()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, this->value());
+    QAccessible::updateAccessibility(&event);
 }
 
 double Slider::value() const
@@ -156,6 +180,7 @@ void Slider::moveTo(double v)
         return;
     m_value = v;
     update();
+    announceValue();
     emit changed(v);
 }
 

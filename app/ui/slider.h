@@ -60,6 +60,7 @@ protected:
 
 private:
     double snapped(double v) const;
+    void announceValue();
     void moveTo(double v);
     double thumbTravelInset() const;
 

@@ -1,0 +1,25 @@
+#pragma once
+// The screens the control page opens that live in other areas: the music and
+// screen sync screens and the controller's web page. Each is reached through
+// a function of its own, so that the screens can arrive without the control
+// page changing; until the sync screens are built, each is a page with its
+// title only. Every call completes when its screen is closed.
+
+#include "app/core/api_device.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+class QWidget;
+
+namespace lumavex {
+
+// Music sync for the light, over the context's navigator.
+QCoro::Task<> openMusicPage(QWidget* context, DevicePtr device, QString title);
+// Screen sync for the light (camera: the camera pane instead of a monitor).
+QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString title, bool camera);
+// The controller's own web page, handed to the browser.
+QCoro::Task<> openDeviceSettings(QWidget* context, QString title, QString url);
+
+} // namespace lumavex
