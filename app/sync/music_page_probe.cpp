@@ -65,9 +65,8 @@ QString MusicPageState::SyncLight::pick(const QString& chosen) const
 
 std::shared_ptr<MusicPageState> MusicPageState::make(DevicePtr device, engine::Messenger* messenger, Clock* clock)
 {
-    return std::shared_ptr<MusicPageState>(new MusicPageState(std::move(device),
-                                                              messenger ? *messenger : hostMessenger(),
-                                                              clock ? *clock : Clock::system()));
+    return std::shared_ptr<MusicPageState>(new MusicPageState(
+        std::move(device), messenger ? *messenger : hostMessenger(), clock ? *clock : Clock::system()));
 }
 
 MusicPageState::MusicPageState(DevicePtr device, engine::Messenger& messenger, Clock& clock)
@@ -139,7 +138,9 @@ QCoro::Task<> MusicPageState::_probeTogether()
 {
     auto keep = shared_from_this();
     std::vector<DevicePtr> candidates{device};
-    for (const DevicePtr& d : KnownLights::all()) {
+    // An unset hook lists no lights.
+    const std::vector<DevicePtr> known = KnownLights::all ? KnownLights::all() : std::vector<DevicePtr>{};
+    for (const DevicePtr& d : known) {
         if (d && d->online && !(d->host == device->host && d->light == device->light))
             candidates.push_back(d);
     }

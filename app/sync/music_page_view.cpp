@@ -2,9 +2,9 @@
 // texts, values and visibility from the state after every change (and after
 // every PCM block while sync runs), so a slider being dragged stays put.
 
+#include "app/sync/music_page_view.h"
 #include "app/core/l10n.h"
 #include "app/sync/music_page.h"
-#include "app/sync/music_page_view.h"
 #include "app/ui/ui.h"
 
 #include <QHBoxLayout>
@@ -194,8 +194,8 @@ void MusicPage::makeWidgets()
 
     v.rtOffCard = new ui::Card;
     v.rtOffCard->setRole(Role::errorContainer);
-    v.rtOffText = new ui::Label(lumavex::tr(this, QStringLiteral("rtOff")), ui::TextStyle::bodyMedium,
-                                Role::onErrorContainer);
+    v.rtOffText =
+        new ui::Label(lumavex::tr(this, QStringLiteral("rtOff")), ui::TextStyle::bodyMedium, Role::onErrorContainer);
     v.rtOffText->setWordWrap(true);
     v.rtOffCard->column()->addWidget(v.rtOffText);
     col->addWidget(v.rtOffCard);
@@ -404,8 +404,8 @@ void MusicPage::build()
         v.errorText->setText(lumavex::tr(this, pc ? MusicPageState::_pc(key) : key));
     }
 
-    v.hint->setText(
-        lumavex::tr(this, MusicPageState::_pc(s.together ? QStringLiteral("m.hint.together") : QStringLiteral("m.hint"))));
+    v.hint->setText(lumavex::tr(
+        this, MusicPageState::_pc(s.together ? QStringLiteral("m.hint.together") : QStringLiteral("m.hint"))));
 }
 
 } // namespace lumavex
