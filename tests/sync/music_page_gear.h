@@ -81,10 +81,13 @@ struct Controller {
     QString fx = QStringLiteral("rainbow");
     bool on = true;
     int stateDelayMs = 0;
+    bool listening = false;
 
-    Controller()
+    // At a free port of 127.0.0.1, or at `address`:`port` (port 80 gives a
+    // host without a port, as a real controller has).
+    explicit Controller(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
     {
-        server.listen();
+        listening = server.listen(address, port);
         server.on("GET", "/json/info", [this](const LoggedRequest&) { return FixtureReply::json(info); });
         server.on("GET", "/api/features", [this](const LoggedRequest&) { return FixtureReply::json(features); });
         server.on("GET", "/api/state", [this](const LoggedRequest&) {
@@ -101,7 +104,7 @@ struct Controller {
             return state;
         return QString::fromUtf8(state).arg(fx, on ? QStringLiteral("true") : QStringLiteral("false")).toUtf8();
     }
-    QString host() const { return server.host(); }
+    QString host() const { return server.port() == 80 ? server.host().section(QLatin1Char(':'), 0, 0) : server.host(); }
     QStringList sets() const
     {
         QStringList out;

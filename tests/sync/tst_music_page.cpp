@@ -5,16 +5,16 @@
 // path with odd events, and pictures of the screen under the build folder
 // (screenshots/music-*.png).
 
+#include "app/core/l10n.h"
 #include "app/sync/music_page.h"
 #include "app/sync/music_page_view.h"
-#include "app/core/l10n.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
-#include "app/ui/segmented_control.h"
 #include "app/ui/chip.h"
 #include "app/ui/label.h"
 #include "app/ui/list_row.h"
 #include "app/ui/motion.h"
+#include "app/ui/segmented_control.h"
 #include "tests/support/engine_values.h"
 #include "tests/support/task.h"
 #include "tests/sync/music_page_gear.h"
@@ -43,7 +43,8 @@ QByteArray tone(double amplitude, int samples = 1024)
 {
     QByteArray out(samples * 2, '\0');
     for (int i = 0; i < samples; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
         out[2 * i] = char(s & 0xFF);
         out[2 * i + 1] = char((s >> 8) & 0xFF);
     }
@@ -96,20 +97,28 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("runs");
         const QStringList all = MusicPageState::soundEffects();
-        QTest::newRow("has it") << all << "snd_ripple" << "snd_ripple";
-        QTest::newRow("ripple → flash") << QStringList{"snd_flash", "snd_level"} << "snd_ripple" << "snd_flash";
-        QTest::newRow("ripple → beat color first")
-            << QStringList{"snd_flash", "snd_beat_color"} << "snd_ripple" << "snd_beat_color";
-        QTest::newRow("ripple → first entry") << QStringList{"snd_level", "snd_breathe"} << "snd_ripple" << "snd_level";
-        QTest::newRow("level → breathe") << QStringList{"snd_bass", "snd_breathe"} << "snd_level" << "snd_breathe";
-        QTest::newRow("spectrum → pitch") << QStringList{"snd_breathe", "snd_pitch"} << "snd_spectrum" << "snd_pitch";
+        QTest::newRow("has it") << all << "snd_ripple"
+                                << "snd_ripple";
+        QTest::newRow("ripple → flash") << QStringList{"snd_flash", "snd_level"} << "snd_ripple"
+                                        << "snd_flash";
+        QTest::newRow("ripple → beat color first") << QStringList{"snd_flash", "snd_beat_color"} << "snd_ripple"
+                                                   << "snd_beat_color";
+        QTest::newRow("ripple → first entry") << QStringList{"snd_level", "snd_breathe"} << "snd_ripple"
+                                              << "snd_level";
+        QTest::newRow("level → breathe") << QStringList{"snd_bass", "snd_breathe"} << "snd_level"
+                                         << "snd_breathe";
+        QTest::newRow("spectrum → pitch") << QStringList{"snd_breathe", "snd_pitch"} << "snd_spectrum"
+                                          << "snd_pitch";
         QTest::newRow("spectrum → breathe") << QStringList{"snd_bass", "snd_breathe"} << "snd_spectrum"
                                             << "snd_breathe";
-        QTest::newRow("beat color → flash") << QStringList{"snd_bass", "snd_flash"} << "snd_beat_color" << "snd_flash";
-        QTest::newRow("pitch → breathe") << QStringList{"snd_bass", "snd_breathe"} << "snd_pitch" << "snd_breathe";
+        QTest::newRow("beat color → flash") << QStringList{"snd_bass", "snd_flash"} << "snd_beat_color"
+                                            << "snd_flash";
+        QTest::newRow("pitch → breathe") << QStringList{"snd_bass", "snd_breathe"} << "snd_pitch"
+                                         << "snd_breathe";
         QTest::newRow("bass: no substitute, flash") << QStringList{"snd_level", "snd_flash"} << "snd_bass"
                                                     << "snd_flash";
-        QTest::newRow("nothing fits: first") << QStringList{"my_fx", "snd_level"} << "snd_bass" << "my_fx";
+        QTest::newRow("nothing fits: first") << QStringList{"my_fx", "snd_level"} << "snd_bass"
+                                             << "my_fx";
     }
     void pick()
     {
@@ -135,18 +144,16 @@ private slots:
         QTest::newRow("matrix, realtime off")
             << QByteArray(R"({"leds":{"count":256,"matrix":{"w":16,"h":16}}})") << 200 << 0
             << QByteArray(R"({"realtime":false})") << 256 << 16 << 16 << true << 1;
-        QTest::newRow("further light") << QByteArray(R"({"leds":{"count":300}})") << 200 << 1
-                                       << QByteArray(R"({})") << 1 << 0 << 0 << false << 1;
-        QTest::newRow("no leds") << QByteArray(R"({})") << 200 << 0 << QByteArray(R"({})") << 1 << 0 << 0 << false
-                                 << 1;
+        QTest::newRow("further light") << QByteArray(R"({"leds":{"count":300}})") << 200 << 1 << QByteArray(R"({})")
+                                       << 1 << 0 << 0 << false << 1;
+        QTest::newRow("no leds") << QByteArray(R"({})") << 200 << 0 << QByteArray(R"({})") << 1 << 0 << 0 << false << 1;
         QTest::newRow("info fails: no features asked")
             << QByteArray(R"({})") << 500 << 0 << QByteArray(R"({"realtime":false})") << 1 << 0 << 0 << false << 0;
         QTest::newRow("count of a wrong kind ends it")
             << QByteArray(R"({"leds":{"count":"many"}})") << 200 << 0 << QByteArray(R"({"realtime":false})") << 1 << 0
             << 0 << false << 0;
-        QTest::newRow("realtime of a wrong kind")
-            << QByteArray(R"({"leds":{"count":12}})") << 200 << 0 << QByteArray(R"({"realtime":"no"})") << 12 << 0
-            << 0 << false << 1;
+        QTest::newRow("realtime of a wrong kind") << QByteArray(R"({"leds":{"count":12}})") << 200 << 0
+                                                  << QByteArray(R"({"realtime":"no"})") << 12 << 0 << 0 << false << 1;
     }
     void probe()
     {
@@ -190,8 +197,8 @@ private slots:
         DevicePtr off = deviceAt(offline.host());
         off->online = false;
         KnownLights::all = [&] {
-            return std::vector<DevicePtr>{deviceAt(own.host(), 0, 2), sibling, deviceAt(broken.host()),
-                                          deviceAt(dead), deviceAt(plain.host()), off, deviceAt(good.host())};
+            return std::vector<DevicePtr>{deviceAt(own.host(), 0, 2), sibling, deviceAt(broken.host()), deviceAt(dead),
+                                          deviceAt(plain.host()),     off,     deviceAt(good.host())};
         };
         MusicHost host;
         ManualClock clock;
