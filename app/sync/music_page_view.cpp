@@ -44,7 +44,6 @@ QString shownValue(double v)
 MeterIndicator::MeterIndicator(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(kSize, kSize);
-    setAccessibleName(QStringLiteral("music_note"));
     m_fade.setDuration(int(kFade.count()));
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_shown = v.value<QColor>();
@@ -201,6 +200,7 @@ void MusicPage::makeWidgets()
     col->addWidget(v.rtOffCard);
 
     v.indicator = new MeterIndicator;
+    v.indicator->setAccessibleName(lumavex::tr(this, QStringLiteral("music")));
     col->addWidget(v.indicator, 0, Qt::AlignHCenter);
 
     // "Together": the effect chips and the lights.

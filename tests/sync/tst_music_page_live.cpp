@@ -133,7 +133,8 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsSet("LUMAVEX_TEST_NO_DISPLAY"))
-            QSKIP(qPrintable(QStringLiteral("no X display for this test: ") + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
+            QSKIP(qPrintable(QStringLiteral("no X display for this test: ")
+                             + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
         if (qEnvironmentVariable("LUMAVEX_PRIVATE_NET") != QLatin1String("1"))
             QSKIP("no network namespace of its own (needs root): the controllers' fixed ports are not ours");
         if (!m_pulse.start())
@@ -232,7 +233,9 @@ private slots:
         QVERIFY(syncFirst.bind(kFirst, AudioSyncSender::port));
         Receiver syncSecond;
         QVERIFY(syncSecond.bind(kSecond, AudioSyncSender::port));
-        KnownLights::all = [&] { return std::vector<DevicePtr>{deviceAt(two.host(), 0, 2), deviceAt(two.host(), 1, 2)}; };
+        KnownLights::all = [&] {
+            return std::vector<DevicePtr>{deviceAt(two.host(), 0, 2), deviceAt(two.host(), 1, 2)};
+        };
 
         auto program = std::make_unique<Program>();
         QVERIFY(program->start());
