@@ -45,7 +45,8 @@ QByteArray tone(double amplitude)
 {
     QByteArray out(2048, '\0');
     for (int i = 0; i < 1024; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
         out[2 * i] = char(s & 0xFF);
         out[2 * i + 1] = char((s >> 8) & 0xFF);
     }

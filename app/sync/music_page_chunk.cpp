@@ -54,8 +54,8 @@ void MusicPageState::_onChunk(const engine::Value& event)
         }
         sendError.reset();
     } catch (const std::exception& e) {
+        // Shown under the meters by the refresh below; sync goes on.
         sendError = QString::fromUtf8(e.what());
-        refresh();
     }
 
     if (!shown())

@@ -144,7 +144,14 @@ struct PageOnScreen {
         auto pushing = navigator.push(page);
         pushed(std::move(pushing), closed);
     }
-    ~PageOnScreen() { close(); }
+    ~PageOnScreen()
+    {
+        close();
+        // The push's waiter ends and the page goes before the navigator does.
+        for (int i = 0; i < 5 && !*closed; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     static QCoro::Task<> pushed(QCoro::Task<QVariant> pushing, std::shared_ptr<bool> closed)
     {
