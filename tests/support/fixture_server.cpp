@@ -75,6 +75,11 @@ QTcpServer* FixtureServer::makeServer()
 
 bool FixtureServer::listen(quint16 port)
 {
+    return listen(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+bool FixtureServer::listen(const QHostAddress& address, quint16 port)
+{
     if (!m_server) {
         m_server = makeServer();
         connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
@@ -82,7 +87,7 @@ bool FixtureServer::listen(quint16 port)
                 onConnection(m_server->nextPendingConnection());
         });
     }
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_server->listen(address, port);
 }
 
 quint16 FixtureServer::port() const
@@ -92,7 +97,8 @@ quint16 FixtureServer::port() const
 
 QString FixtureServer::host() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(port());
+    const QString address = m_server ? m_server->serverAddress().toString() : QString();
+    return QStringLiteral("%1:%2").arg(address.isEmpty() ? QStringLiteral("127.0.0.1") : address).arg(port());
 }
 
 void FixtureServer::on(const QByteArray& method, const QByteArray& path, const FixtureReply& reply)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -64,6 +65,9 @@ public:
 
     // Listens on 127.0.0.1 at a free port (or the given one).
     bool listen(quint16 port = 0);
+    // Listens on another loopback address (127.0.0.2 in a test's own network
+    // namespace), so that controllers differ by address, not only by port.
+    bool listen(const QHostAddress& address, quint16 port);
     quint16 port() const;
     // "127.0.0.1:port", the host as a controller's address.
     QString host() const;

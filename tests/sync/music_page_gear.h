@@ -1,0 +1,169 @@
+#pragma once
+// Test gear for the music page: the program's end of the three channels it
+// uses (permission, keepScreenOn, hideOnClose and the PCM stream), a
+// scripted controller, and a navigator that shows the page.
+
+#include "app/sync/music_page.h"
+#include "app/ui/navigator.h"
+#include "app/ui/page.h"
+#include "engine/event_channel.h"
+#include "engine/messenger.h"
+#include "engine/method_channel.h"
+#include "tests/support/fixture_server.h"
+#include "tests/support/manual_clock.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace lumavex::test {
+
+// The program's side: answers the page's calls and records them.
+struct MusicHost {
+    engine::MessengerHub hub;
+    engine::MethodChannel mic{hub.hostEnd(), QString::fromLatin1(MusicPageState::kMicChannel)};
+    engine::MethodChannel screen{hub.hostEnd(), QString::fromLatin1(MusicPageState::kScreenChannel)};
+    engine::EventChannel pcm{hub.hostEnd(), QString::fromLatin1(MusicPageState::kPcmChannel)};
+    engine::EventSink sink;
+    int listens = 0;
+    int cancels = 0;
+    int permissions = 0;
+    engine::Value permissionAnswer = true;
+    int permissionDelayMs = 0;
+    QList<engine::Value> keepScreenOn;
+    QList<engine::Value> hideOnClose;
+
+    MusicHost()
+    {
+        mic.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
+            if (call.method == QLatin1String("permission")) {
+                ++permissions;
+                const engine::Value answer = permissionAnswer;
+                if (permissionDelayMs > 0)
+                    QTimer::singleShot(permissionDelayMs, [r, answer] { r.success(answer); });
+                else
+                    r.success(answer);
+            } else if (call.method == QLatin1String("keepScreenOn")) {
+                keepScreenOn << call.arguments;
+                r.success();
+            } else {
+                r.notImplemented();
+            }
+        });
+        screen.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
+            if (call.method == QLatin1String("hideOnClose"))
+                hideOnClose << call.arguments;
+            r.success();
+        });
+        pcm.setStreamHandler(
+            [this](const engine::Value&, engine::EventSink s) {
+                ++listens;
+                sink = s;
+            },
+            [this](const engine::Value&) {
+                ++cancels;
+                sink = {};
+            });
+    }
+
+    engine::Messenger* appEnd() { return &hub.appEnd(); }
+};
+
+// A controller: /json/info, /api/features, /api/state and /api/set, with
+// the light's effect and power kept across sets.
+struct Controller {
+    FixtureServer server;
+    QByteArray info = R"({"leds":{"count":30}})";
+    QByteArray features = R"({"realtime":true})";
+    // The /api/state answer; %1 and %2 are the first light's fx and on.
+    QByteArray state = R"({"on":%2,"fx":"%1","fx_sound":"snd_flash,snd_level"})";
+    QString fx = QStringLiteral("rainbow");
+    bool on = true;
+    int stateDelayMs = 0;
+    bool listening = false;
+
+    // At a free port of 127.0.0.1, or at `address`:`port` (port 80 gives a
+    // host without a port, as a real controller has).
+    explicit Controller(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
+    {
+        listening = server.listen(address, port);
+        server.on("GET", "/json/info", [this](const LoggedRequest&) { return FixtureReply::json(info); });
+        server.on("GET", "/api/features", [this](const LoggedRequest&) { return FixtureReply::json(features); });
+        server.on("GET", "/api/state", [this](const LoggedRequest&) {
+            FixtureReply r = FixtureReply::json(stateBody());
+            r.delayMs = stateDelayMs;
+            return r;
+        });
+        server.on("POST", "/api/set", [this](const LoggedRequest&) { return FixtureReply::json(stateBody()); });
+    }
+
+    QByteArray stateBody() const
+    {
+        if (!state.contains("%1"))
+            return state;
+        return QString::fromUtf8(state).arg(fx, on ? QStringLiteral("true") : QStringLiteral("false")).toUtf8();
+    }
+    QString host() const { return server.port() == 80 ? server.host().section(QLatin1Char(':'), 0, 0) : server.host(); }
+    QStringList sets() const
+    {
+        QStringList out;
+        for (const LoggedRequest& r : server.requestsTo("/api/set"))
+            out << QString::fromUtf8(r.query);
+        return out;
+    }
+    int count(const QByteArray& path) const { return int(server.requestsTo(path).size()); }
+};
+
+inline DevicePtr deviceAt(const QString& host, int light = 0, int count = 1)
+{
+    auto d = std::make_shared<Device>(host, light);
+    d->count = count;
+    d->online = true;
+    return d;
+}
+
+inline QString titleOf(const QWidget*, const Device& d)
+{
+    return d.light > 0 ? d.host + QStringLiteral(" · light") + QString::number(d.light + 1) : d.host;
+}
+
+// A navigator showing one music page over a root.
+struct PageOnScreen {
+    ui::Navigator navigator;
+    QPointer<MusicPage> page;
+    // Shared with the push's waiter, which may outlive this.
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+
+    PageOnScreen(DevicePtr device, MusicHost& host, Clock* clock)
+    {
+        navigator.resize(480, 1500);
+        navigator.setRoot(new ui::Page);
+        navigator.show();
+        page = new MusicPage(std::move(device), QStringLiteral("Desk"), &titleOf, host.appEnd(), clock);
+        auto pushing = navigator.push(page);
+        pushed(std::move(pushing), closed);
+    }
+    ~PageOnScreen()
+    {
+        close();
+        // The push's waiter ends and the page goes before the navigator does.
+        for (int i = 0; i < 5 && !*closed; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QCoro::Task<> pushed(QCoro::Task<QVariant> pushing, std::shared_ptr<bool> closed)
+    {
+        co_await std::move(pushing);
+        *closed = true;
+    }
+    void close()
+    {
+        if (page && !*closed)
+            navigator.pop(page);
+    }
+    MusicPageState& state() const { return *page->state(); }
+};
+
+} // namespace lumavex::test
