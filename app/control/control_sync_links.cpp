@@ -1,6 +1,8 @@
 #include "app/control/control_sync_links.h"
 
-#include "app/core/l10n.h"
+#include "app/core/device_title.h"
+#include "app/sync/music_page.h"
+#include "app/sync/screen_sync_page.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/web_page.h"
@@ -20,34 +22,27 @@ QCoro::Task<> pushLinkedPage(QWidget* context, ui::Page* page)
     co_await std::move(pushing);
 }
 
-// A page with its title and nothing else yet.
-ui::Page* titledPage(const QString& name, const QString& title)
-{
-    auto* page = new ui::Page;
-    page->setObjectName(name);
-    page->setTitle(title);
-    return page;
-}
-
 } // namespace
 
 QCoro::Task<> openMusicPage(QWidget* context, DevicePtr device, QString title)
 {
-    Q_UNUSED(device);
-    Q_UNUSED(title);
-    auto pushing =
-        pushLinkedPage(context, titledPage(QStringLiteral("musicPage"), lumavex::tr(context, QStringLiteral("music"))));
-    co_await std::move(pushing);
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto opening = MusicPage::open(*nav, std::move(device), std::move(title), &deviceTitle);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString title, bool camera)
 {
-    Q_UNUSED(device);
-    Q_UNUSED(title);
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    // The camera pane comes with the capture devices; until then the camera
+    // entry opens the monitor page as well.
     Q_UNUSED(camera);
-    auto pushing = pushLinkedPage(
-        context, titledPage(QStringLiteral("screenSyncPage"), lumavex::tr(context, QStringLiteral("ss.title"))));
-    co_await std::move(pushing);
+    auto opening = ScreenSyncPage::open(*nav, std::move(device), std::move(title));
+    co_await std::move(opening);
 }
 
 QCoro::Task<> openDeviceSettings(QWidget* context, QString title, QString url)

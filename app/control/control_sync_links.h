@@ -1,9 +1,8 @@
 #pragma once
 // The screens the control page opens that live in other areas: the music and
 // screen sync screens and the controller's web page. Each is reached through
-// a function of its own, so that the screens can arrive without the control
-// page changing; until the sync screens are built, each is a page with its
-// title only. Every call completes when its screen is closed.
+// a function of its own, so that tests of the control page can tell which
+// screen it asked for. Every call completes when its screen is closed.
 
 #include "app/core/api_device.h"
 

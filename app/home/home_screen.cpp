@@ -44,25 +44,6 @@ QString errorText(std::exception_ptr failure)
 
 } // namespace
 
-QString deviceTitle(const QWidget* context, const Device& device)
-{
-    QString base;
-    if (device.customName && !device.customName->isEmpty())
-        base = *device.customName;
-    else if (const auto shortId = device.shortId())
-        base = tr(context, QStringLiteral("controller"), {{QStringLiteral("id"), *shortId}});
-    else if (device.hostname && !device.hostname->isEmpty())
-        base = *device.hostname;
-    else
-        base = device.host;
-    if (device.count <= 1)
-        return base;
-    const QString light = device.lightName && !device.lightName->isEmpty()
-        ? *device.lightName
-        : tr(context, QStringLiteral("lightN"), {{QStringLiteral("n"), device.light + 1}});
-    return base + QStringLiteral(" · ") + light;
-}
-
 // ----- page -----
 
 DeviceListPage::DeviceListPage(HomeServices services, QWidget* parent)
@@ -695,10 +676,20 @@ QCoro::Task<bool> DeviceListPageState::_addManual(QString host)
         _devices.insert(host, entry);
     }
     entry->manual = true;
+    // The host is stored even when the screen closes during the refresh:
+    // what to store and where are taken now, while the screen is there.
+    QStringList hosts;
+    for (const auto& [key, device] : _devices) {
+        if (device->manual)
+            hosts << key;
+    }
+    SettingsStore* settings = m_services.settings;
     auto refreshing = Api::refresh(entry);
     co_await std::move(refreshing);
-    if (!alive)
+    if (!alive) {
+        settings->setStringList(QStringLiteral("manual_hosts"), hosts);
         co_return entry->online;
+    }
     co_await _saveManual();
     co_return entry->online;
 }

@@ -14,6 +14,7 @@
 #include "app/core/api_device.h"
 #include "app/core/api_esphome.h"
 #include "app/core/cloud_light.h"
+#include "app/core/device_title.h"
 #include "app/core/places.h"
 #include "app/home/home_services.h"
 #include "app/ui/page.h"
@@ -53,11 +54,6 @@ namespace ui {
 class IconButton;
 class ListRow;
 } // namespace ui
-
-// A light's title: its custom name; else "LED Controller" and the short id
-// its host name carries; else the host name; else the host. For a controller
-// with more than one light, " · " and the light's name (or "Light n") follow.
-QString deviceTitle(const QWidget* context, const Device& device);
 
 // A map from text that keeps the order in which keys were first put in.
 template<typename V>

@@ -1,7 +1,9 @@
 #include "app/home/led_app.h"
 
+#include "app/control/color_picker.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_editor_page.h"
+#include "app/effects/fx_editor_pickers.h"
 #include "app/effects/fx_gallery_page.h"
 #include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
@@ -70,6 +72,8 @@ QWidget* LedApp::build(HomeServices services) const
     auto* navigator = new ui::Navigator(shell);
     // Every gallery, from the home screen or a light's page, opens the editor.
     FxGalleryPage::setEditorFactory(FxEditorPage::factory());
+    // The editor's colour chips use the light pages' colour picker.
+    setFxPickers({.pickColor = pickColor, .pickPhotoPalette = {}});
     column->addWidget(navigator);
     // The home screen stays at the root for the whole run.
     navigator->setRoot(new DeviceListPage(std::move(services)));

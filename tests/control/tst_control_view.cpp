@@ -789,13 +789,13 @@ private slots:
             const int before = c.states();
             QTest::mouseClick(button, Qt::LeftButton);
             QTRY_COMPARE(v.nav.depth(), 3);
-            QCOMPARE(v.nav.top()->objectName(), name);
+            QCOMPARE(QString::fromLatin1(v.nav.top()->metaObject()->className()), name);
             v.nav.pop(v.nav.top());
             QTRY_COMPARE(c.states(), before + 1);
             QCOMPARE(s->loads, before + 1);
         };
-        openAndClose(music, QStringLiteral("musicPage"));
-        openAndClose(sync, QStringLiteral("screenSyncPage"));
+        openAndClose(music, QStringLiteral("lumavex::MusicPage"));
+        openAndClose(sync, QStringLiteral("lumavex::ScreenSyncPage"));
         QTest::mouseClick(settings, Qt::LeftButton);
         QTRY_COMPARE(m_opened, QStringList{"http://" + c.host() + "/"});
         auto* web = qobject_cast<ui::WebPage*>(v.nav.top());

@@ -842,6 +842,33 @@ private slots:
         QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("Simulated"), dead}));
         QVERIFY(s->_devices.value(dead)->manual);
     }
+
+    // A controller added by address is stored even when the screen closes
+    // while its first answer is still on the way.
+    void addManualSurvivesClosing()
+    {
+        Controller slow(QStringLiteral("aa:aa:aa:aa:aa:10"), QStringLiteral("Slow"));
+        FixtureReply late = FixtureReply::json(json::dumpBytes(slow.info));
+        late.delayMs = 300;
+        slow.server.on("GET", "/api/info", late);
+        Home home;
+        home.start();
+        bool done = false;
+        bool online = false;
+        const auto add = [&]() -> QCoro::Task<> {
+            auto adding = home.state()->_addManual(slow.host());
+            online = co_await std::move(adding);
+            done = true;
+        };
+        add();
+        QTRY_VERIFY(slow.infoRequests() >= 1);
+        home.close();
+        QVERIFY(!home.page);
+        QTRY_VERIFY(done);
+        QVERIFY(online);
+        QCOMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
+                 std::optional<QStringList>(QStringList{slow.host()}));
+    }
 };
 
 QTEST_MAIN(TestHomeScreen)
