@@ -3,7 +3,6 @@
 // dialog in both schemes go to the build folder (gallery/) to be looked at.
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -21,9 +20,11 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/switch.h"
+#include "tests/support/pictures.h"
 #include "tests/support/task.h"
 
 using namespace lumavex;
+namespace pictures = lumavex::test::pictures;
 
 namespace {
 
@@ -251,22 +252,13 @@ private slots:
         QCOMPARE(bare->findChildren<QWidget*>().size(), 2);
     }
 
-    void pictures_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void pictures_data() { pictures::schemes(); }
 
     void pictures()
     {
         QFETCH(bool, dark);
         QVERIFY(ui::Icons::available());
-        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
-        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString dir =
-            qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-        QDir().mkpath(dir);
+        const QString scheme = pictures::useScheme(dark);
 
         Fixture f;
         auto* body = new QWidget;
@@ -281,14 +273,14 @@ private slots:
         column->addStretch();
         f.page->setBody(body, ui::Page::Scroll::None);
         QCoreApplication::processEvents();
-        const QString heads = dir + QStringLiteral("/card-head-") + scheme + QStringLiteral(".png");
-        QVERIFY2(f.nav.grab().save(heads), qPrintable(heads));
+        if (!pictures::save(&f.nav, QStringLiteral("card-head-") + scheme))
+            return;
 
         auto task = pickColor(f.page, QColor(0x4CAF50));
         QCoreApplication::processEvents();
         const QImage img = f.nav.grab().toImage();
-        const QString path = dir + QStringLiteral("/color-picker-") + scheme + QStringLiteral(".png");
-        QVERIFY2(img.save(path), qPrintable(path));
+        if (!pictures::save(img, QStringLiteral("color-picker-") + scheme))
+            return;
         // The thumb shows green; the panel the scheme's dialog colour.
         ColorWheel* wheel = f.wheel();
         const QPoint thumb = wheel->mapTo(&f.nav, (wheel->thumbCenter() + wheel->discRect().topLeft()).toPoint());

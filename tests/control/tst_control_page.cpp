@@ -7,6 +7,7 @@
 #include "app/core/cloud.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/label.h"
+#include "tests/control/control_page_rig.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
@@ -14,7 +15,6 @@
 
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +22,7 @@
 
 using namespace lumavex;
 using namespace std::chrono_literals;
+using test::closedHost;
 using test::FixtureReply;
 using test::FixtureServer;
 using test::LoggedRequest;
@@ -31,14 +32,6 @@ namespace {
 QByteArray stateBody(int level, const char* type = "ws2812")
 {
     return QByteArray(R"({"type":")") + type + R"(","on":true,"level":)" + QByteArray::number(level) + "}";
-}
-
-// A port on 127.0.0.1 where nothing listens.
-QString closedHost()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
 }
 
 // A controller whose state answers and set answers the test scripts; the
@@ -79,21 +72,9 @@ struct Controller {
 };
 
 // One control page with its clock, memory and cloud played by the test.
-struct Page {
-    QTemporaryDir dir;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<ColorMemory> memory;
-    test::MemorySecretStore secrets;
-    std::unique_ptr<Cloud> cloud;
-    test::ManualClock clock;
+struct Page : test::ControlPageRig {
     QPointer<ControlPage> page;
 
-    Page()
-    {
-        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")));
-        memory = std::make_unique<ColorMemory>(*settings);
-        cloud = std::make_unique<Cloud>(secrets);
-    }
     ~Page()
     {
         close();
@@ -103,9 +84,7 @@ struct Page {
 
     ControlPageState* open(const QString& host, int light = 0, std::optional<QString> remoteId = std::nullopt)
     {
-        auto device = std::make_shared<Device>(host, light);
-        page = new ControlPage(device, {}, QStringLiteral("Desk"), std::move(remoteId), std::nullopt,
-                               ControlServices{cloud.get(), &clock, memory.get()});
+        page = newPage(host, light, std::move(remoteId));
         return page->state();
     }
     void close()
@@ -140,7 +119,7 @@ private slots:
         c.extrasDelayMs = 400;
         Page p;
         ControlPageState* s = p.open(c.host());
-        QVERIFY(p.memory->loaded);
+        QVERIFY(p.memory.loaded);
         QTRY_COMPARE(c.extrasReads(), 1);
         QCOMPARE(c.states(), 1);
         QTest::qWait(150);
@@ -403,9 +382,9 @@ private slots:
 
         Page p;
         p.secrets.values.insert(QStringLiteral("refresh"), QStringLiteral("r0"));
-        test::run(p.cloud->load());
-        p.cloud->access = QStringLiteral("tok");
-        p.cloud->expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+        test::run(p.cloud.load());
+        p.cloud.access = QStringLiteral("tok");
+        p.cloud.expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
 
         ControlPageState* s = p.open(QString(), 1, QStringLiteral("rv-cccccccccc01"));
         QTRY_VERIFY_WITH_TIMEOUT(s->failed, 20000);

@@ -28,18 +28,18 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/theme.h"
 #include "app/ui/web_page.h"
+#include "tests/control/control_page_rig.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QImage>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,7 +49,9 @@
 #include <optional>
 
 using namespace lumavex;
+namespace pictures = lumavex::test::pictures;
 using namespace std::chrono_literals;
+using test::closedHost;
 using test::FixtureReply;
 using test::FixtureServer;
 using test::LoggedRequest;
@@ -115,13 +117,6 @@ struct Controller {
     }
 };
 
-QString closedHost()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
-}
-
 void mouse(QWidget* w, QEvent::Type type, QPointF at)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -138,13 +133,7 @@ QPointF sliderPoint(ui::Slider* slider, double value)
 // One control page over a navigator, with its clock, memory and cloud
 // played by the test. The navigator goes first, so a snack bar's Undo
 // never outlives the memory it restores into.
-struct View {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    ColorMemory memory{settings};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    test::ManualClock clock;
+struct View : test::ControlPageRig {
     ui::Navigator nav;
     QPointer<ControlPage> page;
     std::optional<QCoro::Task<QVariant>> pushed;
@@ -164,9 +153,7 @@ struct View {
 
     ControlPageState* open(const QString& host, int light = 0, std::optional<QString> remoteId = std::nullopt)
     {
-        auto device = std::make_shared<Device>(host, light);
-        page = new ControlPage(device, {}, QStringLiteral("Desk"), std::move(remoteId), std::nullopt,
-                               ControlServices{&cloud, &clock, &memory});
+        page = newPage(host, light, std::move(remoteId));
         pushed.emplace(nav.push(page));
         return page->state();
     }
@@ -197,13 +184,6 @@ struct View {
         return w && w->isVisibleTo(page);
     }
 };
-
-QString galleryDir()
-{
-    const QString dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 const char* kRgbcct = R"({"type":"rgbcct","on":true,"level":127,"hue":170,"sat":254,"mode":"hs","mireds":370})";
 
@@ -845,24 +825,18 @@ private slots:
         QVERIFY(v.visible(QStringLiteral("colorPanel")));
     }
 
-    void pictures_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void pictures_data() { pictures::schemes(); }
     void pictures()
     {
         QFETCH(bool, dark);
         if (!ui::Icons::available())
             QSKIP("the Material icon font is not installed");
-        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
-        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString scheme = pictures::useScheme(dark);
         const auto save = [&](View& v, const QString& name) {
             v.settle();
             const QImage img = v.nav.grab().toImage();
-            const QString path = galleryDir() + QStringLiteral("/control-") + name + QLatin1Char('-') + scheme + ".png";
-            QVERIFY2(img.save(path), qPrintable(path));
+            if (!pictures::save(img, QStringLiteral("control-") + name + QLatin1Char('-') + scheme))
+                return;
             // The picture is of the scheme asked for: the page's margin.
             const QColor margin = img.pixelColor(3, 80);
             QVERIFY2(qAbs(margin.lightness() - ui::Theme::color(ui::Role::surface).lightness()) < 8,

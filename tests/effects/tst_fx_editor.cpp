@@ -19,10 +19,10 @@
 #include "app/ui/range_slider.h"
 #include "app/ui/slider.h"
 #include "app/ui/text_field.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QScrollArea>
 #include <QSignalSpy>
 
@@ -63,22 +63,10 @@ void longPress(QWidget* w)
 class TestFxEditor : public QObject {
     Q_OBJECT
 
-    QString m_dir;
-
-    void save(QWidget* w, const QString& name)
-    {
-        const QString scheme = ui::Theme::instance().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString path = m_dir + QLatin1Char('/') + name + QLatin1Char('-') + scheme + QStringLiteral(".png");
-        QVERIFY2(w->grab().toImage().save(path), qPrintable(path));
-    }
+    void save(QWidget* w, const QString& name) { pictures::save(w, pictures::inScheme(name)); }
 
 private slots:
-    void initTestCase()
-    {
-        ui::timing::themeChange = std::chrono::milliseconds(0);
-        m_dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-        QDir().mkpath(m_dir);
-    }
+    void initTestCase() { ui::timing::themeChange = std::chrono::milliseconds(0); }
 
     // Opening switches the light on and previews once; the next preview
     // goes out 30 s later; closing stops both timers and the preview.
@@ -638,16 +626,11 @@ private slots:
         QVERIFY(fxPickers().pickColor);
     }
 
-    void pictures_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void pictures_data() { pictures::schemes(); }
     void pictures()
     {
         QFETCH(bool, dark);
-        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
+        pictures::useScheme(dark);
         {
             EditorController c;
             c.previewReply = FixtureReply::json("", 404);

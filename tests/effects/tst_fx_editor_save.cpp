@@ -11,21 +11,12 @@
 #include "app/ui/text_field.h"
 
 #include <QLineEdit>
-#include <QTcpServer>
 
 using namespace lumavex;
 using namespace lumavex::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A port on 127.0.0.1 where nothing listens.
-QString closedHost()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
-}
 
 DevicePtr device(const QString& host, const char* name = nullptr)
 {

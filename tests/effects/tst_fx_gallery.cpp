@@ -16,11 +16,11 @@
 #include "app/ui/navigator.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/theme.h"
+#include "tests/support/pictures.h"
 #include "tests/support/task.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -29,6 +29,7 @@
 #include <vector>
 
 using namespace lumavex;
+namespace pictures = lumavex::test::pictures;
 
 namespace {
 
@@ -112,22 +113,10 @@ QString dialogTitle(ui::Modal* m)
 class TestFxGallery : public QObject {
     Q_OBJECT
 
-    QString m_dir;
-
-    void save(QWidget* w, const QString& name)
-    {
-        const QString scheme = ui::Theme::instance().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString path = m_dir + QLatin1Char('/') + name + QLatin1Char('-') + scheme + QStringLiteral(".png");
-        QVERIFY2(w->grab().toImage().save(path), qPrintable(path));
-    }
+    void save(QWidget* w, const QString& name) { pictures::save(w, pictures::inScheme(name)); }
 
 private slots:
-    void initTestCase()
-    {
-        ui::timing::themeChange = std::chrono::milliseconds(0);
-        m_dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-        QDir().mkpath(m_dir);
-    }
+    void initTestCase() { ui::timing::themeChange = std::chrono::milliseconds(0); }
 
     void lists_data()
     {
@@ -316,16 +305,11 @@ private slots:
         test::run(std::move(pushed));
     }
 
-    void pictures_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void pictures_data() { pictures::schemes(); }
     void pictures()
     {
         QFETCH(bool, dark);
-        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
+        pictures::useScheme(dark);
         Fixture f;
         auto* g = f.open(QStringLiteral("10.0.0.5"), FxRgb{255, 140, 40});
         const auto previews = g->findChildren<FxPreview*>();

@@ -26,104 +26,32 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/switch.h"
 #include "app/ui/theme.h"
+#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/pictures.h"
 
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QImage>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <stdexcept>
 
 using namespace lumavex;
+namespace pictures = lumavex::test::pictures;
 using namespace std::chrono_literals;
+using test::closedHost;
 using test::FixtureReply;
-using test::FixtureServer;
 
 namespace {
 
 // A controller whose set endpoint takes the change into its state, or
 // refuses it with the status the test picks.
-class Controller {
-public:
-    explicit Controller(const QString& mac, const QString& name)
-    {
-        info = Json::object();
-        info["mac"] = mac.toStdString();
-        info["custom_name"] = name.toStdString();
-        state = *json::parse(std::string_view(R"({"type":"rgb","on":true,"level":127,"mode":"hs","fx":"none"})"));
-        if (!server.listen())
-            qFatal("fixture controller cannot listen");
-        server.on("GET", "/api/info",
-                  [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(info)); });
-        server.on("GET", "/api/state",
-                  [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(state)); });
-        server.on("GET", "/api/peers", FixtureReply::json(R"({"peers":[]})"));
-        server.on("GET", "/api/homescenes", FixtureReply::json("[]"));
-        server.on("POST", "/api/set", [this](const test::LoggedRequest& r) { return set(r); });
-    }
-
-    QString host() const { return server.host(); }
-    // Two lights, both on at level 200.
-    void twoLights()
-    {
-        state["lights"] = *json::parse(
-            std::string_view(R"([{"name":"Desk","on":true,"level":200},{"name":"Shelf","on":true,"level":200}])"));
-    }
-    QList<QByteArray> sets() const
-    {
-        QList<QByteArray> out;
-        for (const auto& r : server.requestsTo("/api/set"))
-            out << r.query;
-        return out;
-    }
-    int gets(const QByteArray& path) const { return int(server.requestsTo(path).size()); }
-    int posts() const
-    {
-        int n = 0;
-        for (const auto& r : server.requests())
-            n += r.method == "POST";
-        return n;
-    }
-
-    FixtureServer server;
-    Json info;
-    Json state;
-    int setStatus = 200;
-    int setDelayMs = 0;
-
-private:
-    FixtureReply set(const test::LoggedRequest& r)
-    {
-        if (setStatus != 200) {
-            FixtureReply refused = FixtureReply::json(R"({"error":"busy"})", setStatus);
-            refused.delayMs = setDelayMs;
-            return refused;
-        }
-        const QUrlQuery q(QString::fromLatin1(r.query));
-        const int light = q.queryItemValue(QStringLiteral("light")).toInt();
-        Json& target = light > 0 ? state["lights"][std::size_t(light)] : state;
-        if (q.hasQueryItem(QStringLiteral("on")))
-            target["on"] = q.queryItemValue(QStringLiteral("on")) == QLatin1String("1");
-        if (q.hasQueryItem(QStringLiteral("level")))
-            target["level"] = q.queryItemValue(QStringLiteral("level")).toInt();
-        FixtureReply answer = FixtureReply::json(json::dumpBytes(target));
-        answer.delayMs = setDelayMs;
-        return answer;
-    }
+struct Controller : test::HomeController {
+    Controller(const QString& mac, const QString& name) : HomeController(mac, name) { takeSets(); }
 };
-
-QString closedHost()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
-}
 
 // A places store that names a place for every light key it is asked about.
 struct Places : test::FakePlaces {
@@ -278,7 +206,7 @@ private slots:
         QFETCH(int, status);
         Controller c(QStringLiteral("aa:aa:aa:aa:aa:51"), QStringLiteral("Lamp"));
         if (light > 0)
-            c.twoLights();
+            c.setLights({QStringLiteral("Desk"), QStringLiteral("Shelf")});
         Home home({c.host()});
         const QString title = light > 0 ? QStringLiteral("Lamp · Shelf") : QStringLiteral("Lamp");
         QTRY_VERIFY(home.tileSwitch(title) && home.tileSwitch(title)->isChecked());
@@ -367,7 +295,7 @@ private slots:
         QFETCH(int, status);
         Controller c(QStringLiteral("aa:aa:aa:aa:aa:52"), QStringLiteral("Lamp"));
         if (light > 0)
-            c.twoLights();
+            c.setLights({QStringLiteral("Desk"), QStringLiteral("Shelf")});
         Home home({c.host()});
         DeviceListPageState* s = home.state();
         QTRY_VERIFY(home.online(c.host()));
@@ -536,7 +464,7 @@ private slots:
         QFETCH(std::optional<std::int64_t>, homeId);
         Controller a(QStringLiteral("aa:aa:aa:aa:aa:53"), QStringLiteral("Lamp"));
         Controller b(QStringLiteral("aa:aa:aa:aa:aa:54"), QStringLiteral("Strip"));
-        a.twoLights();
+        a.setLights({QStringLiteral("Desk"), QStringLiteral("Shelf")});
         const QString gone = closedHost();
         Home home({a.host(), b.host()}, false, {gone});
         home.places->placeId = placeId;
@@ -739,18 +667,13 @@ private slots:
 
     // Pictures of the quick sheet in both schemes under the build folder
     // (gallery/home-quick-*.png).
-    void quickSheetPicture_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void quickSheetPicture_data() { pictures::schemes(); }
     void quickSheetPicture()
     {
         QFETCH(bool, dark);
         if (!ui::Icons::available())
             QSKIP("the Material icon font is not installed");
-        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
+        const QString scheme = pictures::useScheme(dark);
         Home home({}, true);
         auto d = std::make_shared<Device>(closedHost());
         d->customName = QStringLiteral("Kitchen");
@@ -764,12 +687,8 @@ private slots:
         home.state()->_quickLan(d);
         QTRY_VERIFY(home.sheet());
         QTest::qWait(30);
-        const QString dir =
-            qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-        QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("/home-quick-") + (dark ? "dark" : "light") + ".png";
-        const QImage img = home.navigator.grab().toImage();
-        QVERIFY2(img.save(path), qPrintable(path));
+        if (!pictures::save(&home.navigator, QStringLiteral("home-quick-") + scheme))
+            return;
         ui::Theme::instance().setMode(ui::ThemeMode::Light);
     }
 

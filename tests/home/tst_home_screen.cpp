@@ -14,13 +14,13 @@
 #include "app/ui/text_field.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
+#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,85 +31,8 @@ using test::FixtureServer;
 
 namespace {
 
-// A controller on 127.0.0.1 whose answers the test changes as it goes.
-class Controller {
-public:
-    explicit Controller(const QString& mac, const QString& customName = {}, const QString& hostname = {})
-    {
-        info = Json::object();
-        info["mac"] = mac.toStdString();
-        if (!customName.isEmpty())
-            info["custom_name"] = customName.toStdString();
-        if (!hostname.isEmpty())
-            info["hostname"] = (hostname + ".local").toStdString();
-        state = *json::parse(std::string_view(R"({"type":"rgb","on":true,"level":127,"mode":"hs","fx":"none"})"));
-        peers = Json::array();
-        if (!server.listen())
-            qFatal("fixture controller cannot listen");
-        serve();
-    }
-
-    QString host() const { return server.host(); }
-    int infoRequests() const { return int(server.requestsTo("/api/info").size()); }
-
-    // The controller's lights as its state lists them (none for a single light).
-    void setLights(const QStringList& names)
-    {
-        if (names.size() <= 1) {
-            state.erase("lights");
-            return;
-        }
-        Json list = Json::array();
-        for (const QString& name : names) {
-            Json e = Json::object();
-            if (!name.isEmpty())
-                e["name"] = name.toStdString();
-            e["on"] = true;
-            e["level"] = 200;
-            list.push_back(e);
-        }
-        state["lights"] = list;
-    }
-    void addPeer(const QString& name, const QString& ip, const QString& kind)
-    {
-        Json p = Json::object();
-        p["name"] = name.toStdString();
-        p["ip"] = ip.toStdString();
-        p["kind"] = kind.toStdString();
-        peers.push_back(p);
-    }
-    // Stops answering like a controller (every path 404).
-    void goAway() { server.clearRoutes(); }
-    void comeBack() { serve(); }
-
-    FixtureServer server;
-    Json info;
-    Json state;
-    Json peers;
-
-private:
-    void serve()
-    {
-        server.on("GET", "/api/info",
-                  [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(info)); });
-        server.on("GET", "/api/state",
-                  [this](const test::LoggedRequest&) { return FixtureReply::json(json::dumpBytes(state)); });
-        server.on("GET", "/api/peers", [this](const test::LoggedRequest&) {
-            Json answer = Json::object();
-            answer["peers"] = peers;
-            return FixtureReply::json(json::dumpBytes(answer));
-        });
-        server.on("GET", "/api/homescenes", FixtureReply::json("[]"));
-    }
-};
-
-// A port on 127.0.0.1 where nothing listens.
-QString closedHost()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
-}
+using Controller = test::HomeController;
+using test::closedHost;
 
 // One home screen with everything it reaches played by the test.
 struct Home {

@@ -23,14 +23,15 @@
 #include "app/ui/theme.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/pictures.h"
 
 #include <QAction>
-#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumavex;
+namespace pictures = lumavex::test::pictures;
 using namespace std::chrono_literals;
 
 namespace {
@@ -124,13 +125,6 @@ struct Home {
         return label ? label->text() : QStringLiteral("~");
     }
 };
-
-QString galleryDir()
-{
-    const QString dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 } // namespace
 
@@ -467,27 +461,20 @@ private slots:
         QVERIFY(home.page->findChild<ui::Button*>(QStringLiteral("addNew")));
     }
 
-    void pictures_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void pictures_data() { pictures::schemes(); }
     void pictures()
     {
         QFETCH(bool, dark);
         if (!ui::Icons::available())
             QSKIP("the Material icon font is not installed");
-        ui::Theme::instance().setMode(dark ? ui::ThemeMode::Dark : ui::ThemeMode::Light);
-        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString dir = galleryDir();
+        const QString scheme = pictures::useScheme(dark);
         Home home;
         const auto save = [&](const QString& name) {
             home.show();
             QTest::qWait(30);
             const QImage img = home.navigator.grab().toImage();
-            const QString path = dir + QStringLiteral("/home-") + name + QLatin1Char('-') + scheme + ".png";
-            QVERIFY2(img.save(path), qPrintable(path));
+            if (!pictures::save(img, QStringLiteral("home-") + name + QLatin1Char('-') + scheme))
+                return;
             // The picture is of the scheme asked for.
             // The page's left margin, just under the app bar.
             const QColor corner = img.pixelColor(3, 68);

@@ -108,4 +108,12 @@ private:
     QList<QPointer<QTcpSocket>> m_sockets;
 };
 
+// A port on 127.0.0.1 where nothing listens: a controller that is gone.
+inline QString closedHost()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
+}
+
 } // namespace lumavex::test

@@ -3,7 +3,7 @@
 // both ways (the set requests, "live=1", restore and the quit hook), the
 // watchdog's texts, a start overtaken by Stop or by closing, the PCM block
 // path with odd events, and pictures of the screen under the build folder
-// (screenshots/music-*.png).
+// (gallery/music-*.png).
 
 #include "app/core/l10n.h"
 #include "app/sync/music_page.h"
@@ -16,10 +16,10 @@
 #include "app/ui/motion.h"
 #include "app/ui/segmented_control.h"
 #include "tests/support/engine_values.h"
+#include "tests/support/pictures.h"
 #include "tests/support/task.h"
 #include "tests/sync/music_page_gear.h"
 
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -58,13 +58,6 @@ void settle()
 
 // Waits for `done`, spinning the event loop.
 #define WAIT_FOR(cond) QTRY_VERIFY_WITH_TIMEOUT(cond, 5000)
-
-QString shotsDir()
-{
-    const QString dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR") + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // The descriptor the next open would get: with the limit there, it fails.
 int lowestFreeFd()
@@ -597,7 +590,8 @@ private slots:
             WAIT_FOR(s.page->state()->probed);
             s.page->state()->chooseFx(QStringLiteral("snd_ripple"));
             settle();
-            QVERIFY(s.navigator.grab().save(shotsDir() + QStringLiteral("/music-together.png")));
+            if (!pictures::save(&s.navigator, QStringLiteral("music-together")))
+                return;
             QCOMPARE(s.page->view().rows[0]->subtitle(), QStringLiteral("Beat flash"));
             QCOMPARE(s.page->view().rows[1]->subtitle(), QString());
         }
@@ -612,7 +606,8 @@ private slots:
             settle();
             QVERIFY(!s.page->state()->together);
             QVERIFY(s.page->view().rtOffCard->isVisible());
-            QVERIFY(s.navigator.grab().save(shotsDir() + QStringLiteral("/music-alone-rtoff.png")));
+            if (!pictures::save(&s.navigator, QStringLiteral("music-alone-rtoff")))
+                return;
         }
         {
             Controller old;
@@ -620,7 +615,8 @@ private slots:
             PageOnScreen s(deviceAt(old.host()), host, &clock);
             WAIT_FOR(s.page->state()->probed);
             settle();
-            QVERIFY(s.navigator.grab().save(shotsDir() + QStringLiteral("/music-old-firmware.png")));
+            if (!pictures::save(&s.navigator, QStringLiteral("music-old-firmware")))
+                return;
         }
         {
             Controller run;
@@ -639,7 +635,8 @@ private slots:
             QVERIFY(v.sendError->isVisible()); // the fixture's "host:port" is no IP address
             QCOMPARE(v.mainButton->text(), QStringLiteral("Stop"));
             QVERIFY(v.indicator->active());
-            QVERIFY(s.navigator.grab().save(shotsDir() + QStringLiteral("/music-running.png")));
+            if (!pictures::save(&s.navigator, QStringLiteral("music-running")))
+                return;
             state->_stop();
         }
     }

@@ -2,7 +2,7 @@
 // played program and a manual clock, with the fixture controller answering
 // its LED count: what the page shows in each state, its edits, the start
 // button, the autostart switch, reopening, and pictures of the states (under
-// the build folder, screen_sync/).
+// the build folder, gallery/).
 
 #include "app/sync/screen_sync_page.h"
 #include "app/sync/screen_sync_preview.h"
@@ -19,10 +19,10 @@
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/pictures.h"
 #include "tests/sync/screen_sync_rig.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -117,21 +117,8 @@ void type(ui::TextField* field, const QString& text)
 class TestScreenSyncPage : public QObject {
     Q_OBJECT
 
-    QString m_dir;
-
-    void save(QWidget* w, const QString& name)
-    {
-        const QString path = m_dir + QLatin1Char('/') + name + QStringLiteral(".png");
-        QVERIFY2(w->grab().toImage().save(path), qPrintable(path));
-    }
-
 private slots:
-    void initTestCase()
-    {
-        ui::timing::themeChange = 0ms;
-        m_dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screen_sync");
-        QDir().mkpath(m_dir);
-    }
+    void initTestCase() { ui::timing::themeChange = 0ms; }
 
     void labels_data()
     {
@@ -184,7 +171,7 @@ private slots:
         QVERIFY(!page->loaded());
         QVERIFY(page->findChild<ui::Spinner*>());
         QCOMPARE(page->appBar()->title(), QStringLiteral("Screen sync · Desk"));
-        save(&p.nav, QStringLiteral("loading"));
+        pictures::save(&p.nav, QStringLiteral("loading"));
         QTRY_VERIFY_WITH_TIMEOUT(page->loaded(), 5000);
     }
 
@@ -207,7 +194,7 @@ private slots:
         QVERIFY(!p.v().rest->isVisible());
         QCOMPARE(p.v().noStrip->role(), ui::Role::error);
         if (leds == 1)
-            save(&p.nav, QStringLiteral("no-strip"));
+            pictures::save(&p.nav, QStringLiteral("no-strip"));
     }
 
     void chooser()
@@ -224,7 +211,7 @@ private slots:
         QCOMPARE(d->currentKey(), QStringLiteral(":0.1"));
         QCOMPARE(d->currentText(), QStringLiteral("1 · 1920 × 1080 (main)"));
         QVERIFY(!p.v().captureHint->isVisible());
-        save(&p.nav, QStringLiteral("two-displays-and-a-capture-device"));
+        pictures::save(&p.nav, QStringLiteral("two-displays-and-a-capture-device"));
 
         d->choose(QStringLiteral("cap:/dev/video0"));
         EngineRig::settle();
@@ -278,7 +265,7 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(ScreenLayout::fromJson(*stored).t, p.rig.engine.layout.t);
         if (QByteArray(QTest::currentDataTag()) == "fewer")
-            save(&p.nav, QStringLiteral("count-differs"));
+            pictures::save(&p.nav, QStringLiteral("count-differs"));
     }
 
     void offsetSaturates()
@@ -390,7 +377,7 @@ private slots:
         p.rig.program.defaults.insert(QStringLiteral("error"), Value("E_ACCESS"));
         p.rig.ticks(50);
         QCOMPARE(p.v().error->text(), QStringLiteral("Could not read the screen (E_ACCESS)."));
-        save(&p.nav, QStringLiteral("running-with-preview-and-errors"));
+        pictures::save(&p.nav, QStringLiteral("running-with-preview-and-errors"));
 
         // The strip: one rectangle per zone in its colour, left to right.
         const QImage strip = p.v().preview->grab().toImage();

@@ -2,7 +2,6 @@
 // pictures under the build folder (gallery/), so their look can be checked
 // by eye, and checks that each picture shows the scheme it was drawn in.
 
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -36,9 +35,11 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
+#include "tests/support/pictures.h"
 #include "tests/support/task.h"
 
 using namespace lumavex::ui;
+namespace pictures = lumavex::test::pictures;
 
 namespace {
 
@@ -97,15 +98,12 @@ Label* caption(const QString& text)
 class TestGallery : public QObject {
     Q_OBJECT
 
-    QString m_dir;
-
     QString save(QWidget* w, const QString& name)
     {
-        const QString scheme = Theme::instance().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
         const QImage img = w->grab().toImage();
-        const QString path = m_dir + QLatin1Char('/') + name + QLatin1Char('-') + scheme + QStringLiteral(".png");
-        if (!img.save(path))
-            qWarning("could not write %s", qPrintable(path));
+        const QString file = pictures::inScheme(name);
+        const QString path = pictures::folder() + QLatin1Char('/') + file + QStringLiteral(".png");
+        pictures::save(img, file);
         // The corner shows the scheme's surface: the picture is of this scheme.
         const QColor corner = img.pixelColor(2, 2);
         const QColor want = Theme::color(Role::surface);
@@ -128,22 +126,15 @@ private slots:
     void initTestCase()
     {
         timing::themeChange = std::chrono::milliseconds(0);
-        m_dir = qEnvironmentVariable("LUMAVEX_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/gallery");
-        QDir().mkpath(m_dir);
         QVERIFY(Icons::available());
     }
 
-    void render_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void render_data() { pictures::schemes(); }
 
     void render()
     {
         QFETCH(bool, dark);
-        Theme::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        pictures::useScheme(dark);
         QCOMPARE(Theme::instance().isDark(), dark);
 
         // Buttons: each kind, with and without icon, and disabled.
@@ -370,7 +361,7 @@ private slots:
     void overlays()
     {
         QFETCH(bool, dark);
-        Theme::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        pictures::useScheme(dark);
         timing::snackBarShown = std::chrono::milliseconds(60000);
 
         Navigator nav;
