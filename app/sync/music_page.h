@@ -159,6 +159,15 @@ private:
     QCoro::Task<bool> startAlone(std::uint64_t run);
     // Whether the start `run` was overtaken by a stop or a close.
     bool overtaken(std::uint64_t run) const { return m_disposed || run != m_run; }
+    // When the start `run` was overtaken, undoes what it did so far and
+    // answers true.
+    bool gaveUp(std::uint64_t run)
+    {
+        if (!overtaken(run))
+            return false;
+        undoStart();
+        return true;
+    }
     void undoStart();
 
     engine::Messenger& m_messenger;

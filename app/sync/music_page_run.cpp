@@ -152,10 +152,8 @@ QCoro::Task<bool> MusicPageState::startTogether(std::uint64_t run)
     co_await std::move(preparing);
     // Switched lights go back even when the start goes no further.
     inUse = std::move(chosen);
-    if (overtaken(run)) {
-        undoStart();
+    if (gaveUp(run))
         co_return false;
-    }
     QStringList hosts;
     for (const SyncLight& l : inUse)
         if (!hosts.contains(l.device->host))
@@ -163,16 +161,12 @@ QCoro::Task<bool> MusicPageState::startTogether(std::uint64_t run)
     audioSync = std::make_unique<AudioSyncSender>(hosts);
     auto opening = audioSync->open();
     co_await std::move(opening);
-    if (overtaken(run)) {
-        undoStart();
+    if (gaveUp(run))
         co_return false;
-    }
     auto screenOn = m_mic.call(QStringLiteral("keepScreenOn"), Value(true));
     co_await std::move(screenOn);
-    if (overtaken(run)) {
-        undoStart();
+    if (gaveUp(run))
         co_return false;
-    }
     co_return true;
 }
 
@@ -184,24 +178,18 @@ QCoro::Task<bool> MusicPageState::startAlone(std::uint64_t run)
     if (device->count > 1) {
         auto live = Api::set(device->host, QStringLiteral("live=1"), device->light);
         co_await std::move(live);
-        if (overtaken(run)) {
-            undoStart();
+        if (gaveUp(run))
             co_return false;
-        }
     }
     realtime = std::make_unique<RealtimeSender>(device->host);
     auto opening = realtime->open();
     co_await std::move(opening);
-    if (overtaken(run)) {
-        undoStart();
+    if (gaveUp(run))
         co_return false;
-    }
     auto screenOn = m_mic.call(QStringLiteral("keepScreenOn"), Value(true));
     co_await std::move(screenOn);
-    if (overtaken(run)) {
-        undoStart();
+    if (gaveUp(run))
         co_return false;
-    }
     co_return true;
 }
 

@@ -47,8 +47,7 @@ inline QString inScheme(const QString& name)
 
 // Writes `img` as <folder>/<name>.png. A failure fails the test at the
 // caller's line with the path and answers false, so that the caller can stop.
-inline bool save(const QImage& img, const QString& name,
-                 std::source_location at = std::source_location::current())
+inline bool save(const QImage& img, const QString& name, std::source_location at = std::source_location::current())
 {
     const QString path = folder() + QLatin1Char('/') + name + QStringLiteral(".png");
     return QTest::qVerify(img.save(path), "save(picture)", qPrintable(path), at.file_name(), int(at.line()));
