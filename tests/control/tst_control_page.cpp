@@ -369,14 +369,11 @@ private slots:
     // command changes nothing.
     void cloudPage()
     {
-        test::TestAuthority authority;
-        if (!authority.ok())
-            QSKIP(qPrintable(QStringLiteral("no test authority: ") + authority.error()));
-        auto certificate = authority.issue(QStringLiteral("IP:127.0.0.1"));
-        QVERIFY(certificate);
-        test::FakeCloud cloud(*certificate);
-        QVERIFY(cloud.listen());
-        test::pointCloudAt(cloud.baseUrl(), {authority.certificate()});
+        test::LocalCloud local;
+        if (!local.available())
+            QSKIP(qPrintable(local.why()));
+        QVERIFY2(local.start(), qPrintable(local.why()));
+        test::FakeCloud& cloud = local.server();
         const QByteArray device = "/v1/devices/rv-cccccccccc01";
         cloud.on("GET", device, FixtureReply::json(R"({"id":"rv-cccccccccc01","online":false})"));
 

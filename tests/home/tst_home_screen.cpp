@@ -659,14 +659,11 @@ private slots:
     // failing call while signed in keeps them. Names are pushed once at a time.
     void cloudLightsAndNames()
     {
-        test::TestAuthority authority;
-        if (!authority.ok())
-            QSKIP(qPrintable(QStringLiteral("no test authority: ") + authority.error()));
-        auto certificate = authority.issue(QStringLiteral("IP:127.0.0.1"));
-        QVERIFY(certificate);
-        test::FakeCloud cloud(*certificate);
-        QVERIFY(cloud.listen());
-        test::pointCloudAt(cloud.baseUrl(), {authority.certificate()});
+        test::LocalCloud local;
+        if (!local.available())
+            QSKIP(qPrintable(local.why()));
+        QVERIFY2(local.start(), qPrintable(local.why()));
+        test::FakeCloud& cloud = local.server();
         cloud.on("GET", "/v1/devices", FixtureReply::json(R"([{"id":"rv-cccccccccc01","name":"Far away","online":true,
                                          "state":{"lights":[{"name":"a"},{"name":"b"}]}}])"));
         cloud.on("POST", "/v1/auth/logout", FixtureReply::json("{}"));

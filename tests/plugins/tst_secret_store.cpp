@@ -165,14 +165,11 @@ private slots:
     // object, and a sign-out takes the refresh token out of the keyring.
     void cloudSessionOverTheKeyring()
     {
-        test::TestAuthority authority;
-        if (!authority.ok())
-            QSKIP(qPrintable("no test certificate authority (openssl): " + authority.error()));
-        auto cert = authority.issue(QStringLiteral("IP:127.0.0.1"));
-        QVERIFY(cert);
-        test::FakeCloud server(*cert);
-        QVERIFY(server.listen());
-        test::pointCloudAt(server.baseUrl(), {authority.certificate()});
+        test::LocalCloud local;
+        if (!local.available())
+            QSKIP(qPrintable(local.why()));
+        QVERIFY2(local.start(), qPrintable(local.why()));
+        test::FakeCloud& server = local.server();
         server.on("POST", "/v1/auth/login",
                   FixtureReply::json(R"({"access":"a1","refresh":"kept-refresh","expires_in":3600})"));
         server.on("POST", "/v1/auth/refresh",

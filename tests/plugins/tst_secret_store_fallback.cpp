@@ -103,13 +103,10 @@ private slots:
         QCOMPARE(test::run(h.store.read(QStringLiteral("refresh"))), std::optional(QString::fromLatin1(secret)));
 
         // The cloud session keeps its sign-in there too.
-        test::TestAuthority authority;
-        if (authority.ok()) {
-            auto cert = authority.issue(QStringLiteral("IP:127.0.0.1"));
-            QVERIFY(cert);
-            test::FakeCloud server(*cert);
-            QVERIFY(server.listen());
-            test::pointCloudAt(server.baseUrl(), {authority.certificate()});
+        test::LocalCloud local;
+        if (local.available()) {
+            QVERIFY2(local.start(), qPrintable(local.why()));
+            test::FakeCloud& server = local.server();
             server.on("POST", "/v1/auth/login",
                       FixtureReply::json(R"({"access":"a","refresh":")" + secret + R"(-r","expires_in":3600})"));
             {

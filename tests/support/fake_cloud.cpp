@@ -89,6 +89,24 @@ QString FakeCloud::baseUrl() const
     return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
+bool LocalCloud::start()
+{
+    if (!available())
+        return false;
+    auto certificate = m_authority.issue(QStringLiteral("IP:127.0.0.1"));
+    if (!certificate) {
+        m_why = QStringLiteral("no server certificate: ") + m_authority.error();
+        return false;
+    }
+    m_server = std::make_unique<FakeCloud>(*certificate);
+    if (!m_server->listen()) {
+        m_why = QStringLiteral("the fake cloud cannot listen");
+        return false;
+    }
+    pointCloudAt(m_server->baseUrl(), {m_authority.certificate()});
+    return true;
+}
+
 QTcpServer* FakeCloud::makeServer()
 {
     auto* server = new QSslServer(this);

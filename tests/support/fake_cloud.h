@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 namespace lumavex::test {
@@ -64,6 +65,32 @@ private:
 // Points the test build's cloud address at `baseUrl`, trusting only the given
 // authorities. Tests that do not call it reach nothing.
 void pointCloudAt(const QString& baseUrl, const QList<QSslCertificate>& trusted);
+
+// A fake cloud on 127.0.0.1 with a certificate of a test authority of its
+// own, and the test build's cloud address pointed at it:
+//
+//     test::LocalCloud local;
+//     if (!local.available())
+//         QSKIP(qPrintable(local.why()));
+//     QVERIFY2(local.start(), qPrintable(local.why()));
+//     test::FakeCloud& cloud = local.server();
+class LocalCloud {
+public:
+    // Whether a test authority could be made (the openssl program).
+    bool available() const { return m_authority.ok(); }
+    // Issues the server's certificate, listens and points the cloud address
+    // at the server; false with why() set when a step fails.
+    bool start();
+    QString why() const { return m_why; }
+    FakeCloud& server() { return *m_server; }
+
+private:
+    TestAuthority m_authority;
+    std::unique_ptr<FakeCloud> m_server;
+    QString m_why = m_authority.ok()
+        ? QString()
+        : QStringLiteral("no test certificate authority (openssl): ") + m_authority.error();
+};
 
 // A secret store in memory that counts calls and can be made to fail or to
 // answer late.
