@@ -124,25 +124,17 @@ QRectF RangeSlider::trackRect() const
 
 double RangeSlider::positionOf(double v) const
 {
-    const QRectF t = trackRect();
-    const double span = m_max - m_min;
-    const double f = span > 0 ? (std::clamp(v, m_min, m_max) - m_min) / span : 0.0;
-    return t.left() + f * t.width();
+    return scale().positionOf(v);
 }
 
 double RangeSlider::valueAt(double x) const
 {
-    const QRectF t = trackRect();
-    const double f = t.width() > 0 ? std::clamp((x - t.left()) / t.width(), 0.0, 1.0) : 0.0;
-    return snapped(m_min + f * (m_max - m_min));
+    return scale().valueAt(x);
 }
 
-double RangeSlider::snapped(double v) const
+SliderScale RangeSlider::scale() const
 {
-    if (m_divisions <= 0 || m_max <= m_min)
-        return v;
-    const double step = (m_max - m_min) / m_divisions;
-    return m_min + std::round((v - m_min) / step) * step;
+    return {m_min, m_max, m_divisions, trackRect(), 0.0};
 }
 
 void RangeSlider::moveHandle(Handle handle, double v)
@@ -247,7 +239,7 @@ void RangeSlider::keyPressEvent(QKeyEvent* event)
     default: return QWidget::keyPressEvent(event);
     }
     emit changeStarted(start(), end());
-    moveHandle(m_active, snapped(to));
+    moveHandle(m_active, scale().snapped(to));
     emit changeEnded(start(), end());
 }
 

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include "app/ui/slider_scale.h"
+
 namespace lumavex::ui {
 
 class RangeSlider : public QWidget {
@@ -56,7 +58,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    double snapped(double v) const;
+    SliderScale scale() const;
     void moveHandle(Handle handle, double v);
 
     double m_min = 0;

@@ -149,28 +149,17 @@ double Slider::thumbTravelInset() const
 
 double Slider::positionOf(double v) const
 {
-    const QRectF t = trackRect();
-    const double inset = thumbTravelInset();
-    const double span = m_max - m_min;
-    const double f = span > 0 ? (std::clamp(v, m_min, m_max) - m_min) / span : 0.0;
-    return t.left() + inset + f * (t.width() - 2 * inset);
+    return scale().positionOf(v);
 }
 
 double Slider::valueAt(double x) const
 {
-    const QRectF t = trackRect();
-    const double inset = thumbTravelInset();
-    const double room = t.width() - 2 * inset;
-    const double f = room > 0 ? std::clamp((x - t.left() - inset) / room, 0.0, 1.0) : 0.0;
-    return snapped(m_min + f * (m_max - m_min));
+    return scale().valueAt(x);
 }
 
-double Slider::snapped(double v) const
+SliderScale Slider::scale() const
 {
-    if (m_divisions <= 0 || m_max <= m_min)
-        return v;
-    const double step = (m_max - m_min) / m_divisions;
-    return m_min + std::round((v - m_min) / step) * step;
+    return {m_min, m_max, m_divisions, trackRect(), thumbTravelInset()};
 }
 
 void Slider::moveTo(double v)
@@ -283,7 +272,7 @@ void Slider::keyPressEvent(QKeyEvent* event)
     default: return QWidget::keyPressEvent(event);
     }
     emit changeStarted(value());
-    moveTo(snapped(to));
+    moveTo(scale().snapped(to));
     emit changeEnded(value());
 }
 

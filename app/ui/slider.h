@@ -12,6 +12,8 @@
 #include <QGradientStops>
 #include <QWidget>
 
+#include "app/ui/slider_scale.h"
+
 namespace lumavex::ui {
 
 class Slider : public QWidget {
@@ -59,7 +61,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    double snapped(double v) const;
+    SliderScale scale() const;
     void announceValue();
     void moveTo(double v);
     double thumbTravelInset() const;
