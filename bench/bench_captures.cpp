@@ -2,7 +2,10 @@
 // with the MIT-SHM grab before it, the CPU a capture at 30 fps takes while
 // the screen keeps changing, and the time from a change to its publication.
 // The grab benchmarks start a private Xvfb (skipped where it cannot start).
+// Capture-device costs: converting one 640 × 480 YUYV picture (and one
+// 1920 × 1080 BGR32 picture) to the small RGB picture that is published.
 
+#include "host/capture_device_session.h"
 #include "host/os/linux/screen_source_x11.h"
 #include "host/screen_capture.h"
 #include "host/screen_session.h"
@@ -55,6 +58,40 @@ void BM_ReduceFrame1080(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReduceFrame1080)->Unit(benchmark::kMillisecond);
+
+// A camera's picture as it comes: 640 × 480 YUYV, reduced by 3 × 3 boxes to
+// 213 × 160.
+void BM_ConvertYuyv640(benchmark::State& state)
+{
+    std::vector<std::uint8_t> frame(640 * 480 * 2);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i * 13 + i / 1280);
+    const os::PictureView view{os::PixelFormat::Yuyv, 640, 480, 0, frame.data(), frame.size()};
+    QByteArray rgb;
+    int w = 0, h = 0;
+    for (auto _ : state) {
+        ConvertSample(view, rgb, w, h);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConvertYuyv640)->Unit(benchmark::kMicrosecond);
+
+// A grabber's full-HD picture in BGR32, reduced by 8 × 8 boxes to 240 × 135.
+void BM_ConvertBgr32_1080(benchmark::State& state)
+{
+    std::vector<std::uint8_t> frame(1920 * 1080 * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    const os::PictureView view{os::PixelFormat::Bgr32, 1920, 1080, 0, frame.data(), frame.size()};
+    QByteArray rgb;
+    int w = 0, h = 0;
+    for (auto _ : state) {
+        ConvertSample(view, rgb, w, h);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(BM_ConvertBgr32_1080)->Unit(benchmark::kMillisecond);
 
 void BM_GrabAndReduce1080(benchmark::State& state)
 {

@@ -8,7 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace lumavex::os {
 
@@ -51,14 +53,22 @@ public:
     // Captures the display `id` ("" = the primary display; an id that names
     // no display captures the primary one) until `sink.running()` turns false.
     virtual void runDisplay(const QString& id, CaptureSink& sink) = 0;
-    // Captures the device with `symbolicLink` until `sink.running()` turns false.
-    virtual void runCaptureDevice(const QString& symbolicLink, CaptureSink& sink) = 0;
+    // Captures the device with `symbolicLink` until `sink.running()` turns
+    // false. A source that has no capture devices reports "no_capture".
+    virtual void runCaptureDevice(const QString& symbolicLink, CaptureSink& sink);
 
     // The attached displays, in the system's order.
     virtual QList<DisplayEntry> listMonitors() = 0;
-    // The video capture devices, in enumeration order.
-    virtual QList<CaptureDeviceEntry> listCaptureDevices() = 0;
+    // The video capture devices, in enumeration order; none by default.
+    virtual QList<CaptureDeviceEntry> listCaptureDevices() { return {}; }
 };
+
+inline void ScreenSource::runCaptureDevice(const QString&, CaptureSink& sink)
+{
+    sink.setError(QStringLiteral("no_capture"));
+    while (sink.running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 // The first of the system's backends that serves here; null when none can.
 std::unique_ptr<ScreenSource> createScreenSource();

@@ -1,6 +1,7 @@
 // The screen source through X11: the displays are RandR's monitors, each
 // captured by a duplication session (screen_source_x11_session.cpp) that the
-// portable capture loop drives. Video capture devices are no X11 matter.
+// portable capture loop drives. Video capture devices are no X11 matter:
+// the Linux screen source takes them from V4L2.
 
 #include "host/os/linux/screen_source_x11.h"
 
@@ -9,9 +10,7 @@
 
 #include <xcb/randr.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace lumavex::os {
 
@@ -112,14 +111,6 @@ public:
         runDuplicationLoop(*session, id, sink);
     }
 
-    void runCaptureDevice(const QString&, CaptureSink& sink) override
-    {
-        // No capture device can be opened through X11.
-        sink.setError(QStringLiteral("no_capture"));
-        while (sink.running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
     QList<DisplayEntry> listMonitors() override
     {
         QList<DisplayEntry> entries;
@@ -132,8 +123,6 @@ public:
             entries << DisplayEntry{m.name, m.width, m.height, primary && primary->name == m.name};
         return entries;
     }
-
-    QList<CaptureDeviceEntry> listCaptureDevices() override { return {}; }
 };
 
 } // namespace
