@@ -52,13 +52,10 @@ Offsets offsets(PixelFormat format)
 {
     switch (format) {
     case PixelFormat::Bgr32:
-    case PixelFormat::Bgr24:
-        return {2, 1, 0};
-    case PixelFormat::Xrgb32:
-        return {1, 2, 3};
+    case PixelFormat::Bgr24: return {2, 1, 0};
+    case PixelFormat::Xrgb32: return {1, 2, 3};
     case PixelFormat::Rgb24:
-    case PixelFormat::Yuyv:
-        break;
+    case PixelFormat::Yuyv: break;
     }
     return {0, 1, 2};
 }
@@ -135,7 +132,8 @@ bool ConvertSample(const os::PictureView& view, QByteArray& buffer, int& width, 
     if (static_cast<std::uint64_t>(need) > view.bytes)
         return false;
 
-    const int k = static_cast<int>((static_cast<std::int64_t>(view.width) + kConvertedMaxWidth - 1) / kConvertedMaxWidth);
+    const int k =
+        static_cast<int>((static_cast<std::int64_t>(view.width) + kConvertedMaxWidth - 1) / kConvertedMaxWidth);
     const int outWidth = view.width / k;
     const int outHeight = view.height / k;
     if (outWidth <= 0 || outHeight <= 0)

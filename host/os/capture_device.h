@@ -28,14 +28,11 @@ enum class PixelFormat {
 constexpr int bytesPerPixel(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Yuyv:
-        return 2;
+    case PixelFormat::Yuyv: return 2;
     case PixelFormat::Rgb24:
-    case PixelFormat::Bgr24:
-        return 3;
+    case PixelFormat::Bgr24: return 3;
     case PixelFormat::Bgr32:
-    case PixelFormat::Xrgb32:
-        return 4;
+    case PixelFormat::Xrgb32: return 4;
     }
     return 4;
 }

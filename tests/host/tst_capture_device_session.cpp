@@ -52,18 +52,10 @@ Picture makePicture(PixelFormat format, int w, int h, int stride, Colour colour,
                 r[(x / 2) * 4 + 1] = 128;
                 r[(x / 2) * 4 + 3] = 128;
                 break;
-            case PixelFormat::Bgr32:
-                px[0] = qBlue(c), px[1] = qGreen(c), px[2] = qRed(c), px[3] = 0x55;
-                break;
-            case PixelFormat::Xrgb32:
-                px[0] = 0x55, px[1] = qRed(c), px[2] = qGreen(c), px[3] = qBlue(c);
-                break;
-            case PixelFormat::Rgb24:
-                px[0] = qRed(c), px[1] = qGreen(c), px[2] = qBlue(c);
-                break;
-            case PixelFormat::Bgr24:
-                px[0] = qBlue(c), px[1] = qGreen(c), px[2] = qRed(c);
-                break;
+            case PixelFormat::Bgr32: px[0] = qBlue(c), px[1] = qGreen(c), px[2] = qRed(c), px[3] = 0x55; break;
+            case PixelFormat::Xrgb32: px[0] = 0x55, px[1] = qRed(c), px[2] = qGreen(c), px[3] = qBlue(c); break;
+            case PixelFormat::Rgb24: px[0] = qRed(c), px[1] = qGreen(c), px[2] = qBlue(c); break;
+            case PixelFormat::Bgr24: px[0] = qBlue(c), px[1] = qGreen(c), px[2] = qRed(c); break;
             }
         }
     }
@@ -216,7 +208,8 @@ struct LoopRun {
     std::thread thread;
     void start(CaptureDeviceTiming timing = kQuick)
     {
-        thread = std::thread([this, timing] { CaptureDeviceLoop(device, QStringLiteral("/dev/video0"), sink, timing); });
+        thread =
+            std::thread([this, timing] { CaptureDeviceLoop(device, QStringLiteral("/dev/video0"), sink, timing); });
     }
     void stop()
     {
@@ -248,11 +241,11 @@ private slots:
         QTest::newRow("24000/1001 is below 24") << QList{t(1280, 720, fps30), t(640, 480, FrameRate{24000, 1001})} << 0;
         QTest::newRow("30000/1001 qualifies") << QList{t(1280, 720, fps30), t(640, 480, FrameRate{30000, 1001})} << 1;
         QTest::newRow("no height") << QList{t(1280, 720, fps30), t(640, 0, fps30)} << 0;
-        QTest::newRow("rate unknown: the fallback") << QList{t(1280, 720, std::nullopt), t(640, 480, std::nullopt)} << 0;
+        QTest::newRow("rate unknown: the fallback")
+            << QList{t(1280, 720, std::nullopt), t(640, 480, std::nullopt)} << 0;
         QTest::newRow("denominator 0") << QList{t(1280, 720, fps30), t(640, 480, FrameRate{30, 0})} << 0;
         // 24 × 0xB2000000 wraps in 32 bits to a small number that 30 passes.
-        QTest::newRow("no 32-bit wrap")
-            << QList{t(1280, 720, fps30), t(640, 480, FrameRate{30, 0xB2000000u})} << 0;
+        QTest::newRow("no 32-bit wrap") << QList{t(1280, 720, fps30), t(640, 480, FrameRate{30, 0xB2000000u})} << 0;
         QTest::newRow("none qualifies: the first") << QList{t(160, 120, fps30), t(176, 144, fps30)} << 0;
     }
     void chooseNativeType()
@@ -313,7 +306,8 @@ private slots:
                 return (bx + by) % 2 ? qRgb(235, 0, 0) : qRgb(126, 0, 0);
             return qRgb(bx % 256, by % 256, (bx * 7 + by) % 256);
         };
-        const Picture p = makePicture(fmt, w, h, stride, [&](int x, int y) { return colour(x / k, y / k); }, trim);
+        const Picture p = makePicture(
+            fmt, w, h, stride, [&](int x, int y) { return colour(x / k, y / k); }, trim);
         QByteArray out("an older picture");
         int gotW = -1, gotH = -1;
         const bool ok = ConvertSample(p.view, out, gotW, gotH);

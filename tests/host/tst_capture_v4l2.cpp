@@ -232,8 +232,7 @@ struct FakeKernel final : Kernel {
             pix.sizeimage = sizeOf(f);
             return 0;
         }
-        case VIDIOC_S_PARM:
-            return 0;
+        case VIDIOC_S_PARM: return 0;
         case VIDIOC_REQBUFS:
             static_cast<v4l2_requestbuffers*>(arg)->count = static_cast<v4l2_requestbuffers*>(arg)->count ? 3 : 0;
             return 0;
@@ -245,9 +244,7 @@ struct FakeKernel final : Kernel {
             b->m.offset = b->index * 4096;
             return 0;
         }
-        case VIDIOC_QBUF:
-            f.queued.push_back(static_cast<v4l2_buffer*>(arg)->index);
-            return 0;
+        case VIDIOC_QBUF: f.queued.push_back(static_cast<v4l2_buffer*>(arg)->index); return 0;
         case VIDIOC_DQBUF: {
             if (n.dqbufError)
                 return errno = n.dqbufError, -1;
@@ -264,15 +261,12 @@ struct FakeKernel final : Kernel {
             b->flags = n.errorFlag ? V4L2_BUF_FLAG_ERROR : 0;
             return 0;
         }
-        case VIDIOC_STREAMON:
-            f.streaming = true;
-            return 0;
+        case VIDIOC_STREAMON: f.streaming = true; return 0;
         case VIDIOC_STREAMOFF:
             f.streaming = false;
             f.queued.clear();
             return 0;
-        default:
-            return errno = ENOTTY, -1;
+        default: return errno = ENOTTY, -1;
         }
     }
 };

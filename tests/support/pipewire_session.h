@@ -48,18 +48,21 @@ public:
         const QString bus = m_dir.filePath(QStringLiteral("bus"));
         const QProcessEnvironment env = environment();
         m_bus.process().setProcessEnvironment(env);
-        if (!m_bus.start(QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
-                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--address=unix:path=") + bus},
-                         [&] { return QFile::exists(bus); }, m_why))
+        if (!m_bus.start(
+                QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                 QStringLiteral("--address=unix:path=") + bus},
+                [&] { return QFile::exists(bus); }, m_why))
             return false;
         m_pipewire.process().setProcessEnvironment(env);
-        if (!m_pipewire.start(QStringLiteral("pipewire"), QStringLiteral("pipewire"), {},
-                              [&] { return QFile::exists(m_dir.filePath(QStringLiteral("pipewire-0"))); }, m_why))
+        if (!m_pipewire.start(
+                QStringLiteral("pipewire"), QStringLiteral("pipewire"), {},
+                [&] { return QFile::exists(m_dir.filePath(QStringLiteral("pipewire-0"))); }, m_why))
             return false;
         m_wireplumber.process().setProcessEnvironment(env);
-        if (!m_wireplumber.start(QStringLiteral("wireplumber"), QStringLiteral("wireplumber"), {},
-                                 [&] { return nodes().contains(QByteArray("wireplumber")); }, m_why))
+        if (!m_wireplumber.start(
+                QStringLiteral("wireplumber"), QStringLiteral("wireplumber"), {},
+                [&] { return nodes().toLower().contains(QByteArray("wireplumber")); }, m_why))
             return false;
         m_source.process().setProcessEnvironment(env);
         return m_source.start(

@@ -83,22 +83,16 @@ QString codeFor(int error)
 std::optional<PixelFormat> formatOf(std::uint32_t fourcc)
 {
     switch (fourcc) {
-    case V4L2_PIX_FMT_YUYV:
-        return PixelFormat::Yuyv;
-    case V4L2_PIX_FMT_RGB24:
-        return PixelFormat::Rgb24;
-    case V4L2_PIX_FMT_BGR24:
-        return PixelFormat::Bgr24;
+    case V4L2_PIX_FMT_YUYV: return PixelFormat::Yuyv;
+    case V4L2_PIX_FMT_RGB24: return PixelFormat::Rgb24;
+    case V4L2_PIX_FMT_BGR24: return PixelFormat::Bgr24;
     case V4L2_PIX_FMT_BGR32:
     case V4L2_PIX_FMT_XBGR32:
-    case V4L2_PIX_FMT_ABGR32:
-        return PixelFormat::Bgr32;
+    case V4L2_PIX_FMT_ABGR32: return PixelFormat::Bgr32;
     case V4L2_PIX_FMT_RGB32:
     case V4L2_PIX_FMT_XRGB32:
-    case V4L2_PIX_FMT_ARGB32:
-        return PixelFormat::Xrgb32;
-    default:
-        return std::nullopt;
+    case V4L2_PIX_FMT_ARGB32: return PixelFormat::Xrgb32;
+    default: return std::nullopt;
     }
 }
 
