@@ -1,8 +1,108 @@
-// The cards not built yet show nothing.
+// The table of the control page's cards and the cards not built yet, which
+// show nothing.
 
 #include "app/control/control_page_cards.h"
 
 namespace lumavex {
+
+namespace {
+
+std::optional<int> sceneOf(const ControlCardInput& in)
+{
+    return in.state ? in.state->scene : std::nullopt;
+}
+
+bool stairsOf(const ControlCardInput& in)
+{
+    return in.state && in.state->fxList.contains(QStringLiteral("stairway"));
+}
+
+Json sceneValue(const ControlCardInput& in)
+{
+    const auto scene = sceneOf(in);
+    return scene ? Json(*scene) : Json();
+}
+
+// The extras' `field`, or null before the first load.
+Json extra(const ControlCardInput& in, JsonPtr Extras::*field)
+{
+    return in.extras ? valueOf(in.extras->*field) : Json();
+}
+
+ControlCards makeCards()
+{
+    ControlCards c;
+    c.banner = {QStringLiteral("updateBanner"), [](const ControlCardInput& in) { return extra(in, &Extras::update); },
+                [](const ControlCardInput& in) {
+                    return updateBanner(in.context, in.host, in.extras ? in.extras->update : nullptr);
+                }};
+    const auto stripOnly = [](QWidget* (*make)(const ControlCardInput&)) {
+        return [make](const ControlCardInput& in) { return in.pixelStrip ? make(in) : nullptr; };
+    };
+    c.cards = {
+        {QStringLiteral("scenesCard"),
+         [](const ControlCardInput& in) {
+             return Json::array({extra(in, &Extras::scenes), extra(in, &Extras::playlist), sceneValue(in)});
+         },
+         [](const ControlCardInput& in) { return scenesCard(in, sceneOf(in)); }},
+        {QStringLiteral("sleepCard"),
+         [](const ControlCardInput& in) {
+             return Json::array({in.extras ? in.extras->sleepLeft : 0, in.extras && in.extras->scenes != nullptr});
+         },
+         sleepCard},
+        {QStringLiteral("timeCard"),
+         [](const ControlCardInput& in) {
+             return Json::array(
+                 {extra(in, &Extras::features), extra(in, &Extras::schedules), extra(in, &Extras::scenes)});
+         },
+         timeCard},
+        {QStringLiteral("rulesCard"),
+         [](const ControlCardInput& in) {
+             return Json::array({extra(in, &Extras::rules), extra(in, &Extras::scenes), stairsOf(in)});
+         },
+         [](const ControlCardInput& in) { return rulesCard(in, stairsOf(in)); }},
+        {QStringLiteral("wallCard"),
+         [](const ControlCardInput& in) {
+             return Json::array({extra(in, &Extras::layout), in.pixelStrip});
+         },
+         stripOnly(wallCard)},
+        {QStringLiteral("zonesCard"),
+         [](const ControlCardInput& in) {
+             return Json::array({extra(in, &Extras::zones), in.pixelStrip});
+         },
+         stripOnly(zonesCard)},
+        {QStringLiteral("linkCard"),
+         [](const ControlCardInput& in) {
+             return Json::array({extra(in, &Extras::link), in.pixelStrip});
+         },
+         stripOnly(linkCard)},
+        {QStringLiteral("energyCard"), [](const ControlCardInput& in) { return extra(in, &Extras::energy); },
+         energyCard},
+        // Only for a controller with an id; what else it shows is the page's.
+        {QStringLiteral("remoteControlCard"),
+         [](const ControlCardInput& in) {
+             return Json(in.device && in.device->id ? json::stdstr(*in.device->id) : std::string());
+         },
+         [](const ControlCardInput& in) {
+             return in.device && in.device->id ? remoteControlCard(in, in.page) : nullptr;
+         }},
+    };
+    c.effectTab = effectTab;
+    return c;
+}
+
+} // namespace
+
+const ControlCards& controlCards()
+{
+    static const ControlCards cards = makeCards();
+    return cards;
+}
+
+Json valueOf(const JsonPtr& answer)
+{
+    return answer ? *answer : Json();
+}
 
 QWidget* updateBanner(QWidget*, const QString&, const JsonPtr&)
 {
