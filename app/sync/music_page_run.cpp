@@ -8,6 +8,7 @@
 
 #include "app/core/api.h"
 #include "app/sync/music_page.h"
+#include "app/sync/sync_logging.h"
 
 #include <QUrl>
 
@@ -97,11 +98,13 @@ QCoro::Task<> MusicPageState::_start()
             started = co_await std::move(starting);
         }
     } catch (const std::exception& e) {
-        // A sender that could not open: the start ends as if stopped.
+        // A sender that could not open: the start ends as if stopped, with
+        // the page's own text; the reason goes to the log.
+        qCWarning(lcSync, "music sync could not start sending: %s", e.what());
         undoStart();
         if (!overtaken(run)) {
             sendError.reset();
-            errorKey = QString::fromUtf8(e.what());
+            errorKey = QStringLiteral("m.sendFailed");
             refresh();
         }
     }

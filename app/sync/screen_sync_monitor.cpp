@@ -44,15 +44,8 @@ std::optional<Monitor> Monitor::fromMap(const engine::Value& value)
 
 qint64 Monitor::number(int position) const
 {
-    qsizetype start = id.size();
-    while (start > 0 && id[start - 1] >= QLatin1Char('0') && id[start - 1] <= QLatin1Char('9'))
-        --start;
-    if (start < id.size()) {
-        // A run of digits too long for a number still names the display.
-        bool ok = false;
-        const qint64 n = QStringView(id).mid(start).toLongLong(&ok);
-        return ok ? n : std::numeric_limits<qint64>::max();
-    }
+    // By place, not by the id's digits: X11 output names ("HDMI-1", "DP-1")
+    // end in the same digit on different connectors.
     return qint64(position) + 1;
 }
 

@@ -453,7 +453,8 @@ void ScreenSyncPage::build()
     v.startButton->setIconName(runs ? QStringLiteral("stop") : QStringLiteral("play_arrow"));
     v.startButton->setText(lumavex::tr(this, QString::fromLatin1(runs ? "m.stop" : "m.start")));
     v.startButton->setAccessibleName(v.startButton->text());
-    v.startButton->setEnabled(placedLeds > 0);
+    // A running sync can always be stopped, whatever the edges read now.
+    v.startButton->setEnabled(placedLeds > 0 || runs);
 
     const bool showError = e.error.has_value() && _mine();
     v.error->setVisible(showError);

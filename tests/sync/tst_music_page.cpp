@@ -523,7 +523,7 @@ private slots:
     }
 
     // A sender whose socket cannot open ends the start as if stopped, with
-    // the failure's text.
+    // the page's own text (the socket layer's goes to the log).
     void senderOpenFails()
     {
         Controller c;
@@ -550,9 +550,8 @@ private slots:
         QVERIFY(!state->running);
         QVERIFY(!state->realtime);
         QVERIFY(!state->hookAdded());
-        QVERIFY(state->errorKey.has_value());
-        QVERIFY2(!state->errorKey->isEmpty(), "the failure's text");
-        QCOMPARE(s.page->view().errorText->text(), *state->errorKey);
+        QCOMPARE(state->errorKey, std::optional<QString>(QStringLiteral("m.sendFailed")));
+        QCOMPARE(s.page->view().errorText->text(), lumavex::tr(s.page, QStringLiteral("m.sendFailed")));
         QCOMPARE(host.listens, 0);
     }
 
