@@ -196,7 +196,7 @@ QColor DeviceListPageState::_white(int mireds)
 QColor DeviceListPageState::_lightColor(const Device& device)
 {
     if (isColorType(device.type) && device.mode != QStringLiteral("temp") && device.hue && device.sat)
-        return QColor::fromHsvF(std::fmod(scales::hueDegrees(*device.hue), 360.0) / 360.0,
+        return QColor::fromHsvF(std::fmod(std::fmod(scales::hueDegrees(*device.hue), 360.0) + 360.0, 360.0) / 360.0,
                                 scales::satFraction(*device.sat), 1.0);
     if (isWhiteType(device.type) && device.mireds)
         return _white(*device.mireds);
