@@ -344,9 +344,9 @@ void ControlPageState::buildCards()
     }
     // The cards keep their own state (an open editor, a switch, focus): each
     // is made again only when what it is made from changed in value.
-    const std::vector<ControlCardSlot>& slots = m_services.cards->cards;
+    const std::vector<ControlCardSlot>& table = m_services.cards->cards;
     if (v.cardPlaces.empty()) {
-        for (const ControlCardSlot& slot : slots) {
+        for (const ControlCardSlot& slot : table) {
             ControlView::CardPlace place;
             place.holder = new QWidget;
             place.holder->setObjectName(slot.name);
@@ -358,9 +358,9 @@ void ControlPageState::buildCards()
     }
     const ControlCardInput in = cardInput();
     bool any = false;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
         ControlView::CardPlace& place = v.cardPlaces[i];
-        const bool hasCard = refill(place.layout, place.from, slots[i].from(in), [&] { return slots[i].make(in); });
+        const bool hasCard = refill(place.layout, place.from, table[i].from(in), [&] { return table[i].make(in); });
         place.holder->setVisible(hasCard);
         any = any || hasCard;
     }
