@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include "host/app_icon.h"
+#include "host/first_frame.h"
 #include "host/host_logging.h"
 #include "host/plugin_registrant.h"
 
@@ -93,6 +94,7 @@ bool HostWindow::OnCreated()
     connect(m_viewController.get(), &engine::Engine::firstFrame, this, [this] {
         if (m_project.launchedHidden)
             return;
+        noteFirstFrame(this);
         ShowNormal();
         emit appeared();
     });
