@@ -175,10 +175,6 @@ void startToFirstFrame(benchmark::State& state)
     }
 }
 
-BENCHMARK(startToFirstFrame)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(startToFirstFrame)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

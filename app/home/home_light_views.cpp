@@ -115,6 +115,19 @@ void setShown(QWidget* w, bool shown)
         w->setVisible(shown);
 }
 
+// Taps and long presses go to the actions the widget holds at the time.
+void followActions(ui::Pressable* widget, const LightActions& actions)
+{
+    QObject::connect(widget, &ui::Pressable::clicked, widget, [&actions] {
+        if (actions.onTap)
+            actions.onTap();
+    });
+    ui::LongPress::attach(widget, [&actions] {
+        if (actions.onLongPress)
+            actions.onLongPress();
+    });
+}
+
 // Tab goes through the views in the order shown.
 void chainTabs(const std::vector<QWidget*>& views)
 {
@@ -174,14 +187,7 @@ LightCard::LightCard()
     column()->addWidget(m_sub);
     column()->setSpacing(2);
 
-    connect(this, &ui::Card::clicked, this, [this] {
-        if (m_actions.onTap)
-            m_actions.onTap();
-    });
-    ui::LongPress::attach(this, [this] {
-        if (m_actions.onLongPress)
-            m_actions.onLongPress();
-    });
+    followActions(this, m_actions);
 }
 
 void LightCard::setLook(const LightCardLook& look, LightActions actions)
@@ -261,14 +267,7 @@ LightTile::LightTile()
     setObjectName(QStringLiteral("light"));
     setProperty("redraws", 0);
     setLeadingIcon(QStringLiteral("lightbulb"));
-    connect(this, &ui::ListRow::clicked, this, [this] {
-        if (m_actions.onTap)
-            m_actions.onTap();
-    });
-    ui::LongPress::attach(this, [this] {
-        if (m_actions.onLongPress)
-            m_actions.onLongPress();
-    });
+    followActions(this, m_actions);
 }
 
 void LightTile::setLook(const LightTileLook& look, LightActions actions)
@@ -283,9 +282,8 @@ void LightTile::setLook(const LightTileLook& look, LightActions actions)
     setProperty("title", look.title);
     setProperty("host", look.host);
     setProperty("online", look.online);
-    leadingIcon()->setColor(look.lit ? kAmber
-                                     : ui::withAlpha(ui::Theme::color(ui::Role::onSurface),
-                                                     ui::metrics::disabledContent));
+    leadingIcon()->setColor(
+        look.lit ? kAmber : ui::withAlpha(ui::Theme::color(ui::Role::onSurface), ui::metrics::disabledContent));
     if (look.on) {
         if (!m_switch) {
             m_switch = new ui::Switch;

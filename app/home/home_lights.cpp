@@ -41,9 +41,7 @@ QString errorText(std::exception_ptr failure)
 
 } // namespace
 
-HomeLights::HomeLights(HomeServices services, QObject* parent)
-    : QObject(parent),
-      m_services(services.withDefaults())
+HomeLights::HomeLights(HomeServices services, QObject* parent) : QObject(parent), m_services(services.withDefaults())
 {
     _pl = m_services.places;
 }
