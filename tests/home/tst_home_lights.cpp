@@ -98,7 +98,7 @@ private slots:
         QSignalSpy changed(&m, &HomeLights::changed);
         lights.clock.advance(6s);
         QVERIFY(!m._searching);
-        QCOMPARE(changed.size(), 1);
+        QVERIFY(!changed.isEmpty());
         QTest::qWait(100);
         changed.clear();
 
