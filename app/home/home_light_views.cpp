@@ -157,16 +157,7 @@ LightCard::LightCard()
     m_top = new QHBoxLayout;
     m_top->setContentsMargins(0, 0, 0, 0);
     m_top->addStretch(1);
-    m_power = new ui::IconButton(QStringLiteral("power_settings_new"), QString(), ui::IconButton::Kind::Outlined);
-    m_power->setObjectName(QStringLiteral("power"));
-    m_power->hide();
-    connect(m_power, &ui::IconButton::clicked, this, [this] {
-        // Read when pressed: a redraw may have changed both meanwhile.
-        if (m_actions.onToggle)
-            m_actions.onToggle(!m_look.on.value_or(false));
-    });
-    m_top->addWidget(m_power, 0, Qt::AlignTop);
-    // Keeps the row the same height with or without the button.
+    // Keeps the row the same height with or without the power button.
     m_strut = new QWidget;
     m_strut->setFixedSize(0, ui::metrics::iconButtonSize);
     m_top->addWidget(m_strut, 0, Qt::AlignTop);
@@ -219,13 +210,26 @@ void LightCard::setLook(const LightCardLook& look, LightActions actions)
         showBulb();
 
     const bool power = look.toggles && look.on.has_value();
+    if (power && !m_power) {
+        m_power = new ui::IconButton(QStringLiteral("power_settings_new"), QString(), ui::IconButton::Kind::Outlined);
+        m_power->setObjectName(QStringLiteral("power"));
+        connect(m_power, &ui::IconButton::clicked, this, [this] {
+            // Read when pressed: a redraw may have changed both meanwhile.
+            if (m_actions.onToggle)
+                m_actions.onToggle(!m_look.on.value_or(false));
+        });
+        // Right of the stretch, before the strut.
+        m_top->insertWidget(m_top->indexOf(m_strut), m_power, 0, Qt::AlignTop);
+    } else if (!power && m_power) {
+        dropWidget(m_power);
+        m_power = nullptr;
+    }
     if (power) {
         const QString tip = lumavex::tr(this, lit ? QStringLiteral("allOff") : QStringLiteral("allOn"));
         m_power->setKind(lit ? ui::IconButton::Kind::Filled : ui::IconButton::Kind::Outlined);
         m_power->setToolTip(tip);
         m_power->setAccessibleName(tip);
     }
-    setShown(m_power, power);
     setShown(m_strut, !power);
     if (isClickable() != look.taps)
         setClickable(look.taps);

@@ -77,7 +77,7 @@ private:
     QHBoxLayout* m_top;
     QWidget* m_bulb = nullptr;
     bool m_bulbRainbow = false;
-    ui::IconButton* m_power;
+    ui::IconButton* m_power = nullptr;
     QWidget* m_strut;
     ui::Label* m_title;
     ui::Label* m_status;
