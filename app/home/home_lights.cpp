@@ -388,6 +388,7 @@ QCoro::Task<bool> HomeLights::_addManual(QString host)
         co_return entry->online;
     }
     co_await _saveManual();
+    redraw();
     co_return entry->online;
 }
 

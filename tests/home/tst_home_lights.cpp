@@ -139,6 +139,7 @@ private slots:
         QSignalSpy changed(&m, &HomeLights::changed);
 
         QVERIFY(test::run(m._addManual(a.host())));
+        QVERIFY(!changed.isEmpty());
         QCOMPARE(lights.settings.getStringList(QStringLiteral("manual_hosts")),
                  std::optional<QStringList>(QStringList{a.host()}));
         const DevicePtr d = m._devices.value(a.host());
