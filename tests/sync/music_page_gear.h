@@ -9,6 +9,7 @@
 #include "engine/event_channel.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 
@@ -70,49 +71,19 @@ struct MusicHost {
     engine::Messenger* appEnd() { return &hub.appEnd(); }
 };
 
-// A controller: /json/info, /api/features, /api/state and /api/set, with
-// the light's effect and power kept across sets.
-struct Controller {
-    FixtureServer server;
-    QByteArray info = R"({"leds":{"count":30}})";
-    QByteArray features = R"({"realtime":true})";
-    // The /api/state answer; %1 and %2 are the first light's fx and on.
-    QByteArray state = R"({"on":%2,"fx":"%1","fx_sound":"snd_flash,snd_level"})";
-    QString fx = QStringLiteral("rainbow");
-    bool on = true;
-    int stateDelayMs = 0;
-    bool listening = false;
+// A controller as the music page meets it: 30 LEDs at /json/info, realtime
+// at /api/features, a state with sound effects; a set changes nothing (the
+// light's effect and power are kept across sets) and answers the state.
+struct Controller : FakeController {
+    static constexpr const char* kMusicState = R"({"on":true,"fx":"rainbow","fx_sound":"snd_flash,snd_level"})";
 
-    // At a free port of 127.0.0.1, or at `address`:`port` (port 80 gives a
-    // host without a port, as a real controller has).
     explicit Controller(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
+        : FakeController(kMusicState, address, port)
     {
-        listening = server.listen(address, port);
-        server.on("GET", "/json/info", [this](const LoggedRequest&) { return FixtureReply::json(info); });
-        server.on("GET", "/api/features", [this](const LoggedRequest&) { return FixtureReply::json(features); });
-        server.on("GET", "/api/state", [this](const LoggedRequest&) {
-            FixtureReply r = FixtureReply::json(stateBody());
-            r.delayMs = stateDelayMs;
-            return r;
-        });
-        server.on("POST", "/api/set", [this](const LoggedRequest&) { return FixtureReply::json(stateBody()); });
+        takeSets = false;
+        answer("/json/info", R"({"leds":{"count":30}})");
+        answer("/api/features", R"({"realtime":true})");
     }
-
-    QByteArray stateBody() const
-    {
-        if (!state.contains("%1"))
-            return state;
-        return QString::fromUtf8(state).arg(fx, on ? QStringLiteral("true") : QStringLiteral("false")).toUtf8();
-    }
-    QString host() const { return server.port() == 80 ? server.host().section(QLatin1Char(':'), 0, 0) : server.host(); }
-    QStringList sets() const
-    {
-        QStringList out;
-        for (const LoggedRequest& r : server.requestsTo("/api/set"))
-            out << QString::fromUtf8(r.query);
-        return out;
-    }
-    int count(const QByteArray& path) const { return int(server.requestsTo(path).size()); }
 };
 
 inline DevicePtr deviceAt(const QString& host, int light = 0, int count = 1)
