@@ -6,6 +6,7 @@
 #include "app/sync/music_page.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
+#include "engine/app_channels.h"
 #include "engine/event_channel.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
@@ -23,9 +24,9 @@ namespace lumavex::test {
 // The program's side: answers the page's calls and records them.
 struct MusicHost {
     engine::MessengerHub hub;
-    engine::MethodChannel mic{hub.hostEnd(), QString::fromLatin1(MusicPageState::kMicChannel)};
-    engine::MethodChannel screen{hub.hostEnd(), QString::fromLatin1(MusicPageState::kScreenChannel)};
-    engine::EventChannel pcm{hub.hostEnd(), QString::fromLatin1(MusicPageState::kPcmChannel)};
+    engine::MethodChannel mic{hub.hostEnd(), QString::fromLatin1(channels::mic::kChannel)};
+    engine::MethodChannel screen{hub.hostEnd(), QString::fromLatin1(channels::screen::kChannel)};
+    engine::EventChannel pcm{hub.hostEnd(), QString::fromLatin1(channels::mic::kPcmChannel)};
     engine::EventSink sink;
     int listens = 0;
     int cancels = 0;
@@ -38,14 +39,14 @@ struct MusicHost {
     MusicHost()
     {
         mic.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
-            if (call.method == QLatin1String("permission")) {
+            if (call.method == QLatin1String(channels::mic::kPermission)) {
                 ++permissions;
                 const engine::Value answer = permissionAnswer;
                 if (permissionDelayMs > 0)
                     QTimer::singleShot(permissionDelayMs, [r, answer] { r.success(answer); });
                 else
                     r.success(answer);
-            } else if (call.method == QLatin1String("keepScreenOn")) {
+            } else if (call.method == QLatin1String(channels::mic::kKeepScreenOn)) {
                 keepScreenOn << call.arguments;
                 r.success();
             } else {
@@ -53,7 +54,7 @@ struct MusicHost {
             }
         });
         screen.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
-            if (call.method == QLatin1String("hideOnClose"))
+            if (call.method == QLatin1String(channels::screen::kHideOnClose))
                 hideOnClose << call.arguments;
             r.success();
         });
