@@ -5,9 +5,9 @@
 #include "app/core/cloud.h"
 #include "app/home/home_lights.h"
 #include "app/platform/settings_store.h"
-#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/task.h"
 
 #include <QApplication>
@@ -20,7 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Controller = test::HomeController;
+// A controller known by its MAC and name.
+struct Controller : test::FakeController {
+    Controller(const QString& mac, const QString& name) { identify(mac, name); }
+};
 
 // The model with everything it reaches played by the test.
 struct Lights {
