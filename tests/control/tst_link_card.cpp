@@ -290,9 +290,10 @@ private slots:
         for (int i = 0; i < 5; ++i)
             v.tick();
         QTest::qWait(100);
-        // Polling stopped at its next attempt; nothing was written, and the
-        // reload of a closed page reads nothing.
-        QCOMPARE(v.controller.polls(), 1);
+        // Only the attempt under way still polled (and got the token); then
+        // polling stopped, nothing was written, and the reload of a closed
+        // page reads nothing.
+        QCOMPARE(v.controller.polls(), 2);
         QCOMPARE(v.controller.writes("/api/link/member").size(), 0);
         QCOMPARE(v.controller.count("GET", "/api/state"), states);
         QCOMPARE(v.controller.count("GET", "/api/link"), links);
