@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace lumavex {
 
@@ -71,6 +72,39 @@ QHBoxLayout* row(QWidget* parent, int spacing = ui::metrics::gapSmall)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(spacing);
     return line;
+}
+
+// A candidate's row: what leads it, then its name over a detail line.
+struct CandidateRow {
+    QWidget* line;
+    QHBoxLayout* layout;
+    ui::Label* name;
+    ui::Label* detail;
+};
+
+CandidateRow candidateRow(const LinkCandidate& c, const std::vector<QWidget*>& leading)
+{
+    CandidateRow r{};
+    r.line = new QWidget;
+    r.line->setObjectName(QStringLiteral("candidate"));
+    r.line->setProperty("candidateId", c.id);
+    r.line->setMinimumHeight(ui::metrics::listRowOneLine);
+    r.layout = row(r.line, ui::metrics::gapLarge);
+    for (QWidget* w : leading)
+        r.layout->addWidget(w, 0, Qt::AlignVCenter);
+    auto* texts = new QWidget;
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    r.name = new ui::Label(c.name, ui::TextStyle::bodyLarge);
+    r.name->setElided(true);
+    column->addWidget(r.name);
+    r.detail = new ui::Label({}, ui::TextStyle::bodySmall, ui::Role::onSurfaceVariant);
+    r.detail->setObjectName(QStringLiteral("detail"));
+    r.detail->setElided(true);
+    column->addWidget(r.detail);
+    r.layout->addWidget(texts, 1);
+    return r;
 }
 
 } // namespace
@@ -395,28 +429,12 @@ void LinkPageState::buildCandidates()
                 hint->setWordWrap(true);
                 add(hint);
                 for (const LinkCandidate& c : own) {
-                    auto* line = new QWidget;
-                    line->setObjectName(QStringLiteral("candidate"));
-                    line->setProperty("candidateId", c.id);
-                    line->setMinimumHeight(ui::metrics::listRowOneLine);
-                    QHBoxLayout* l = row(line, ui::metrics::gapLarge);
                     auto* spinner = new ui::Spinner(24);
                     spinner->setAccessibleName(lumavex::tr(context(), QStringLiteral("lkBlinking")));
-                    l->addWidget(spinner, 0, Qt::AlignVCenter);
                     auto* icon = new ui::IconView(QStringLiteral("developer_board"), ui::Role::onSurfaceVariant);
-                    l->addWidget(icon, 0, Qt::AlignVCenter);
-                    auto* texts = new QWidget;
-                    auto* tc = new QVBoxLayout(texts);
-                    tc->setContentsMargins(0, 0, 0, 0);
-                    tc->setSpacing(0);
-                    auto* name = new ui::Label(c.name, ui::TextStyle::bodyLarge);
-                    name->setElided(true);
-                    tc->addWidget(name);
-                    auto* detail = new ui::Label({}, ui::TextStyle::bodySmall, ui::Role::onSurfaceVariant);
-                    detail->setObjectName(QStringLiteral("detail"));
-                    detail->setElided(true);
-                    tc->addWidget(detail);
-                    l->addWidget(texts, 1);
+                    const CandidateRow r = candidateRow(c, {spinner, icon});
+                    ui::Label* name = r.name;
+                    ui::Label* detail = r.detail;
                     const QString id = c.id;
                     m_candidateSyncs.push_back([this, id, spinner, icon, name, detail] {
                         const LinkCandidate* c = candidateById(id);
@@ -437,7 +455,7 @@ void LinkPageState::buildCandidates()
                             parts << lumavex::tr(context(), QStringLiteral("lkBlinking"));
                         detail->setText(parts.join(QStringLiteral(" · ")));
                     });
-                    add(line);
+                    add(r.line);
                 }
                 m_candidateColumn->addWidget(m_collect, 0, Qt::AlignLeft);
                 m_collect->show();
@@ -448,26 +466,10 @@ void LinkPageState::buildCandidates()
                 hint->setWordWrap(true);
                 add(hint);
                 for (const LinkCandidate& c : wled) {
-                    auto* line = new QWidget;
-                    line->setObjectName(QStringLiteral("candidate"));
-                    line->setProperty("candidateId", c.id);
-                    line->setMinimumHeight(ui::metrics::listRowOneLine);
-                    QHBoxLayout* l = row(line, ui::metrics::gapLarge);
-                    l->addWidget(new ui::IconView(QStringLiteral("lightbulb_outline")), 0, Qt::AlignVCenter);
-                    auto* texts = new QWidget;
-                    auto* tc = new QVBoxLayout(texts);
-                    tc->setContentsMargins(0, 0, 0, 0);
-                    tc->setSpacing(0);
-                    auto* name = new ui::Label(c.name, ui::TextStyle::bodyLarge);
-                    name->setElided(true);
-                    tc->addWidget(name);
-                    auto* detail = new ui::Label(
+                    const CandidateRow r = candidateRow(c, {new ui::IconView(QStringLiteral("lightbulb_outline"))});
+                    r.detail->setText(
                         QStringLiteral("WLED · ")
-                            + lumavex::tr(context(), QStringLiteral("lkLeds"), {{QStringLiteral("n"), c.leds}}),
-                        ui::TextStyle::bodySmall, ui::Role::onSurfaceVariant);
-                    detail->setElided(true);
-                    tc->addWidget(detail);
-                    l->addWidget(texts, 1);
+                        + lumavex::tr(context(), QStringLiteral("lkLeds"), {{QStringLiteral("n"), c.leds}}));
                     auto* plus =
                         new ui::IconButton(QStringLiteral("add"), lumavex::tr(context(), QStringLiteral("add")));
                     plus->setObjectName(QStringLiteral("add"));
@@ -477,8 +479,8 @@ void LinkPageState::buildCandidates()
                         if (const LinkCandidate* found = candidateById(id))
                             addWled(LinkCandidate(*found));
                     });
-                    l->addWidget(plus, 0, Qt::AlignVCenter);
-                    add(line);
+                    r.layout->addWidget(plus, 0, Qt::AlignVCenter);
+                    add(r.line);
                 }
             }
         }
