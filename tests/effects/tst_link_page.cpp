@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(g.alpha.writes("/api/link/member")[0].header("X-Auth"), QByteArray("tok-Alpha"));
         QCOMPARE(g.beta.writes("/api/link/member")[0].header("X-Auth"), QByteArray("tok-Beta"));
         QCOMPARE(s->segments[1].token.value_or(QString()), QStringLiteral("tok-Alpha"));
-        QVERIFY(!g.find<ui::Button>("collect")); // no one left to collect
+        QVERIFY(!g.find<ui::Button>("collect")->isEnabled()); // no one left who can join
 
         // Dragging by keyboard: Beta up one place.
         auto* list = g.find<ui::ReorderList>("segments");
@@ -623,6 +623,10 @@ private slots:
             g.alpha.button = Button::Pressed;
             QVERIFY(g.tick());
             QTRY_COMPARE(s->segments.size(), std::size_t(2));
+            // Done: Beta is not waited for any longer.
+            g.find<ui::Button>("collect")->click();
+            QVERIFY(g.tick());
+            QTRY_VERIFY(!s->candidateById(g.beta.id())->pending);
             g.leader.button = Button::Pressed;
             g.leader.linkWriteReply = FixtureReply::json(taken ? "{}" : R"({"code":"link_count"})", taken ? 200 : 400);
             g.leader.linkWriteReply.delayMs = 300;
