@@ -165,11 +165,6 @@ QWidget* wallCard(const ControlCardInput&)
     return nullptr;
 }
 
-QWidget* linkCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
 QWidget* effectTab(QWidget*, ControlPageState*)
 {
     return nullptr;

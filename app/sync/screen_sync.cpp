@@ -3,6 +3,7 @@
 #include "app/core/l10n.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
+#include "app/shared/clock_sleep.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -129,18 +130,8 @@ SettingsStore& ScreenSyncEngine::settings() const
 
 QCoro::Task<> ScreenSyncEngine::sleep(std::chrono::milliseconds duration)
 {
-    struct Wait {
-        Clock& clock;
-        std::chrono::milliseconds duration;
-        std::unique_ptr<ClockTimer> timer;
-        bool await_ready() const { return false; }
-        void await_suspend(std::coroutine_handle<> waiter)
-        {
-            timer = clock.after(duration, [waiter] { QTimer::singleShot(0, [waiter] { waiter.resume(); }); });
-        }
-        void await_resume() {}
-    };
-    co_await Wait{*m_clock, duration, nullptr};
+    auto waiting = sleepOn(*m_clock, duration);
+    co_await std::move(waiting);
 }
 
 void ScreenSyncEngine::installHandler()

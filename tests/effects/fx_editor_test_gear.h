@@ -15,6 +15,7 @@
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/task.h"
+#include "tests/support/widget_finders.h"
 
 #include <QTest>
 
@@ -133,32 +134,6 @@ private:
     QCoro::Task<std::optional<bool>> m_task;
     bool m_running = false;
 };
-
-// The first child of that name that is still shown in `in`.
-template<typename T>
-T* shownChild(const QWidget* in, const QString& name = {})
-{
-    for (T* w : in->findChildren<T*>(name))
-        if (w->isVisibleTo(in))
-            return w;
-    return nullptr;
-}
-
-template<typename T>
-QList<T*> shownChildren(const QWidget* in, const QString& name = {})
-{
-    QList<T*> out;
-    for (T* w : in->findChildren<T*>(name))
-        if (w->isVisibleTo(in))
-            out << w;
-    return out;
-}
-
-inline QString snackText(const ui::Navigator& nav)
-{
-    ui::SnackBar* s = ui::SnackBar::current(&nav);
-    return s ? s->text() : QString();
-}
 
 inline QString en(const char* key, const TrArgs& args = {})
 {
