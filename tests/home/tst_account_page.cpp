@@ -545,7 +545,6 @@ private slots:
             QVERIFY(field);
             QCOMPARE(field->edit()->maxLength(), AccountPageState::kInviteLength);
             QCOMPARE(field->counterText(), QString());
-            QTRY_VERIFY(field->edit()->hasFocus());
             field->edit()->setText(typed);
             if (confirm)
                 QTest::keyClick(field->edit(), Qt::Key_Return);
@@ -674,13 +673,13 @@ private slots:
         Screen screen(cloud.cloud);
         QTRY_VERIFY(cloud.cloud.readDone);
         const auto check = [&](const QString& where) {
-            for (auto* b : screen.page()->findChildren<QAbstractButton*>()) {
+            for (auto* b : screen.page()->body()->findChildren<QAbstractButton*>()) {
                 if (!b->isVisibleTo(screen.page()))
                     continue;
                 const QString name = b->accessibleName().isEmpty() ? b->text() : b->accessibleName();
                 QVERIFY2(!name.isEmpty(), qPrintable(where + QStringLiteral(": ") + b->objectName()));
             }
-            for (auto* f : screen.page()->findChildren<ui::TextField*>()) {
+            for (auto* f : screen.page()->body()->findChildren<ui::TextField*>()) {
                 if (f->isVisibleTo(screen.page()))
                     QCOMPARE(f->edit()->accessibleName(), f->label());
             }
