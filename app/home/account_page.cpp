@@ -299,8 +299,8 @@ QCoro::Task<> AccountPageState::_join()
     field->edit()->setFont(big);
     dialog->setContent(field);
     dialog->addAction(t("cancel"), ui::Button::Kind::Text);
-    auto* ok = dialog->addAction(t("join"), ui::Button::Kind::Filled,
-                                 [field] { return QVariant(field->text().trimmed()); });
+    auto* ok =
+        dialog->addAction(t("join"), ui::Button::Kind::Filled, [field] { return QVariant(field->text().trimmed()); });
     dialog->setDefaultAction(ok);
     QObject::connect(field, &ui::TextField::submitted, ok, &ui::Button::click);
     auto asking = dialog->open<QString>(m_page);

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace lumavex {
@@ -184,9 +185,8 @@ void AccountPageState::makeForm(QVBoxLayout* column)
     m_view.modeSwitch->setObjectName(QStringLiteral("modeSwitch"));
     m_view.modeSwitch->addSegment(QStringLiteral("signIn"), t("signIn"));
     m_view.modeSwitch->addSegment(QStringLiteral("register"), t("register"));
-    connect(m_view.modeSwitch, &ui::SegmentedControl::chosen, this, [this](const QString& key) {
-        _go(key == QLatin1String("register") ? Mode::register_ : Mode::signIn);
-    });
+    connect(m_view.modeSwitch, &ui::SegmentedControl::chosen, this,
+            [this](const QString& key) { _go(key == QLatin1String("register") ? Mode::register_ : Mode::signIn); });
     form->addWidget(m_view.modeSwitch);
 
     m_view.email = new ui::TextField;
@@ -224,8 +224,8 @@ void AccountPageState::makeForm(QVBoxLayout* column)
     m_view.password->setObjectName(QStringLiteral("password"));
     m_view.password->setLeadingIcon(QStringLiteral("lock"));
     m_view.password->setPassword(true);
-    m_view.password->edit()->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-                                                 | Qt::ImhNoAutoUppercase | Qt::ImhHiddenText);
+    m_view.password->edit()->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase
+                                                 | Qt::ImhHiddenText);
     m_view.eye = m_view.password->addTrailingAction(QStringLiteral("visibility"), t("showPw"));
     m_view.eye->setObjectName(QStringLiteral("showPw"));
     m_view.eye->setCheckable(true);
@@ -422,7 +422,10 @@ void AccountPageState::buildAccount()
                                              {{QStringLiteral("e"), cloudMessage(m_page, Places::lastError)}}));
         m_view.syncLine->setRole(Role::error);
     } else if (Places::lastSync) {
-        const QString at = m_page->locale().toString(Places::lastSync->toLocalTime().time(), QLocale::ShortFormat);
+        // Hours and minutes in the user's form, even where its short form has seconds.
+        QString form = m_page->locale().timeFormat(QLocale::ShortFormat);
+        form.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+        const QString at = m_page->locale().toString(Places::lastSync->toLocalTime().time(), form.trimmed());
         m_view.syncLine->setText(lumavex::tr(m_page, QStringLiteral("syncedAt"), {{QStringLiteral("t"), at}}));
         m_view.syncLine->setRole(Role::onSurfaceVariant);
     } else {

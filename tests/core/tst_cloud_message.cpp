@@ -34,7 +34,8 @@ private slots:
                                                         << "Wrong e-mail or password";
         QTest::newRow("not verified") << 403 << "email not verified"
                                       << "The e-mail address is not confirmed yet: enter the code we sent.";
-        QTest::newRow("bad code") << 400 << "bad code" << "Wrong or expired code";
+        QTest::newRow("bad code") << 400 << "bad code"
+                                  << "Wrong or expired code";
         QTest::newRow("bad or expired code") << 404 << "bad or expired code"
                                              << "The code is wrong, used or expired";
         QTest::newRow("only an admin") << 403 << "only an admin may rename"
@@ -43,13 +44,18 @@ private slots:
                                         << "A place needs an admin: make someone else admin first";
         QTest::newRow("only member") << 409 << "you are the only member"
                                      << "You are its only member: delete the place instead";
-        QTest::newRow("short password") << 400 << "password: 10" << "At least 10 characters";
+        QTest::newRow("short password") << 400 << "password: 10"
+                                        << "At least 10 characters";
         // The first phrase in the table's order wins, not the first in the text.
-        QTest::newRow("two phrases") << 400 << "password: 10, bad code" << "Wrong or expired code";
-        QTest::newRow("case differs") << 403 << "Email not verified" << "403 Email not verified";
-        QTest::newRow("otherwise") << 500 << "database down" << "500 database down";
+        QTest::newRow("two phrases") << 400 << "password: 10, bad code"
+                                     << "Wrong or expired code";
+        QTest::newRow("case differs") << 403 << "Email not verified"
+                                      << "403 Email not verified";
+        QTest::newRow("otherwise") << 500 << "database down"
+                                   << "500 database down";
         // Shown as it comes: the box is plain text.
-        QTest::newRow("markup stays text") << 502 << "<b>gateway</b>" << "502 <b>gateway</b>";
+        QTest::newRow("markup stays text") << 502 << "<b>gateway</b>"
+                                           << "502 <b>gateway</b>";
     }
 
     void table()
