@@ -80,7 +80,7 @@ QCoro::Task<> DeviceListPageState::_confirmRemove(DevicePtr device)
 QCoro::Task<> DeviceListPageState::_openAccount()
 {
     const ui::ScreenGuard alive(this);
-    auto opening = openAccount(m_page);
+    auto opening = openAccount(m_page, m_services.cloud);
     co_await std::move(opening);
     if (!alive)
         co_return;
