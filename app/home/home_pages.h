@@ -1,8 +1,8 @@
 #pragma once
 // The screens the home screen opens that live elsewhere, reached through
 // functions of their own so that each can arrive without the home screen
-// changing. Until the about, account and members screens are built, each
-// is a page with its title only.
+// changing. Until the account and members screens are built, each is a page
+// with its title only.
 
 #include "app/core/api_device.h"
 #include "app/core/places.h"
