@@ -85,7 +85,7 @@ QCoro::Task<> MusicPageState::_start()
     const std::uint64_t run = m_run;
     bool started = false;
     try {
-        auto asking = m_mic.call(QStringLiteral("permission"));
+        auto asking = m_mic.call(QLatin1String(channels::mic::kPermission));
         const MethodResult permission = co_await std::move(asking);
         if (overtaken(run)) {
             undoStart();
@@ -110,8 +110,9 @@ QCoro::Task<> MusicPageState::_start()
         co_return;
 
     // From here on nothing waits: the start cannot be overtaken any more.
-    m_screen.invokeMethod(QStringLiteral("hideOnClose"),
-                          Value(ValueMap{{QStringLiteral("on"), true}, {QStringLiteral("who"), "music"}}));
+    m_screen.invokeMethod(QLatin1String(channels::screen::kHideOnClose),
+                          Value(ValueMap{{QLatin1String(channels::screen::kOn), true},
+                                         {QLatin1String(channels::screen::kWho), channels::screen::kWhoMusic}}));
     if (m_quitHook)
         ScreenSyncEngine::quitHooks.remove(*m_quitHook);
     std::weak_ptr<MusicPageState> weak = weak_from_this();
@@ -163,7 +164,7 @@ QCoro::Task<bool> MusicPageState::startTogether(std::uint64_t run)
     co_await std::move(opening);
     if (gaveUp(run))
         co_return false;
-    auto screenOn = m_mic.call(QStringLiteral("keepScreenOn"), Value(true));
+    auto screenOn = m_mic.call(QLatin1String(channels::mic::kKeepScreenOn), Value(true));
     co_await std::move(screenOn);
     if (gaveUp(run))
         co_return false;
@@ -186,7 +187,7 @@ QCoro::Task<bool> MusicPageState::startAlone(std::uint64_t run)
     co_await std::move(opening);
     if (gaveUp(run))
         co_return false;
-    auto screenOn = m_mic.call(QStringLiteral("keepScreenOn"), Value(true));
+    auto screenOn = m_mic.call(QLatin1String(channels::mic::kKeepScreenOn), Value(true));
     co_await std::move(screenOn);
     if (gaveUp(run))
         co_return false;
@@ -220,9 +221,10 @@ void MusicPageState::_stop()
         audioSync->close();
     audioSync.reset();
     auto restoring = _restore();
-    m_mic.invokeMethod(QStringLiteral("keepScreenOn"), Value(false));
-    m_screen.invokeMethod(QStringLiteral("hideOnClose"),
-                          Value(ValueMap{{QStringLiteral("on"), false}, {QStringLiteral("who"), "music"}}));
+    m_mic.invokeMethod(QLatin1String(channels::mic::kKeepScreenOn), Value(false));
+    m_screen.invokeMethod(QLatin1String(channels::screen::kHideOnClose),
+                          Value(ValueMap{{QLatin1String(channels::screen::kOn), false},
+                                         {QLatin1String(channels::screen::kWho), channels::screen::kWhoMusic}}));
     if (m_quitHook)
         ScreenSyncEngine::quitHooks.remove(*m_quitHook);
     m_quitHook.reset();

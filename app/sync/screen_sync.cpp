@@ -117,7 +117,8 @@ engine::Messenger& ScreenSyncEngine::messenger() const
 engine::MethodChannel& ScreenSyncEngine::channel()
 {
     if (!m_channel)
-        m_channel = std::make_unique<engine::MethodChannel>(messenger(), QString::fromLatin1(kChannel));
+        m_channel =
+            std::make_unique<engine::MethodChannel>(messenger(), QString::fromLatin1(channels::screen::kChannel));
     return *m_channel;
 }
 
@@ -145,7 +146,7 @@ QCoro::Task<> ScreenSyncEngine::sleep(std::chrono::milliseconds duration)
 void ScreenSyncEngine::installHandler()
 {
     channel().setMethodCallHandler([this](const MethodCall& call, MethodResponder responder) {
-        if (call.method == QLatin1String("quitting"))
+        if (call.method == QLatin1String(channels::screen::kQuitting))
             _quitting(std::move(responder));
         else
             responder.success(Value());
@@ -184,17 +185,17 @@ QCoro::Task<> ScreenSyncEngine::initWindows()
         installHandler();
         const QLocale locale = systemLocale();
         const ValueMap tray{
-            {QStringLiteral("open"), trLocale(locale, QStringLiteral("ss.trayOpen"))},
-            {QStringLiteral("quit"), trLocale(locale, QStringLiteral("ss.trayQuit"))},
-            {QStringLiteral("tip"), QStringLiteral("LUMAVEX")},
+            {QLatin1String(channels::screen::kOpen), trLocale(locale, QStringLiteral("ss.trayOpen"))},
+            {QLatin1String(channels::screen::kQuit), trLocale(locale, QStringLiteral("ss.trayQuit"))},
+            {QLatin1String(channels::screen::kTip), QStringLiteral("LUMAVEX")},
         };
         // Calls made outside the co_await expressions: GCC 12 may destroy a
         // by-value argument's temporary there twice.
-        auto sending = channel().call(QStringLiteral("tray"), Value(tray));
+        auto sending = channel().call(QLatin1String(channels::screen::kTray), Value(tray));
         const MethodResult sent = co_await std::move(sending);
         if (!sent.isSuccess())
             co_return;
-        auto asking = channel().call(QStringLiteral("launchedHidden"));
+        auto asking = channel().call(QLatin1String(channels::screen::kLaunchedHidden));
         const MethodResult hidden = co_await std::move(asking);
         if (!hidden.isSuccess() || hidden.value() != Value(true))
             co_return;

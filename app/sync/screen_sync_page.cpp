@@ -192,8 +192,9 @@ void ScreenSyncPage::onDispose()
 QCoro::Task<> ScreenSyncPage::keepScreenOn(bool on)
 {
     // Its answer does not matter; a program without it changes nothing.
-    auto channel = std::make_shared<engine::MethodChannel>(m_engine->messenger(), QStringLiteral("ravenlume/mic"));
-    auto asking = channel->call(QStringLiteral("keepScreenOn"), Value(on));
+    auto channel =
+        std::make_shared<engine::MethodChannel>(m_engine->messenger(), QLatin1String(channels::mic::kChannel));
+    auto asking = channel->call(QLatin1String(channels::mic::kKeepScreenOn), Value(on));
     co_await std::move(asking);
 }
 

@@ -26,9 +26,9 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/switch.h"
 #include "app/ui/theme.h"
-#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/pictures.h"
 
@@ -49,8 +49,8 @@ namespace {
 
 // A controller whose set endpoint takes the change into its state, or
 // refuses it with the status the test picks.
-struct Controller : test::HomeController {
-    Controller(const QString& mac, const QString& name) : HomeController(mac, name) { takeSets(); }
+struct Controller : test::FakeController {
+    Controller(const QString& mac, const QString& name) { identify(mac, name); }
 };
 
 // A places store that names a place for every light key it is asked about.

@@ -14,9 +14,9 @@
 #include "app/ui/text_field.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
-#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 
@@ -31,7 +31,13 @@ using test::FixtureServer;
 
 namespace {
 
-using Controller = test::HomeController;
+// A controller known by its MAC, name and hostname.
+struct Controller : test::FakeController {
+    explicit Controller(const QString& mac, const QString& name = {}, const QString& hostname = {})
+    {
+        identify(mac, name, hostname);
+    }
+};
 using test::closedHost;
 
 // One home screen with everything it reaches played by the test.
