@@ -257,7 +257,8 @@ private slots:
         QCOMPARE(test::run(AppUpdate::check()), std::nullopt);
         QCOMPARE(AppUpdate::last, before);
         QCOMPARE(AppUpdate::answered, answeredBefore);
-        QCOMPARE(site.asked(), 1);
+        // Qt sends a request again whose connection closed before any answer.
+        QVERIFY(site.asked() >= 1);
     }
 
     void bodyAtTheLimitIsRead()
