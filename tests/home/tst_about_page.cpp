@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("unreadable at the first opening; a tap retries")
             << Before::Nothing << 404 << "0.21.0" << failed << "update" << 1 << 2 << false;
         QTest::newRow("opened again after an answer: no new request")
-            << Before::NothingNewer << 200 << "0.21.0" << latest << "update" << 0 << 1 << false;
+            << Before::NothingNewer << 200 << "0.20.3" << latest << "update" << 0 << 1 << false;
         QTest::newRow("opened again after an update was found")
             << Before::Update << 200 << "0.20.3" << available << "download" << 0 << 0 << true;
         QTest::newRow("a failed check after an answer shows the answer")
