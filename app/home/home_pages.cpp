@@ -2,6 +2,7 @@
 
 #include "app/core/l10n.h"
 #include "app/effects/fx_gallery_page.h"
+#include "app/home/about_page.h"
 #include "app/home/account_page.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
@@ -51,7 +52,10 @@ QCoro::Task<bool> openFxGallery(QWidget* context, std::vector<DevicePtr> devices
 
 QCoro::Task<> openAbout(QWidget* context)
 {
-    auto pushing = pushTitled(context, QStringLiteral("about"));
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new AboutPage);
     co_await std::move(pushing);
 }
 

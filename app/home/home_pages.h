@@ -1,8 +1,8 @@
 #pragma once
 // The screens the home screen opens that live elsewhere, reached through
 // functions of their own so that each can arrive without the home screen
-// changing. Until the about, members and voice assistants screens are built,
-// each is a page with its title only.
+// changing. Until the members and voice assistants screens are built, each
+// is a page with its title only.
 
 #include "app/core/api_device.h"
 #include "app/core/cloud_message.h"

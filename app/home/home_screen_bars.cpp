@@ -169,7 +169,7 @@ QWidget* DeviceListPageState::_updateBar(const AppUpdateOffer& update)
     get->setObjectName(QStringLiteral("upd.get"));
     connect(get, &ui::Button::clicked, this, [this, update] {
         if (m_services.updates)
-            m_services.updates->download(update);
+            m_services.updates->download(m_page, update);
     });
     row->addWidget(get);
     return bar;

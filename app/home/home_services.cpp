@@ -19,15 +19,24 @@ QCoro::Task<> searchLan(HomeServices::Found onFound)
 
 } // namespace
 
+SettingsStore& HomeUpdates::settings() const
+{
+    return m_settings ? *m_settings : SettingsStore::instance();
+}
+
 QCoro::Task<std::optional<AppUpdateOffer>> HomeUpdates::forBanner()
 {
-    co_return std::nullopt;
+    return AppUpdate::forBanner(settings());
 }
 
 QCoro::Task<> HomeUpdates::skip(AppUpdateOffer offer)
 {
-    Q_UNUSED(offer);
-    co_return;
+    return AppUpdate::skip(std::move(offer), settings());
+}
+
+void HomeUpdates::download(QWidget* context, const AppUpdateOffer& offer)
+{
+    downloadUpdate(context, offer);
 }
 
 QCoro::Task<> HomePlaces::load()
@@ -51,7 +60,7 @@ HomeServices HomeServices::withDefaults() const
     if (!s.places)
         s.places = std::make_shared<HomePlaces>();
     if (!s.updates)
-        s.updates = std::make_shared<HomeUpdates>();
+        s.updates = std::make_shared<HomeUpdates>(s.settings);
     if (!s.clock)
         s.clock = &Clock::system();
     if (!s.find) {

@@ -1,10 +1,11 @@
 #pragma once
 // What the home screen reaches beyond itself, gathered in one place so that a
 // test can put in its own: the settings store, the cloud session, the places
-// store and the app update check (both still to come: hooks that do nothing
-// yet), the LAN discovery (DNS-SD browses, the own multicast search, the mDNS
+// store (still to come: a hook that does nothing yet), the app update check,
+// the LAN discovery (DNS-SD browses, the own multicast search, the mDNS
 // listener) and the clock its timers run on.
 
+#include "app/home/app_update.h"
 #include "app/shared/clock.h"
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace lumavex {
 
 class Cloud;
@@ -26,24 +29,27 @@ class MdnsListener;
 class SettingsStore;
 
 // A newer build of the app that the update bar offers.
-struct AppUpdateOffer {
-    QString version;
-    QString url;
+using AppUpdateOffer = AppUpdate;
 
-    friend bool operator==(const AppUpdateOffer&, const AppUpdateOffer&) = default;
-};
-
-// The app update check as the home screen uses it. The check itself comes
-// later; until then nothing is offered.
+// The app update check as the home screen uses it (AppUpdate's), over the
+// home screen's settings store.
 class HomeUpdates {
 public:
+    // The store the skipped version is kept in; null: SettingsStore::instance().
+    explicit HomeUpdates(SettingsStore* settings = nullptr) : m_settings(settings) {}
     virtual ~HomeUpdates() = default;
     // The update to show on the bar, or nothing.
     virtual QCoro::Task<std::optional<AppUpdateOffer>> forBanner();
     // Stores the offer's version as skipped; the bar does not wait for it.
     virtual QCoro::Task<> skip(AppUpdateOffer offer);
-    // Starts the download of the offer (the download itself comes later).
-    virtual void download(const AppUpdateOffer& offer) { Q_UNUSED(offer); }
+    // Opens the offer's download in the browser (or copies its address and
+    // says so over the context's screen).
+    virtual void download(QWidget* context, const AppUpdateOffer& offer);
+
+private:
+    SettingsStore& settings() const;
+
+    SettingsStore* m_settings;
 };
 
 // The places store as the home screen's start-up and refresh use it. The store
@@ -77,7 +83,7 @@ struct HomeServices {
     SettingsStore* settings = nullptr; // SettingsStore::instance()
     Cloud* cloud = nullptr; // Cloud::instance()
     std::shared_ptr<HomePlaces> places; // no places yet
-    std::shared_ptr<HomeUpdates> updates; // no update check yet
+    std::shared_ptr<HomeUpdates> updates; // over `settings`
     Clock* clock = nullptr; // Clock::system()
     // The favourite and recent colours of the control pages it opens.
     ColorMemory* memory = nullptr; // ColorMemory::instance()

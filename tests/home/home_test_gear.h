@@ -163,7 +163,11 @@ struct FakeUpdates : HomeUpdates {
         skipped.push_back(offer);
         co_return;
     }
-    void download(const AppUpdateOffer& offer) override { downloads.push_back(offer); }
+    void download(QWidget* context, const AppUpdateOffer& offer) override
+    {
+        Q_UNUSED(context);
+        downloads.push_back(offer);
+    }
 };
 
 } // namespace lumavex::test
