@@ -3,7 +3,7 @@
 // for the two kinds of frame a camera delivers, and a whole frame through the
 // pane's checks (wrapping plus both).
 
-#include "app/sync/camera_pane.h"
+#include "app/sync/camera_pane_picture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +110,7 @@ void BM_Frame_Yuv640x480(benchmark::State& state)
                     {std::span<const std::uint8_t>(frame.uv.data(), frame.uv.size()), kW, 2},
                     {std::span<const std::uint8_t>(frame.uv.data() + 1, frame.uv.size() - 1), kW, 2}};
     for (auto _ : state) {
-        const auto wrapped = CameraPaneState::_picture(image);
+        const auto wrapped = pictureOf(image);
         const YuvPicture& p = std::get<YuvPicture>(*wrapped);
         benchmark::DoNotOptimize(rectify(p, kQuad));
         benchmark::DoNotOptimize(thumbnail(p));

@@ -35,17 +35,14 @@ QCoro::Task<> letGo(std::shared_ptr<OpenCamera> camera, bool streaming)
     }
 }
 
-bool wholeBytes(const CameraPlane& plane, int rows, int stride, int rowBytes)
-{
-    // In 64 bits: a hostile size or stride cannot wrap the sum.
-    const std::int64_t need = std::int64_t(rows - 1) * stride + rowBytes;
-    return std::int64_t(plane.bytes.size()) >= need;
-}
-
 } // namespace
 
 CameraPaneState::CameraPaneState(QString host_, ScreenSyncEngine& engine, CameraBackend& cameras, QObject* parent)
-    : QObject(parent), host(std::move(host_)), m_engine(&engine), m_cameras(&cameras), m_clock(&engine.clock())
+    : QObject(parent),
+      host(std::move(host_)),
+      m_engine(&engine),
+      m_cameras(&cameras),
+      m_clock(&engine.clock())
 {
 }
 
@@ -131,48 +128,13 @@ std::optional<std::pair<int, CamQuad>> CameraPaneState::storedQuad(const QString
         v[i] = *n;
     }
     return std::pair<int, CamQuad>{
-        reducedTurn(*storedRot), CamQuad{QPointF(v[0], v[1]), QPointF(v[2], v[3]), QPointF(v[4], v[5]), QPointF(v[6], v[7])}};
+        reducedTurn(*storedRot),
+        CamQuad{QPointF(v[0], v[1]), QPointF(v[2], v[3]), QPointF(v[4], v[5]), QPointF(v[6], v[7])}};
 }
 
 std::optional<AnyCamPicture> CameraPaneState::_picture(const CameraImage& image)
 {
-    const int w = image.width;
-    const int h = image.height;
-    if (w < 1 || h < 1)
-        return std::nullopt;
-    if (image.format == CameraImage::Format::Bgra8888 && !image.planes.empty()) {
-        const CameraPlane& plane = image.planes[0];
-        if (std::int64_t(plane.bytesPerRow) < std::int64_t(w) * 4 || !wholeBytes(plane, h, plane.bytesPerRow, 4 * w))
-            return std::nullopt;
-        BgraPicture p;
-        p.width = w;
-        p.height = h;
-        p.bytes = plane.bytes;
-        p.rowStride = plane.bytesPerRow;
-        return p;
-    }
-    if (image.format == CameraImage::Format::Yuv420 && image.planes.size() >= 3) {
-        const CameraPlane& y = image.planes[0];
-        const CameraPlane& u = image.planes[1];
-        const CameraPlane& v = image.planes[2];
-        const int pixelStride = u.bytesPerPixel.value_or(1);
-        if (y.bytesPerRow < w || !wholeBytes(y, h, y.bytesPerRow, w))
-            return std::nullopt;
-        // The chroma index is only clamped from above: a negative stride would read before the plane.
-        if (u.bytes.empty() || v.bytes.empty() || u.bytesPerRow < 0 || pixelStride < 0)
-            return std::nullopt;
-        YuvPicture p;
-        p.width = w;
-        p.height = h;
-        p.yPlane = y.bytes;
-        p.uPlane = u.bytes;
-        p.vPlane = v.bytes;
-        p.yStride = y.bytesPerRow;
-        p.uvRowStride = u.bytesPerRow;
-        p.uvPixelStride = pixelStride;
-        return p;
-    }
-    return std::nullopt;
+    return pictureOf(image);
 }
 
 void CameraPaneState::_onImage(const CameraImage& image)

@@ -25,6 +25,13 @@ int indexIn(double v, int n)
     return int(f);
 }
 
+bool wholeBytes(const CameraPlane& plane, int rows, int stride, int rowBytes)
+{
+    // In 64 bits: a hostile size or stride cannot wrap the sum.
+    const std::int64_t need = std::int64_t(rows - 1) * stride + rowBytes;
+    return std::int64_t(plane.bytes.size()) >= need;
+}
+
 } // namespace
 
 std::uint32_t YuvPicture::rgb(int x, int y) const
@@ -51,6 +58,47 @@ std::uint32_t BgraPicture::rgb(int x, int y) const
     return (std::uint32_t(bytes[at + 2]) << 16) | (std::uint32_t(bytes[at + 1]) << 8) | bytes[at];
 }
 
+std::optional<AnyCamPicture> pictureOf(const CameraImage& image)
+{
+    const int w = image.width;
+    const int h = image.height;
+    if (w < 1 || h < 1)
+        return std::nullopt;
+    if (image.format == CameraImage::Format::Bgra8888 && !image.planes.empty()) {
+        const CameraPlane& plane = image.planes[0];
+        if (std::int64_t(plane.bytesPerRow) < std::int64_t(w) * 4 || !wholeBytes(plane, h, plane.bytesPerRow, 4 * w))
+            return std::nullopt;
+        BgraPicture p;
+        p.width = w;
+        p.height = h;
+        p.bytes = plane.bytes;
+        p.rowStride = plane.bytesPerRow;
+        return p;
+    }
+    if (image.format == CameraImage::Format::Yuv420 && image.planes.size() >= 3) {
+        const CameraPlane& y = image.planes[0];
+        const CameraPlane& u = image.planes[1];
+        const CameraPlane& v = image.planes[2];
+        const int pixelStride = u.bytesPerPixel.value_or(1);
+        if (y.bytesPerRow < w || !wholeBytes(y, h, y.bytesPerRow, w))
+            return std::nullopt;
+        // The chroma index is only clamped from above: a negative stride would read before the plane.
+        if (u.bytes.empty() || v.bytes.empty() || u.bytesPerRow < 0 || pixelStride < 0)
+            return std::nullopt;
+        YuvPicture p;
+        p.width = w;
+        p.height = h;
+        p.yPlane = y.bytes;
+        p.uPlane = u.bytes;
+        p.vPlane = v.bytes;
+        p.yStride = y.bytesPerRow;
+        p.uvRowStride = u.bytesPerRow;
+        p.uvPixelStride = pixelStride;
+        return p;
+    }
+    return std::nullopt;
+}
+
 int reducedTurn(std::int64_t degrees)
 {
     return int(((degrees % 360) + 360) % 360);
@@ -61,14 +109,10 @@ QPointF toImage(QPointF view, int rot)
     const double x = view.x();
     const double y = view.y();
     switch (rot) {
-    case 90:
-        return {y, 1 - x};
-    case 180:
-        return {1 - x, 1 - y};
-    case 270:
-        return {1 - y, x};
-    default:
-        return view;
+    case 90: return {y, 1 - x};
+    case 180: return {1 - x, 1 - y};
+    case 270: return {1 - y, x};
+    default: return view;
     }
 }
 
@@ -77,21 +121,16 @@ QPointF toView(QPointF image, int rot)
     const double x = image.x();
     const double y = image.y();
     switch (rot) {
-    case 90:
-        return {1 - y, x};
-    case 180:
-        return {1 - x, 1 - y};
-    case 270:
-        return {y, 1 - x};
-    default:
-        return image;
+    case 90: return {1 - y, x};
+    case 180: return {1 - x, 1 - y};
+    case 270: return {y, 1 - x};
+    default: return image;
     }
 }
 
 CamQuad defaultQuad(int rot)
 {
-    return {toImage({0.2, 0.25}, rot), toImage({0.8, 0.25}, rot), toImage({0.8, 0.75}, rot),
-            toImage({0.2, 0.75}, rot)};
+    return {toImage({0.2, 0.25}, rot), toImage({0.8, 0.25}, rot), toImage({0.8, 0.75}, rot), toImage({0.2, 0.75}, rot)};
 }
 
 QPointF quadPoint(const CamQuad& quad, double u, double v)

@@ -59,6 +59,12 @@ public:
 
 using AnyCamPicture = std::variant<YuvPicture, BgraPicture>;
 
+// A frame as a picture when its planes hold every pixel that its size and
+// strides name; none for any other frame (another format, too few planes,
+// planes too short for their strides, strides below the width, empty U or V
+// planes, negative chroma strides).
+std::optional<AnyCamPicture> pictureOf(const CameraImage& image);
+
 // Degrees reduced to 0..359.
 int reducedTurn(std::int64_t degrees);
 

@@ -42,21 +42,11 @@ protected:
         const double step = CameraView::kKeyStep * ((event->modifiers() & Qt::ShiftModifier) ? 5 : 1);
         QPointF by;
         switch (event->key()) {
-        case Qt::Key_Left:
-            by = {-step, 0};
-            break;
-        case Qt::Key_Right:
-            by = {step, 0};
-            break;
-        case Qt::Key_Up:
-            by = {0, -step};
-            break;
-        case Qt::Key_Down:
-            by = {0, step};
-            break;
-        default:
-            QWidget::keyPressEvent(event);
-            return;
+        case Qt::Key_Left: by = {-step, 0}; break;
+        case Qt::Key_Right: by = {step, 0}; break;
+        case Qt::Key_Up: by = {0, -step}; break;
+        case Qt::Key_Down: by = {0, step}; break;
+        default: QWidget::keyPressEvent(event); return;
         }
         m_state.nudge(m_index, by);
     }
@@ -89,7 +79,9 @@ private:
 } // namespace
 
 CameraView::CameraView(CameraPaneState& state, int maxHeight, QWidget* parent)
-    : QWidget(parent), m_state(state), m_maxHeight(maxHeight)
+    : QWidget(parent),
+      m_state(state),
+      m_maxHeight(maxHeight)
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -152,8 +144,8 @@ void CameraView::refresh()
         const QPointF at = r.topLeft() + m_state.cornerInView(i, r.size());
         handle->move(int(std::lround(at.x())) - kHandleSize / 2, int(std::lround(at.y())) - kHandleSize / 2);
         const QPointF v = toView(m_state.quad[std::size_t(i)], m_state.rot);
-        handle->setAccessibleDescription(QStringLiteral("%1 %, %2 %").arg(std::lround(v.x() * 100)).arg(
-            std::lround(v.y() * 100)));
+        handle->setAccessibleDescription(
+            QStringLiteral("%1 %, %2 %").arg(std::lround(v.x() * 100)).arg(std::lround(v.y() * 100)));
     }
     update();
 }
@@ -245,6 +237,8 @@ CameraPane::CameraPane(QString host, ScreenSyncEngine& engine, CameraBackend* ca
     shown->setContentsMargins(0, 0, 0, 0);
     shown->setSpacing(ui::metrics::gapSmall);
     v.camera = new CameraView(*m_state, kMaxViewHeight, v.shown);
+    v.camera->setAccessibleName(lumavex::tr(this, QStringLiteral("cs.title")));
+    v.camera->setAccessibleDescription(lumavex::tr(this, QStringLiteral("cs.corners")));
     shown->addWidget(v.camera);
     v.corners = new ui::Label(lumavex::tr(this, QStringLiteral("cs.corners")), ui::TextStyle::bodySmall,
                               ui::Role::onSurfaceVariant, v.shown);

@@ -42,8 +42,8 @@ struct ScriptedFrame {
         out.width = width;
         out.height = height;
         for (const Plane& p : planes)
-            out.planes.push_back({std::span<const std::uint8_t>(p.bytes.data(), p.bytes.size()), p.bytesPerRow,
-                                  p.bytesPerPixel});
+            out.planes.push_back(
+                {std::span<const std::uint8_t>(p.bytes.data(), p.bytes.size()), p.bytesPerRow, p.bytesPerPixel});
         return out;
     }
 };

@@ -59,7 +59,8 @@ private slots:
         rig.loadWith(host, 20, layout);
         QVERIFY(run(rig.engine.start(true)));
         // The whole picture: the bars from left to right.
-        rig.settings.setString(QStringLiteral("cam_quad_") + host, QStringLiteral(R"({"rot":0,"q":[0,0,1,0,1,1,0,1]})"));
+        rig.settings.setString(QStringLiteral("cam_quad_") + host,
+                               QStringLiteral(R"({"rot":0,"q":[0,0,1,0,1,1,0,1]})"));
         QWidget window;
         new QVBoxLayout(&window);
         auto* pane = new CameraPane(host, rig.engine, nullptr, &window);
@@ -74,10 +75,13 @@ private slots:
         QCOMPARE(rgb.size(), 6912);
         // The top of the bars: grey-white at the left, blue at the right.
         const int y = 4;
-        QVERIFY2(red(rgb, 2, y) > 150 && green(rgb, 2, y) > 150 && blue(rgb, 2, y) > 150,
-                 qPrintable(QStringLiteral("left %1 %2 %3").arg(red(rgb, 2, y)).arg(green(rgb, 2, y)).arg(blue(rgb, 2, y))));
-        QVERIFY2(blue(rgb, 61, y) > 150 && red(rgb, 61, y) < 60 && green(rgb, 61, y) < 60,
-                 qPrintable(QStringLiteral("right %1 %2 %3").arg(red(rgb, 61, y)).arg(green(rgb, 61, y)).arg(blue(rgb, 61, y))));
+        QVERIFY2(
+            red(rgb, 2, y) > 150 && green(rgb, 2, y) > 150 && blue(rgb, 2, y) > 150,
+            qPrintable(QStringLiteral("left %1 %2 %3").arg(red(rgb, 2, y)).arg(green(rgb, 2, y)).arg(blue(rgb, 2, y))));
+        QVERIFY2(
+            blue(rgb, 61, y) > 150 && red(rgb, 61, y) < 60 && green(rgb, 61, y) < 60,
+            qPrintable(
+                QStringLiteral("right %1 %2 %3").arg(red(rgb, 61, y)).arg(green(rgb, 61, y)).arg(blue(rgb, 61, y))));
         // This source cannot lock exposure or focus; the switch shows it anyway.
         run(pane->state()._setLock(true));
         QVERIFY(pane->state().locked);

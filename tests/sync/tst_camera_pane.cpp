@@ -52,7 +52,8 @@ std::uint32_t sweep(int x, int y)
 {
     if (x < 80 && y < 80)
         return 0xffffff;
-    return (std::uint32_t(x * 255 / 639) << 16) | (std::uint32_t(y * 255 / 479) << 8) | std::uint32_t(255 - x * 255 / 639);
+    return (std::uint32_t(x * 255 / 639) << 16) | (std::uint32_t(y * 255 / 479) << 8)
+        | std::uint32_t(255 - x * 255 / 639);
 }
 
 // A pane in a window of its own, over a scripted camera.
@@ -124,7 +125,8 @@ private slots:
         PaneRig p;
         p.cameras.list.clear();
         for (int i = 0; i < lenses.size(); ++i)
-            p.cameras.list.push_back({QString::number(i), QStringLiteral("cam"), CameraDescription::Lens(lenses[i]), 0});
+            p.cameras.list.push_back(
+                {QString::number(i), QStringLiteral("cam"), CameraDescription::Lens(lenses[i]), 0});
         p.open();
         QCOMPARE(p.cameras.opened, QStringList{opened});
         QCOMPARE(p.camera().calls, QStringList{QStringLiteral("stream")});
@@ -191,15 +193,16 @@ private slots:
         QTest::newRow("integral q values") << 0 << R"({"rot":0,"q":[0,0,1,0,1,1,0,1]})" << 0 << kWhole;
         QTest::newRow("not JSON") << 90 << "{\"rot\":0,\"q\":[" << 90 << defaultQuad(90);
         QTest::newRow("not an object") << 90 << q8 << 90 << defaultQuad(90);
-        QTest::newRow("seven values") << 90 << R"({"rot":0,"q":[0.1,0.2,0.9,0.1,0.8,0.9,0.2]})" << 90 << defaultQuad(90);
+        QTest::newRow("seven values") << 90 << R"({"rot":0,"q":[0.1,0.2,0.9,0.1,0.8,0.9,0.2]})" << 90
+                                      << defaultQuad(90);
         QTest::newRow("nine values") << 90 << R"({"rot":0,"q":[0.1,0.2,0.9,0.1,0.8,0.9,0.2,0.8,0.5]})" << 90
                                      << defaultQuad(90);
         QTest::newRow("a value is text") << 90 << R"({"rot":0,"q":[0.1,"0.2",0.9,0.1,0.8,0.9,0.2,0.8]})" << 90
                                          << defaultQuad(90);
         QTest::newRow("a value is null") << 90 << R"({"rot":0,"q":[0.1,null,0.9,0.1,0.8,0.9,0.2,0.8]})" << 90
                                          << defaultQuad(90);
-        QTest::newRow("a value beyond a double") << 90 << R"({"rot":0,"q":[1e999,0.2,0.9,0.1,0.8,0.9,0.2,0.8]})"
-                                                 << 90 << defaultQuad(90);
+        QTest::newRow("a value beyond a double")
+            << 90 << R"({"rot":0,"q":[1e999,0.2,0.9,0.1,0.8,0.9,0.2,0.8]})" << 90 << defaultQuad(90);
         QTest::newRow("rot not integral") << 90 << R"({"rot":90.5,"q":)" + q8 + "}" << 90 << defaultQuad(90);
         QTest::newRow("rot written as a real") << 90 << R"({"rot":90.0,"q":)" + q8 + "}" << 90 << defaultQuad(90);
         QTest::newRow("rot is text") << 90 << R"({"rot":"90","q":)" + q8 + "}" << 90 << defaultQuad(90);
@@ -470,14 +473,12 @@ private slots:
     {
         QFETCH(int, rot);
         PaneRig p;
-        p.storeQuad(QStringLiteral(R"({"rot":%1,"q":[%2]})")
-                        .arg(rot)
-                        .arg([&] {
-                            QStringList v;
-                            for (const QPointF& c : defaultQuad(rot))
-                                v << QString::number(c.x()) << QString::number(c.y());
-                            return v.join(',');
-                        }()));
+        p.storeQuad(QStringLiteral(R"({"rot":%1,"q":[%2]})").arg(rot).arg([&] {
+            QStringList v;
+            for (const QPointF& c : defaultQuad(rot))
+                v << QString::number(c.x()) << QString::number(c.y());
+            return v.join(',');
+        }()));
         p.open();
         p.frame(bgraFrame(640, 480, sweep));
         CameraView* view = p.pane->view().camera;
@@ -493,8 +494,9 @@ private slots:
         QCOMPARE(view->corner(1)->accessibleDescription(), QStringLiteral("80 %, 25 %"));
         // Tab goes from one corner to the next.
         view->corner(0)->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), view->corner(1));
+        QVERIFY(view->corner(0)->hasFocus());
+        QTest::keyClick(view->corner(0), Qt::Key_Tab);
+        QVERIFY(view->corner(1)->hasFocus());
 
         const QString before = p.stored();
         QTest::keyClick(view->corner(1), Qt::Key_Right);

@@ -4,10 +4,13 @@
 // (their planes are exactly as long as they say, so the sanitizers see any
 // read past them).
 
-#include "app/sync/camera_pane.h"
+#include "app/sync/camera_pane_picture.h"
 #include "tests/support/scripted_camera.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace lumavex;
 using namespace lumavex::test;
@@ -72,7 +75,8 @@ private slots:
         QTest::newRow("90") << 90 << CamQuad{{{0.25, 0.8}, {0.25, 0.2}, {0.75, 0.2}, {0.75, 0.8}}};
         QTest::newRow("180") << 180 << CamQuad{{{0.8, 0.75}, {0.2, 0.75}, {0.2, 0.25}, {0.8, 0.25}}};
         QTest::newRow("270") << 270 << CamQuad{{{0.75, 0.2}, {0.75, 0.8}, {0.25, 0.8}, {0.25, 0.2}}};
-        QTest::newRow("not a quarter turn: as 0") << 45 << CamQuad{{{0.2, 0.25}, {0.8, 0.25}, {0.8, 0.75}, {0.2, 0.75}}};
+        QTest::newRow("not a quarter turn: as 0")
+            << 45 << CamQuad{{{0.2, 0.25}, {0.8, 0.25}, {0.8, 0.75}, {0.2, 0.75}}};
     }
     void defaultQuads()
     {
@@ -152,7 +156,7 @@ private slots:
         QFETCH(int, w);
         QFETCH(int, h);
         const ScriptedFrame f = bgraFrame(w, h, whereColor);
-        const auto picture = CameraPaneState::_picture(f.image());
+        const auto picture = pictureOf(f.image());
         QVERIFY(picture);
         const QByteArray out = rectify(std::get<BgraPicture>(*picture), CamQuad{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
         QCOMPARE(out.size(), 6912);
@@ -176,10 +180,10 @@ private slots:
     {
         QFETCH(double, out);
         const ScriptedFrame f = bgraFrame(40, 30, whereColor);
-        const auto picture = CameraPaneState::_picture(f.image());
+        const auto picture = pictureOf(f.image());
         QVERIFY(picture);
-        const QByteArray rgb = rectify(std::get<BgraPicture>(*picture),
-                                       CamQuad{{{-out, -out}, {out, -out}, {out, out}, {-out, out}}});
+        const QByteArray rgb =
+            rectify(std::get<BgraPicture>(*picture), CamQuad{{{-out, -out}, {out, -out}, {out, out}, {-out, out}}});
         QCOMPARE(rgbAt(rgb, 64, 0, 0), whereColor(0, 0));
         QCOMPARE(rgbAt(rgb, 64, 63, 0), whereColor(39, 0));
         QCOMPARE(rgbAt(rgb, 64, 63, 35), whereColor(39, 29));
@@ -208,7 +212,7 @@ private slots:
         QFETCH(int, th);
         QCOMPARE(thumbnailStep(w), step);
         const ScriptedFrame f = bgraFrame(w, h, whereColor);
-        const auto picture = CameraPaneState::_picture(f.image());
+        const auto picture = pictureOf(f.image());
         QVERIFY(picture);
         const CamThumbnail t = thumbnail(std::get<BgraPicture>(*picture));
         QCOMPARE(t.width, tw);
@@ -385,7 +389,7 @@ private slots:
     {
         QFETCH(ScriptedFrame, frame);
         QFETCH(bool, kept);
-        const std::optional<AnyCamPicture> picture = CameraPaneState::_picture(frame.image());
+        const std::optional<AnyCamPicture> picture = pictureOf(frame.image());
         QCOMPARE(picture.has_value(), kept);
         if (!picture)
             return;
