@@ -62,41 +62,28 @@ struct Bgra {
     }
 };
 
-void BM_Rectify_Yuv640x480(benchmark::State& state)
+// Per frame: Nv12 for a YUV camera, Bgra for one that delivers BGRA.
+template<typename Frame>
+void BM_Rectify640x480(benchmark::State& state)
 {
-    const Nv12 frame;
-    const YuvPicture picture = frame.picture();
+    const Frame frame;
+    const auto picture = frame.picture();
     for (auto _ : state)
         benchmark::DoNotOptimize(rectify(picture, kQuad));
 }
-BENCHMARK(BM_Rectify_Yuv640x480);
+BENCHMARK_TEMPLATE(BM_Rectify640x480, Nv12);
+BENCHMARK_TEMPLATE(BM_Rectify640x480, Bgra);
 
-void BM_Rectify_Bgra640x480(benchmark::State& state)
+template<typename Frame>
+void BM_Thumbnail640x480(benchmark::State& state)
 {
-    const Bgra frame;
-    const BgraPicture picture = frame.picture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rectify(picture, kQuad));
-}
-BENCHMARK(BM_Rectify_Bgra640x480);
-
-void BM_Thumbnail_Yuv640x480(benchmark::State& state)
-{
-    const Nv12 frame;
-    const YuvPicture picture = frame.picture();
+    const Frame frame;
+    const auto picture = frame.picture();
     for (auto _ : state)
         benchmark::DoNotOptimize(thumbnail(picture));
 }
-BENCHMARK(BM_Thumbnail_Yuv640x480);
-
-void BM_Thumbnail_Bgra640x480(benchmark::State& state)
-{
-    const Bgra frame;
-    const BgraPicture picture = frame.picture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(thumbnail(picture));
-}
-BENCHMARK(BM_Thumbnail_Bgra640x480);
+BENCHMARK_TEMPLATE(BM_Thumbnail640x480, Nv12);
+BENCHMARK_TEMPLATE(BM_Thumbnail640x480, Bgra);
 
 // What a frame costs when its thumbnail is due: checked, wrapped, both made.
 void BM_Frame_Yuv640x480(benchmark::State& state)
