@@ -173,7 +173,8 @@ public:
     {
         if (failList)
             throw CameraError("no camera interface");
-        co_return list;
+        std::vector<CameraDescription> answer = list;
+        co_return answer;
     }
     QCoro::Task<std::shared_ptr<OpenCamera>> open(CameraDescription description) override
     {
@@ -182,7 +183,9 @@ public:
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (failOpen)
             throw CameraError("the camera cannot be opened");
-        co_return camera;
+        // A copy: co_return would move out of the member.
+        std::shared_ptr<OpenCamera> answer = camera;
+        co_return answer;
     }
 };
 
