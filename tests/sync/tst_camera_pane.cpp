@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(v.rotate->iconName(), QStringLiteral("rotate_right"));
         QCOMPARE(v.reset->text(), QStringLiteral("Reset the corners"));
         QCOMPARE(v.reset->iconName(), QStringLiteral("crop_free"));
-        QCOMPARE(v.corners->text().left(38), QStringLiteral("Drag the four points onto the corners"));
+        QVERIFY(v.corners->text().startsWith(QStringLiteral("Drag the four points onto the corners")));
         p.s().quad[0] = {0.05, 0.1};
         const CamQuad moved = p.s().quad;
         v.rotate->click();

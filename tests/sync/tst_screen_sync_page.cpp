@@ -456,7 +456,7 @@ private slots:
         QVERIFY(pane);
         QVERIFY(pane->isVisible());
         QCOMPARE(pane->state().host, p.controller.host());
-        QVERIFY(pane->y() > p.v().intro->y());
+        QVERIFY(pane->mapTo(p.page.data(), QPoint()).y() > p.v().intro->mapTo(p.page.data(), QPoint()).y());
         QCOMPARE(p.cameras.opened, QStringList{QStringLiteral("back")});
         p.cameras.camera->deliver(yuvFrame(64, 48, 90, 128, 128));
         QVERIFY(!p.rig.engine.pendingFrame);
