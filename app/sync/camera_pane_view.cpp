@@ -233,6 +233,7 @@ CameraPane::CameraPane(QString host, ScreenSyncEngine& engine, CameraBackend* ca
     column->addWidget(v.waiting);
 
     v.shown = new QWidget(this);
+    column->addWidget(v.shown);
     auto* shown = new QVBoxLayout(v.shown);
     shown->setContentsMargins(0, 0, 0, 0);
     shown->setSpacing(ui::metrics::gapSmall);

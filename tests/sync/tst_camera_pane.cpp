@@ -506,10 +506,11 @@ private slots:
         QCOMPARE(view->corner(1)->accessibleDescription(), QStringLiteral("82 %, 30 %"));
         QVERIFY(p.stored() != before);
         QVERIFY(sameQuad(CameraPaneState::storedQuad(p.stored())->second, p.s().quad));
-        // The handle follows its corner.
+        // The handle follows its corner, centred on it to the nearest pixel
+        // (QRect::center() would round an even-sized handle's centre down).
         const QRectF r = view->pictureRect();
         const QPointF at = r.topLeft() + QPointF(0.82 * r.width(), 0.30 * r.height());
-        QVERIFY((QPointF(view->corner(1)->geometry().center()) - at).manhattanLength() <= 2);
+        QVERIFY((QRectF(view->corner(1)->geometry()).center() - at).manhattanLength() <= 1);
         // Not beyond the picture's edge.
         for (int i = 0; i < 30; ++i)
             QTest::keyClick(view->corner(1), Qt::Key_Up, Qt::ShiftModifier);
