@@ -3,6 +3,7 @@
 if(NOT TARGET bench_start_bare)
   add_executable(bench_start_bare start_bare_window.cpp
     ${PROJECT_SOURCE_DIR}/host/first_frame.cpp ${PROJECT_SOURCE_DIR}/host/host_logging.cpp)
+  target_include_directories(bench_start_bare PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_start_bare PRIVATE Qt6::Widgets)
 endif()
 add_dependencies(${BENCH_TARGET} bench_start_bare LUMAVEX app)

@@ -33,15 +33,12 @@ QCoro::Task<> openMusicPage(QWidget* context, DevicePtr device, QString title)
     co_await std::move(opening);
 }
 
-QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString title, bool camera)
+QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString title, bool camera, CameraBackend* cameras)
 {
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav)
         co_return;
-    // The camera pane comes with the capture devices; until then the camera
-    // entry opens the monitor page as well.
-    Q_UNUSED(camera);
-    auto opening = ScreenSyncPage::open(*nav, std::move(device), std::move(title));
+    auto opening = ScreenSyncPage::open(*nav, std::move(device), std::move(title), nullptr, camera, cameras);
     co_await std::move(opening);
 }
 

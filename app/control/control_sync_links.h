@@ -14,10 +14,14 @@ class QWidget;
 
 namespace lumavex {
 
+class CameraBackend;
+
 // Music sync for the light, over the context's navigator.
 QCoro::Task<> openMusicPage(QWidget* context, DevicePtr device, QString title);
-// Screen sync for the light (camera: the camera pane instead of a monitor).
-QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString title, bool camera);
+// Screen sync for the light (camera: with the camera pane, whose frames feed
+// the sync instead of a monitor; `cameras` null: the machine's).
+QCoro::Task<> openScreenSyncPage(QWidget* context, DevicePtr device, QString title, bool camera,
+                                 CameraBackend* cameras = nullptr);
 // The controller's own web page, handed to the browser.
 QCoro::Task<> openDeviceSettings(QWidget* context, QString title, QString url);
 

@@ -172,6 +172,8 @@ public:
     engine::Messenger& messenger() const;
     // The clock the engine's times come from.
     Clock& clock() const { return *m_clock; }
+    // The store the engine's settings live in (the camera pane keeps its quad there too).
+    SettingsStore& settingsStore() const { return settings(); }
 
     // Run when the program quits, in order, together.
     static QuitHooks quitHooks;

@@ -1,6 +1,7 @@
 #include "app/sync/screen_sync_page.h"
 
 #include "app/core/l10n.h"
+#include "app/sync/camera_pane.h"
 #include "app/sync/screen_sync.h"
 #include "app/sync/screen_sync_preview.h"
 #include "app/ui/ui.h"
@@ -75,12 +76,13 @@ void setShownText(ui::TextField* field, int value)
 } // namespace
 
 ScreenSyncPage::ScreenSyncPage(DevicePtr device_, QString title_, bool camera_, ScreenSyncEngine* engine,
-                               QWidget* parent)
+                               CameraBackend* cameras, QWidget* parent)
     : ui::Page(parent),
       device(std::move(device_)),
       title(std::move(title_)),
       camera(camera_),
-      m_engine(engine ? engine : &ScreenSyncEngine::instance())
+      m_engine(engine ? engine : &ScreenSyncEngine::instance()),
+      m_cameras(cameras)
 {
     setTitle(lumavex::tr(this, QStringLiteral("ss.title")) + QStringLiteral(" · ") + title);
     auto* waiting = new QWidget;
@@ -99,9 +101,10 @@ ScreenSyncPage::~ScreenSyncPage()
     disconnect(m_listener);
 }
 
-QCoro::Task<> ScreenSyncPage::open(ui::Navigator& navigator, DevicePtr device, QString title, ScreenSyncEngine* engine)
+QCoro::Task<> ScreenSyncPage::open(ui::Navigator& navigator, DevicePtr device, QString title, ScreenSyncEngine* engine,
+                                   bool camera, CameraBackend* cameras)
 {
-    auto pushing = navigator.push(new ScreenSyncPage(std::move(device), std::move(title), false, engine));
+    auto pushing = navigator.push(new ScreenSyncPage(std::move(device), std::move(title), camera, engine, cameras));
     co_await std::move(pushing);
 }
 
@@ -184,6 +187,8 @@ void ScreenSyncPage::onDispose()
     disconnect(m_listener);
     if (!camera)
         return;
+    if (m_view.cameraPane)
+        m_view.cameraPane->dispose();
     if (_running())
         m_engine->stop();
     keepScreenOn(false);
@@ -271,6 +276,12 @@ QWidget* ScreenSyncPage::makeList()
     chooser->addWidget(v.captureHint);
     rest->addWidget(v.chooserRow);
     connect(v.chooser, &ui::Dropdown::chosen, this, [this](const QString& id) { m_engine->setScreen(id); });
+
+    // The camera opens only where its frames can feed a strip.
+    if (camera && m_engine->pixels > 1) {
+        v.cameraPane = new CameraPane(device ? device->host : QString(), *m_engine, m_cameras, v.rest);
+        rest->addWidget(v.cameraPane);
+    }
 
     // Where the LEDs lie.
     rest->addWidget(new ui::SectionLabel(lumavex::tr(this, QStringLiteral("ss.layout")), v.rest));

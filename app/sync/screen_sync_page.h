@@ -18,6 +18,8 @@
 
 namespace lumavex {
 
+class CameraBackend;
+class CameraPane;
 class Preview;
 class ScreenSyncEngine;
 
@@ -35,16 +37,18 @@ class TextField;
 class ScreenSyncPage : public ui::Page {
     Q_OBJECT
 public:
-    // `engine` null: the engine of the run.
+    // `engine` null: the engine of the run; `cameras` null: the machine's.
     ScreenSyncPage(DevicePtr device, QString title, bool camera = false, ScreenSyncEngine* engine = nullptr,
-                   QWidget* parent = nullptr);
+                   CameraBackend* cameras = nullptr, QWidget* parent = nullptr);
     ~ScreenSyncPage() override;
 
     // Pushes the page for light 0 of a local controller and ends once it is
     // closed (the control page then reloads the light). `engine` null: the
-    // engine of the run.
+    // engine of the run; in camera mode with the camera pane over `cameras`
+    // (null: the machine's).
     static QCoro::Task<> open(ui::Navigator& navigator, DevicePtr device, QString title,
-                              ScreenSyncEngine* engine = nullptr);
+                              ScreenSyncEngine* engine = nullptr, bool camera = false,
+                              CameraBackend* cameras = nullptr);
 
     const DevicePtr device;
     const QString title;
@@ -69,6 +73,8 @@ public:
         QWidget* chooserRow = nullptr;
         ui::Dropdown* chooser = nullptr;
         ui::Label* captureHint = nullptr;
+        // In camera mode, once loaded with a strip.
+        CameraPane* cameraPane = nullptr;
         ui::TextField* top = nullptr;
         ui::TextField* right = nullptr;
         ui::TextField* bottom = nullptr;
@@ -112,6 +118,7 @@ private:
     QCoro::Task<> keepScreenOn(bool on);
 
     ScreenSyncEngine* m_engine;
+    CameraBackend* m_cameras;
     bool m_loaded = false;
     bool m_autostart = false;
     bool m_switching = false;

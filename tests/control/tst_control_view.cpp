@@ -9,8 +9,11 @@
 #include "app/control/color_wheel.h"
 #include "app/control/control_page.h"
 #include "app/control/control_page_view.h"
+#include "app/control/control_sync_links.h"
 #include "app/core/cloud.h"
 #include "app/platform/settings_store.h"
+#include "app/sync/camera_pane.h"
+#include "app/sync/screen_sync_page.h"
 #include "app/ui/app_bar.h"
 #include "app/ui/button.h"
 #include "app/ui/chip.h"
@@ -34,6 +37,8 @@
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scripted_camera.h"
+#include "tests/support/task.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -757,6 +762,28 @@ private slots:
         QVERIFY(further.find<ui::IconButton>(QStringLiteral("music")));
         QVERIFY(!further.find<ui::IconButton>(QStringLiteral("screenSync")));
         QVERIFY(further.find<ui::IconButton>(QStringLiteral("settings")));
+    }
+
+    // The camera entry opens screen sync in camera mode, with the camera
+    // pane of the light's controller; closing it lets the camera go.
+    void cameraEntry()
+    {
+        Controller c(R"({"type":"rgb","on":true})");
+        c.server.on("GET", "/json/info", FixtureReply::json(R"({"leds":{"count":60}})"));
+        View v;
+        QVERIFY(v.shown(c));
+        test::ScriptedCameraBackend cameras;
+        auto opening = openScreenSyncPage(v.page, v.page->device, QStringLiteral("Desk"), true, &cameras);
+        QTRY_COMPARE(v.nav.depth(), 3);
+        auto* sync = qobject_cast<ScreenSyncPage*>(v.nav.top());
+        QVERIFY(sync);
+        QVERIFY(sync->camera);
+        QTRY_VERIFY(sync->view().cameraPane);
+        QCOMPARE(sync->view().cameraPane->state().host, c.host());
+        QCOMPARE(cameras.opened, QStringList{QStringLiteral("back")});
+        v.nav.pop(sync);
+        QTRY_COMPARE(cameras.camera->calls.last(), QStringLiteral("release"));
+        test::run(std::move(opening));
     }
 
     // A cloud page: no local actions, no cards, the cloud banner and the

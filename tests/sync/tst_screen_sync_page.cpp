@@ -4,6 +4,7 @@
 // button, the autostart switch, reopening, and pictures of the states (under
 // the build folder, gallery/).
 
+#include "app/sync/camera_pane.h"
 #include "app/sync/screen_sync_page.h"
 #include "app/sync/screen_sync_preview.h"
 #include "app/ui/app_bar.h"
@@ -20,6 +21,7 @@
 #include "app/ui/theme.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scripted_camera.h"
 #include "tests/sync/screen_sync_rig.h"
 
 #include <QApplication>
@@ -55,6 +57,7 @@ Value captureDevice(const char* link, const char* name)
 struct PageRig {
     EngineRig rig;
     FixtureServer controller;
+    ScriptedCameraBackend cameras;
     ui::Navigator nav;
     QPointer<ScreenSyncPage> page;
     QCoro::Task<QVariant> pushed;
@@ -85,7 +88,7 @@ struct PageRig {
     void show(bool waitLoaded = true, bool camera = false)
     {
         close();
-        page = new ScreenSyncPage(device(), QStringLiteral("Desk"), camera, &rig.engine);
+        page = new ScreenSyncPage(device(), QStringLiteral("Desk"), camera, &rig.engine, &cameras);
         pushed = nav.push(page);
         open = true;
         if (waitLoaded)
@@ -176,25 +179,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->loaded(), 5000);
     }
 
-    // A controller with one LED (or none readable) shows only the introduction and the hint to get a strip.
+    // A controller with one LED (or none readable) shows only the
+    // introduction and the hint to get a strip; in camera mode the camera
+    // stays closed.
     void noStrip_data()
     {
         QTest::addColumn<int>("leds");
-        QTest::newRow("one LED") << 1;
-        QTest::newRow("unreadable") << -1;
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("one LED") << 1 << false;
+        QTest::newRow("unreadable") << -1 << false;
+        QTest::newRow("one LED, camera mode") << 1 << true;
     }
     void noStrip()
     {
         QFETCH(int, leds);
+        QFETCH(bool, camera);
         PageRig p(leds);
         if (leds < 0)
             p.controller.on("GET", "/json/info", FixtureReply::json("nope", 500));
-        p.show();
+        p.show(true, camera);
         QVERIFY(p.v().intro->isVisible());
         QVERIFY(p.v().noStrip->isVisible());
         QVERIFY(!p.v().rest->isVisible());
         QCOMPARE(p.v().noStrip->role(), ui::Role::error);
-        if (leds == 1)
+        QVERIFY(!p.v().cameraPane);
+        QVERIFY(p.cameras.opened.isEmpty());
+        if (leds == 1 && !camera)
             pictures::save(&p.nav, QStringLiteral("no-strip"));
     }
 
@@ -460,15 +470,29 @@ private slots:
         QVERIFY(!p.v().autostartRow->isVisible());
         QVERIFY(p.v().intro->text().startsWith(QStringLiteral("For a TV: stand the phone")));
         QVERIFY(p.v().hint->text().startsWith(QStringLiteral("Fix the phone")));
+        // The camera pane of this controller, under the introduction.
+        CameraPane* pane = p.v().cameraPane;
+        QVERIFY(pane);
+        QVERIFY(pane->isVisible());
+        QCOMPARE(pane->state().host, p.controller.host());
+        QVERIFY(pane->mapTo(p.page.data(), QPoint()).y() > p.v().intro->mapTo(p.page.data(), QPoint()).y());
+        QCOMPARE(p.cameras.opened, QStringList{QStringLiteral("back")});
+        p.cameras.camera->deliver(yuvFrame(64, 48, 90, 128, 128));
+        QVERIFY(!p.rig.engine.pendingFrame);
         p.v().startButton->click();
         QTRY_COMPARE(p.rig.program.micCalls.size(), 1);
         QVERIFY(p.rig.engine.running);
         QVERIFY(p.rig.engine.external);
+        // Its frames feed the sync once it runs.
+        p.cameras.camera->deliver(yuvFrame(64, 48, 90, 128, 128));
+        QVERIFY(p.rig.engine.pendingFrame);
+        QCOMPARE(p.rig.engine.pendingFrame->rgb.size(), 6912);
         QVERIFY(p.rig.program.callsOf(QStringLiteral("start")).isEmpty());
         QCOMPARE(p.rig.program.micCalls[0].method, QStringLiteral("keepScreenOn"));
         QCOMPARE(p.rig.program.micCalls[0].arguments, Value(true));
         p.close();
         QTRY_VERIFY(!p.rig.engine.running);
+        QCOMPARE(p.cameras.camera->calls.mid(1), (QStringList{QStringLiteral("stop"), QStringLiteral("release")}));
         QTRY_COMPARE(p.rig.program.micCalls.size(), 2);
         QCOMPARE(p.rig.program.micCalls[1].arguments, Value(false));
         QTRY_COMPARE(p.controller.requestsTo("/json/state").size(), 1);
