@@ -223,6 +223,18 @@ void requestedSize(std::uint32_t width, std::uint32_t height, std::uint32_t& out
     outHeight = ((height * kScaledWidth / width) + 1) & ~1u;
 }
 
+namespace {
+
+bool listsDevice(const std::string& link)
+{
+    for (const MfDeviceEntry& entry : listCaptureDevices())
+        if (entry.symbolicLink == link)
+            return true;
+    return false;
+}
+
+} // namespace
+
 struct MfCaptureDevice::State {
     HRESULT com = E_FAIL;
     bool started = false;
@@ -260,6 +272,11 @@ std::string MfCaptureDevice::open(const std::string& link)
     if (!s->started)
         return "no_capture";
     const MfApi& mf = api();
+    // A device the system does not list (unplugged, or a link of another
+    // machine) is not opened: the answer is the same as MFCreateDeviceSource's
+    // would be, and no source is made for a device that is not there.
+    if (!listsDevice(link))
+        return "no_capture";
     s->callback = new ReadCallback;
     IMFAttributes* device = nullptr;
     if (FAILED(mf.createAttributes(&device, 2)))
