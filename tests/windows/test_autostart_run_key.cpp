@@ -40,7 +40,8 @@ void writesReadsAndRemoves()
 void refusesWhatIsNotItsValue()
 {
     HKEY key = nullptr;
-    WCHECK(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS);
+    WCHECK(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+           == ERROR_SUCCESS);
     const DWORD number = 1;
     RegSetValueExW(key, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
     WCHECK(!readRunValue(kValue)); // another type

@@ -55,7 +55,7 @@ void captureDeviceFailsCleanly()
     };
     const Size sizes[] = {
         {1280, 720, 240, 136}, {1920, 1080, 240, 136}, {640, 480, 240, 180}, {241, 100, 240, 100},
-        {240, 180, 0, 0}, {160, 120, 0, 0}, {1280, 0, 0, 0},
+        {240, 180, 0, 0},      {160, 120, 0, 0},       {1280, 0, 0, 0},
     };
     for (const Size& s : sizes) {
         std::uint32_t w = 1, h = 1;
@@ -71,7 +71,8 @@ void captureDeviceFailsCleanly()
     MfCaptureDevice::Picture picture;
     WCHECK_EQ(device.next(10ms, picture), MfCaptureDevice::Read::Failed, "read before open");
     WCHECK(device.nativeTypes().empty());
-    const std::string result = device.open("\\\\?\\usb#vid_0000&pid_0000#none#{e5323777-f976-4f5b-9b55-b94699c46e44}\\global");
+    const std::string result =
+        device.open("\\\\?\\usb#vid_0000&pid_0000#none#{e5323777-f976-4f5b-9b55-b94699c46e44}\\global");
     WCHECK(result == "no_capture" || result == "camera_blocked");
     WCHECK_EQ(device.next(10ms, picture), MfCaptureDevice::Read::Failed, "read after a failed open");
     device.flush();

@@ -28,7 +28,11 @@ void splitsLikeTheSystem()
         {"backslashes before a closing quote", L"LUMAVEX.exe \"a\\\\\" b", {"a\\", "b"}},
         {"backslashes elsewhere stay", L"LUMAVEX.exe C:\\dir\\file", {"C:\\dir\\file"}},
         {"empty quoted argument", L"LUMAVEX.exe \"\" x", {"", "x"}},
-        {"non-ASCII text", L"LUMAVEX.exe Gr\u00FC\u00DFe \u65E5\u672C \U0001F4A1", {"Gr\xC3\xBC\xC3\x9F" "e", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x92\xA1"}},
+        {"non-ASCII text",
+         L"LUMAVEX.exe Gr\u00FC\u00DFe \u65E5\u672C \U0001F4A1",
+         {"Gr\xC3\xBC\xC3\x9F"
+          "e",
+          "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x92\xA1"}},
         {"unpaired surrogate becomes empty", L"LUMAVEX.exe ok \xD800x", {"ok", ""}},
     };
     for (const Case& c : cases)

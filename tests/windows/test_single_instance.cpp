@@ -1,6 +1,7 @@
 // One instance per desktop: a second process finds the named mutex and wakes
 // the first instance's window with a fake double-click on the tray icon.
 
+#include "host/os/windows/message_window.h"
 #include "host/os/windows/single_instance_mutex.h"
 
 #include "tests/windows/win_check.h"
@@ -29,17 +30,6 @@ int secondInstance(const std::wstring& name)
     return 0;
 }
 
-HWND makeMainWindow()
-{
-    WNDCLASSW cls{};
-    cls.lpfnWndProc = DefWindowProcW;
-    cls.hInstance = GetModuleHandleW(nullptr);
-    cls.lpszClassName = kMainWindowClass;
-    RegisterClassW(&cls);
-    return CreateWindowExW(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           cls.hInstance, nullptr);
-}
-
 void secondStartFindsTheMutex()
 {
     const std::wstring name = mutexName();
@@ -51,17 +41,21 @@ void secondStartFindsTheMutex()
         WCHECK(!postWake(kMainWindowClass, kMainWindowTitle));
         WCHECK_EQ(wincheck::runSelf(L"--second " + name), 0L, "second instance without a window");
 
-        HWND window = makeMainWindow();
-        if (!window) {
+        // The first instance's wake target, as the program makes it.
+        int wakes = 0;
+        MessageWindow window(kMainWindowClass, kMainWindowTitle,
+                             [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+                                 if (message != kTrayCallbackMessage)
+                                     return false;
+                                 wakes += wParam == 0 && lParam == kTrayDoubleClick;
+                                 return true;
+                             });
+        if (!window.valid()) {
             wincheck::note("no window could be made here: the wake-up was not exercised");
         } else {
             WCHECK_EQ(wincheck::runSelf(L"--second " + name), 0L, "second instance with a window");
-            MSG msg{};
-            bool woken = false;
-            while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE))
-                woken = woken || (msg.message == kTrayCallbackMessage && msg.wParam == 0 && msg.lParam == kTrayDoubleClick);
-            WCHECK(woken);
-            DestroyWindow(window);
+            MessageWindow::pumpPending();
+            WCHECK_EQ(wakes, 1, "woken once");
         }
     }
     // The first instance has ended: the next start is a first one again.

@@ -30,7 +30,8 @@ void readsTheAppsTheme()
         bool light;
     };
     for (const Case c : {Case{0, false}, Case{1, true}, Case{7, true}}) {
-        RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value), sizeof(c.value));
+        RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value),
+                       sizeof(c.value));
         WCHECK(appsUseLightTheme() == std::optional<bool>(c.light));
     }
     const wchar_t text[] = L"0";
@@ -59,11 +60,9 @@ void readsCallbacks()
     const Case cases[] = {
         {0x203, TrayAction::ShowAndRaise}, // double-click, also the second instance's wake
         {0x400, TrayAction::ShowAndRaise}, // NIN_SELECT
-        {0x7B, TrayAction::Menu},
-        {0x205, TrayAction::Menu},
+        {0x7B, TrayAction::Menu},          {0x205, TrayAction::Menu},
         {0x201, TrayAction::None}, // a single click does nothing
-        {0x200, TrayAction::None},
-        {0x10205, TrayAction::Menu}, // only the low word counts
+        {0x200, TrayAction::None},         {0x10205, TrayAction::Menu}, // only the low word counts
     };
     for (const Case& c : cases)
         WCHECK_EQ(trayAction(c.lParam), c.action, "callback " + std::to_string(c.lParam));
@@ -78,8 +77,8 @@ void livesOnAWindow()
     cls.hInstance = GetModuleHandleW(nullptr);
     cls.lpszClassName = L"LUMAVEX_TRAY_TEST";
     RegisterClassW(&cls);
-    HWND window = CreateWindowExW(0, cls.lpszClassName, L"tray test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  cls.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, cls.lpszClassName, L"tray test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, cls.hInstance, nullptr);
     if (!window) {
         wincheck::note("no window could be made here: the tray icon and the title bar were not exercised");
         return;

@@ -23,7 +23,8 @@ namespace {
 
 // MF_SOURCE_READER_ENABLE_ADVANCED_VIDEO_PROCESSING: lets the reader scale
 // and convert to RGB32 itself.
-constexpr GUID kAdvancedVideoProcessing = {0x0f81da2c, 0xb537, 0x4672, {0xa8, 0xb2, 0xa6, 0x81, 0xb1, 0x73, 0x07, 0xa3}};
+constexpr GUID kAdvancedVideoProcessing = {
+    0x0f81da2c, 0xb537, 0x4672, {0xa8, 0xb2, 0xa6, 0x81, 0xb1, 0x73, 0x07, 0xa3}};
 constexpr DWORD kVideoStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
 constexpr std::uint32_t kScaledWidth = 240;
 
@@ -39,7 +40,8 @@ struct MfApi {
     bool ok = false;
 };
 
-template <typename F> void bind(HMODULE module, const char* name, F& slot)
+template<typename F>
+void bind(HMODULE module, const char* name, F& slot)
 {
     slot = module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
@@ -92,7 +94,8 @@ bool readPair(IMFAttributes* attributes, const GUID& key, std::uint32_t& high, s
 class ReadCallback final : public IMFSourceReaderCallback {
 public:
     ReadCallback()
-        : sampleEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)), flushEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+        : sampleEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          flushEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
     {
     }
 
@@ -196,12 +199,14 @@ std::vector<MfDeviceEntry> listCaptureDevices()
         IMFActivate** found = nullptr;
         UINT32 count = 0;
         if (SUCCEEDED(mf.createAttributes(&attributes, 1))
-            && SUCCEEDED(attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID))
+            && SUCCEEDED(
+                attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID))
             && SUCCEEDED(mf.enumDeviceSources(attributes, &found, &count))) {
             for (UINT32 i = 0; i < count; ++i) {
                 std::string link = attributeString(found[i], MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK);
                 if (!link.empty())
-                    devices.push_back({std::move(link), attributeString(found[i], MF_DEVSOURCE_ATTRIBUTE_FRIENDLY_NAME)});
+                    devices.push_back(
+                        {std::move(link), attributeString(found[i], MF_DEVSOURCE_ATTRIBUTE_FRIENDLY_NAME)});
                 found[i]->Release();
             }
             CoTaskMemFree(found);

@@ -3,7 +3,8 @@
 
 namespace lumavex::os::win {
 
-template <typename T> void comRelease(T*& p)
+template<typename T>
+void comRelease(T*& p)
 {
     if (p) {
         p->Release();

@@ -21,7 +21,8 @@ struct Found {
 
 // Walks every attached output; `visit` answers true to keep the output (its
 // adapter and output are then kept referenced in `found`).
-template <typename Visit> void walkOutputs(IDXGIFactory1* factory, Visit visit)
+template<typename Visit>
+void walkOutputs(IDXGIFactory1* factory, Visit visit)
 {
     IDXGIAdapter1* adapter = nullptr;
     for (UINT a = 0; factory->EnumAdapters1(a, &adapter) == S_OK; ++a) {
@@ -69,7 +70,8 @@ std::vector<DxgiOutput> listOutputs()
         return outputs;
     walkOutputs(factory, [&](IDXGIAdapter1*, IDXGIOutput*, const DXGI_OUTPUT_DESC& desc) {
         const RECT& r = desc.DesktopCoordinates;
-        outputs.push_back({toUtf8(desc.DeviceName), int(r.right - r.left), int(r.bottom - r.top), isPrimary(desc.Monitor)});
+        outputs.push_back(
+            {toUtf8(desc.DeviceName), int(r.right - r.left), int(r.bottom - r.top), isPrimary(desc.Monitor)});
     });
     comRelease(factory);
     return outputs;
@@ -169,8 +171,9 @@ std::string DxgiDuplication::open(const std::string& id)
     IDXGIOutput1* output1 = nullptr;
     if (!chosen) {
         result = "no_screen";
-    } else if (FAILED(D3D11CreateDevice(chosen->adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
-                                        nullptr, 0, D3D11_SDK_VERSION, &s->device, nullptr, &s->context))) {
+    } else if (FAILED(D3D11CreateDevice(chosen->adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr,
+                                        D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION, &s->device,
+                                        nullptr, &s->context))) {
         result = "no_graphics";
     } else if (FAILED(chosen->output->QueryInterface(__uuidof(IDXGIOutput1), reinterpret_cast<void**>(&output1)))) {
         result = "no_screen";
@@ -215,8 +218,8 @@ DxgiDuplication::Next DxgiDuplication::acquire(std::chrono::milliseconds timeout
     }
     s->frameHeld = true;
     ID3D11Texture2D* texture = nullptr;
-    const bool isTexture = resource
-        && SUCCEEDED(resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&texture)));
+    const bool isTexture =
+        resource && SUCCEEDED(resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&texture)));
     comRelease(resource);
     if (!isTexture || info.LastPresentTime.QuadPart == 0) {
         comRelease(texture);

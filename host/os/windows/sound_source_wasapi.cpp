@@ -98,7 +98,8 @@ bool WasapiLoopback::open(WasapiFormat& format, std::wstring& deviceId)
     IMMDevice* device = defaultRenderDevice(s->enumerator);
     if (!device)
         return false;
-    bool ok = SUCCEEDED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s->client)));
+    bool ok =
+        SUCCEEDED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s->client)));
     if (!ok)
         s->client = nullptr;
     WAVEFORMATEX* mix = nullptr;
@@ -109,8 +110,8 @@ bool WasapiLoopback::open(WasapiFormat& format, std::wstring& deviceId)
         if (ok)
             format = *classified;
         ok = ok
-            && SUCCEEDED(s->client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kBufferDuration, 0, mix,
-                                               nullptr));
+            && SUCCEEDED(s->client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kBufferDuration,
+                                               0, mix, nullptr));
     }
     if (mix)
         CoTaskMemFree(mix);

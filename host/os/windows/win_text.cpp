@@ -32,11 +32,13 @@ std::string toUtf8(std::wstring_view text)
     if (text.empty())
         return {};
     const int chars = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), chars, nullptr, 0, nullptr, nullptr);
+    const int needed =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), chars, nullptr, 0, nullptr, nullptr);
     if (needed <= 0)
         return {};
     std::string out(static_cast<std::size_t>(needed), '\0');
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), chars, out.data(), needed, nullptr, nullptr) != needed)
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), chars, out.data(), needed, nullptr, nullptr)
+        != needed)
         return {};
     return out;
 }
