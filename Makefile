@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-sanitize format-check clean
+.PHONY: all setup build run test test-sanitize test-windows format-check clean
 
 all: build
 
@@ -29,6 +29,10 @@ test-sanitize: setup
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+
+# The Windows code cross-compiled with MinGW-w64, its console tests under wine.
+test-windows: setup
+	tools/windows-check
 
 clean:
 	rm -rf build
