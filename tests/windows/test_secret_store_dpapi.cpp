@@ -2,7 +2,7 @@
 // text, and sealed bytes open to what went in. (Wine's DPAPI also opens
 // tampered bytes, so this is no test of the protection itself.)
 
-#include "host/os/windows/secret_store_dpapi.h"
+#include "plugins/secret_store/secret_store_dpapi.h"
 
 #include "tests/windows/win_check.h"
 

@@ -64,8 +64,9 @@ private:
     {
         for (std::size_t i = 0; i < m_native.size(); ++i) {
             const win::MfNativeType& n = m_native[i];
-            const bool rateMatches = type.rate ? (n.rateNumerator == type.rate->numerator && n.rateDenominator == type.rate->denominator)
-                                               : n.rateDenominator == 0;
+            const bool rateMatches = type.rate
+                ? (n.rateNumerator == type.rate->numerator && n.rateDenominator == type.rate->denominator)
+                : n.rateDenominator == 0;
             if (int(n.width) == type.width && int(n.height) == type.height && rateMatches)
                 return int(i);
         }
@@ -82,7 +83,8 @@ QList<CaptureDeviceEntry> listDevices()
 {
     QList<CaptureDeviceEntry> devices;
     for (const win::MfDeviceEntry& entry : win::listCaptureDevices())
-        devices << CaptureDeviceEntry{QString::fromStdString(entry.symbolicLink), QString::fromStdString(entry.friendlyName)};
+        devices << CaptureDeviceEntry{QString::fromStdString(entry.symbolicLink),
+                                      QString::fromStdString(entry.friendlyName)};
     return devices;
 }
 

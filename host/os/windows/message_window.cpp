@@ -43,7 +43,8 @@ int MessageWindow::pumpPending()
     return count;
 }
 
-std::intptr_t __stdcall MessageWindow::procedure(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t __stdcall MessageWindow::procedure(void* window, unsigned message, std::uintptr_t wParam,
+                                                 std::intptr_t lParam)
 {
     HWND hwnd = static_cast<HWND>(window);
     if (message == WM_NCCREATE) {

@@ -29,7 +29,8 @@ public:
     static int pumpPending();
 
 private:
-    static std::intptr_t __stdcall procedure(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    static std::intptr_t __stdcall procedure(void* window, unsigned message, std::uintptr_t wParam,
+                                             std::intptr_t lParam);
     void* m_window = nullptr;
     Handler m_handler;
 };

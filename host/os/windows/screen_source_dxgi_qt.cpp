@@ -27,7 +27,10 @@ public:
         return Next::Lost;
     }
 
-    bool ensureTextures(int width, int height, int level) override { return m_session.ensureTextures(width, height, level); }
+    bool ensureTextures(int width, int height, int level) override
+    {
+        return m_session.ensureTextures(width, height, level);
+    }
 
     bool readReduced(BgraView& view) override
     {

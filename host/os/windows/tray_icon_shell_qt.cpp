@@ -20,9 +20,8 @@ class ShellTray final : public TrayIcon {
 public:
     explicit ShellTray(Callbacks callbacks)
         : m_callbacks(std::move(callbacks)),
-          m_window(L"LUMAVEX_TRAY_WINDOW", L"", [this](unsigned message, std::uintptr_t, std::intptr_t lParam) {
-              return handle(message, lParam);
-          })
+          m_window(L"LUMAVEX_TRAY_WINDOW", L"",
+                   [this](unsigned message, std::uintptr_t, std::intptr_t lParam) { return handle(message, lParam); })
     {
     }
 

@@ -1,7 +1,7 @@
 // CryptProtectData and CryptUnprotectData for the current user. The clear
 // bytes that pass through here are wiped before their memory is given back.
 
-#include "host/os/windows/secret_store_dpapi.h"
+#include "plugins/secret_store/secret_store_dpapi.h"
 
 #include <windows.h>
 
