@@ -2,6 +2,10 @@
 # Both install what a fresh Debian machine lacks (tools/setup) first.
 
 JOBS ?= $(shell nproc)
+# Debug information of the default and the sanitizer build: full, lines or
+# none (CI writes less: .ci/run).
+LUMAVEX_DEBUG_INFO ?= full
+LUMAVEX_SANITIZE_DEBUG_INFO ?= full
 
 .PHONY: all setup build run test test-sanitize test-windows format-check clean
 
@@ -11,7 +15,7 @@ setup:
 	@tools/setup
 
 build: setup
-	cmake --preset default
+	cmake --preset default -DLUMAVEX_DEBUG_INFO=$(LUMAVEX_DEBUG_INFO)
 	cmake --build --preset default -j $(JOBS)
 
 run: build
@@ -26,7 +30,7 @@ format-check: setup
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup
-	cmake --preset sanitize
+	cmake --preset sanitize -DLUMAVEX_DEBUG_INFO=$(LUMAVEX_SANITIZE_DEBUG_INFO)
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 

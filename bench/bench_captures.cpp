@@ -59,39 +59,36 @@ void BM_ReduceFrame1080(benchmark::State& state)
 }
 BENCHMARK(BM_ReduceFrame1080)->Unit(benchmark::kMillisecond);
 
-// A camera's picture as it comes: 640 × 480 YUYV, reduced by 3 × 3 boxes to
-// 213 × 160.
-void BM_ConvertYuyv640(benchmark::State& state)
+// Converts one picture of `format` and size, filled with a changing pattern,
+// to the small RGB picture that is published.
+void convertPicture(benchmark::State& state, os::PixelFormat format, int width, int height)
 {
-    std::vector<std::uint8_t> frame(640 * 480 * 2);
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height * os::bytesPerPixel(format));
     for (std::size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<std::uint8_t>(i * 13 + i / 1280);
-    const os::PictureView view{os::PixelFormat::Yuyv, 640, 480, 0, frame.data(), frame.size()};
+        frame[i] = static_cast<std::uint8_t>(i * 13 + i / 4096);
+    const os::PictureView view{format, width, height, 0, frame.data(), frame.size()};
     QByteArray rgb;
     int w = 0, h = 0;
     for (auto _ : state) {
         ConvertSample(view, rgb, w, h);
         benchmark::DoNotOptimize(rgb.data());
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A camera's picture as it comes: 640 × 480 YUYV, reduced by 3 × 3 boxes to
+// 213 × 160.
+void BM_ConvertYuyv640(benchmark::State& state)
+{
+    convertPicture(state, os::PixelFormat::Yuyv, 640, 480);
 }
 BENCHMARK(BM_ConvertYuyv640)->Unit(benchmark::kMicrosecond);
 
 // A grabber's full-HD picture in BGR32, reduced by 8 × 8 boxes to 240 × 135.
 void BM_ConvertBgr32_1080(benchmark::State& state)
 {
-    std::vector<std::uint8_t> frame(1920 * 1080 * 4);
-    for (std::size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
-    const os::PictureView view{os::PixelFormat::Bgr32, 1920, 1080, 0, frame.data(), frame.size()};
-    QByteArray rgb;
-    int w = 0, h = 0;
-    for (auto _ : state) {
-        ConvertSample(view, rgb, w, h);
-        benchmark::DoNotOptimize(rgb.data());
-    }
+    convertPicture(state, os::PixelFormat::Bgr32, 1920, 1080);
 }
-BENCHMARK(BM_ConvertBgr32_1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertBgr32_1080)->Unit(benchmark::kMicrosecond);
 
 void BM_GrabAndReduce1080(benchmark::State& state)
 {

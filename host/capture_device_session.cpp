@@ -78,14 +78,19 @@ inline void addRgb(const std::uint8_t* row, int x, int k, int bpp, Offsets o, st
 inline void addYuyv(const std::uint8_t* row, int x, int k, std::uint64_t* sum)
 {
     std::uint32_t r = 0, g = 0, b = 0;
-    for (int i = x; i < x + k; ++i) {
+    const int end = x + k;
+    // Pair by pair: the two pixels of a pair share their chroma terms.
+    for (int i = x; i < end;) {
         const std::uint8_t* pair = row + static_cast<std::ptrdiff_t>(i >> 1) * 4;
-        const std::int32_t y = kYuv.y[pair[(i & 1) * 2]];
-        const std::uint8_t u = pair[1];
-        const std::uint8_t v = pair[3];
-        r += clamp8(y + kYuv.rv[v]);
-        g += clamp8(y + kYuv.gu[u] + kYuv.gv[v]);
-        b += clamp8(y + kYuv.bu[u]);
+        const std::int32_t rv = kYuv.rv[pair[3]];
+        const std::int32_t guv = kYuv.gu[pair[1]] + kYuv.gv[pair[3]];
+        const std::int32_t bu = kYuv.bu[pair[1]];
+        for (int half = i & 1; half < 2 && i < end; ++half, ++i) {
+            const std::int32_t y = kYuv.y[pair[half * 2]];
+            r += clamp8(y + rv);
+            g += clamp8(y + guv);
+            b += clamp8(y + bu);
+        }
     }
     sum[0] += r;
     sum[1] += g;

@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include "host/app_icon.h"
+#include "host/first_frame.h"
 #include "host/host_logging.h"
 #include "host/plugin_registrant.h"
 
@@ -77,13 +78,13 @@ bool HostWindow::OnCreated()
     registerPlugins(m_viewController->registrar());
 
     engine::Messenger& messenger = m_viewController->messenger();
-    m_screenChannel = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(kScreenChannel));
+    m_screenChannel = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(channels::screen::kChannel));
     m_screenChannel->setMethodCallHandler(
         [this](const engine::MethodCall& call, engine::MethodResponder r) { HandleScreenCall(call, r); });
-    m_micChannel = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(kMicChannel));
+    m_micChannel = std::make_unique<engine::MethodChannel>(messenger, QLatin1String(channels::mic::kChannel));
     m_micChannel->setMethodCallHandler(
         [this](const engine::MethodCall& call, engine::MethodResponder r) { HandleMicCall(call, r); });
-    m_pcmChannel = std::make_unique<engine::EventChannel>(messenger, QLatin1String(kPcmChannel));
+    m_pcmChannel = std::make_unique<engine::EventChannel>(messenger, QLatin1String(channels::mic::kPcmChannel));
     m_pcmChannel->setStreamHandler([this](const engine::Value&, engine::EventSink sink) { OnPcmListen(sink); },
                                    [this](const engine::Value&) { OnPcmCancel(); });
 
@@ -93,6 +94,7 @@ bool HostWindow::OnCreated()
     connect(m_viewController.get(), &engine::Engine::firstFrame, this, [this] {
         if (m_project.launchedHidden)
             return;
+        noteFirstFrame(this);
         ShowNormal();
         emit appeared();
     });
@@ -158,7 +160,7 @@ void HostWindow::BeginQuit(QWidget* window)
         return;
     }
     // Any answer closes: a value, an error or not-implemented alike.
-    m_screenChannel->invokeMethod(QStringLiteral("quitting"), engine::Value(),
+    m_screenChannel->invokeMethod(QLatin1String(channels::screen::kQuitting), engine::Value(),
                                   [guard = QPointer<HostWindow>(this)](const engine::MethodResult&) {
                                       if (guard)
                                           guard->postClose();

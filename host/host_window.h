@@ -10,6 +10,7 @@
 // whichever comes first. The window owns the two capture workers and the queue
 // that carries PCM blocks from the audio thread to the UI thread.
 
+#include "engine/app_channels.h"
 #include "engine/engine.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
@@ -50,10 +51,6 @@ public:
     static constexpr std::chrono::milliseconds kQuitFallback{1500};
     // Blocks waiting for the UI thread; beyond this the oldest are dropped.
     static constexpr std::size_t kPcmQueueLimit = 20;
-
-    static constexpr const char* kScreenChannel = "lumavex/screen";
-    static constexpr const char* kMicChannel = "ravenlume/mic";
-    static constexpr const char* kPcmChannel = "ravenlume/mic/pcm";
 
     // The capture workers' sources; the system's own unless a test gives others.
     struct Sources {

@@ -1,4 +1,4 @@
-// The program's side of the three named channels.
+// The program's side of the three named channels (engine/app_channels.h).
 
 #include "host/autostart.h"
 #include "host/channel_args.h"
@@ -11,6 +11,8 @@ namespace lumavex {
 
 namespace {
 
+namespace ch = channels::screen;
+
 // A 64-bit integer narrowed without wrapping: 2^32 + 1 frames a second must
 // not read as 1.
 int saturate32(std::int64_t v)
@@ -22,11 +24,11 @@ int saturate32(std::int64_t v)
 engine::Value frameMap(const ScreenCapture::Frame& frame)
 {
     return engine::ValueMap{
-        {QStringLiteral("w"), engine::Value::int32(frame.width)},
-        {QStringLiteral("h"), engine::Value::int32(frame.height)},
-        {QStringLiteral("rot"), engine::Value::int32(frame.rotation)},
-        {QStringLiteral("seq"), engine::Value::int64(static_cast<std::int64_t>(frame.seq))},
-        {QStringLiteral("rgb"), frame.rgb},
+        {QLatin1String(ch::kW), engine::Value::int32(frame.width)},
+        {QLatin1String(ch::kH), engine::Value::int32(frame.height)},
+        {QLatin1String(ch::kRot), engine::Value::int32(frame.rotation)},
+        {QLatin1String(ch::kSeq), engine::Value::int64(static_cast<std::int64_t>(frame.seq))},
+        {QLatin1String(ch::kRgb), frame.rgb},
     };
 }
 
@@ -35,20 +37,20 @@ engine::Value screenList(ScreenCapture& capture)
     engine::ValueList list;
     for (const os::DisplayEntry& d : capture.ListMonitors()) {
         list.push_back(engine::ValueMap{
-            {QStringLiteral("id"), d.name},
-            {QStringLiteral("w"), engine::Value::int32(d.width)},
-            {QStringLiteral("h"), engine::Value::int32(d.height)},
-            {QStringLiteral("primary"), d.primary},
+            {QLatin1String(ch::kId), d.name},
+            {QLatin1String(ch::kW), engine::Value::int32(d.width)},
+            {QLatin1String(ch::kH), engine::Value::int32(d.height)},
+            {QLatin1String(ch::kPrimary), d.primary},
         });
     }
     for (const os::CaptureDeviceEntry& c : capture.ListCaptureDevices()) {
         list.push_back(engine::ValueMap{
-            {QStringLiteral("id"), QLatin1String(ScreenCapture::kCapturePrefix) + c.symbolicLink},
-            {QStringLiteral("name"), c.friendlyName},
-            {QStringLiteral("w"), engine::Value::int32(0)},
-            {QStringLiteral("h"), engine::Value::int32(0)},
-            {QStringLiteral("primary"), false},
-            {QStringLiteral("capture"), true},
+            {QLatin1String(ch::kId), QLatin1String(ScreenCapture::kCapturePrefix) + c.symbolicLink},
+            {QLatin1String(ch::kName), c.friendlyName},
+            {QLatin1String(ch::kW), engine::Value::int32(0)},
+            {QLatin1String(ch::kH), engine::Value::int32(0)},
+            {QLatin1String(ch::kPrimary), false},
+            {QLatin1String(ch::kCapture), true},
         });
     }
     return list;
@@ -60,39 +62,39 @@ void HostWindow::HandleScreenCall(const engine::MethodCall& call, const engine::
 {
     const QString& method = call.method;
     const engine::Value& args = call.arguments;
-    if (method == QLatin1String("start")) {
-        m_screenCapture.Start(saturate32(ArgInt(args, QStringLiteral("fps"), 30)),
-                              ArgString(args, QStringLiteral("screen")));
+    if (method == QLatin1String(ch::kStart)) {
+        m_screenCapture.Start(saturate32(ArgInt(args, QLatin1String(ch::kFps), 30)),
+                              ArgString(args, QLatin1String(ch::kScreen)));
         responder.success();
-    } else if (method == QLatin1String("screens")) {
+    } else if (method == QLatin1String(ch::kScreens)) {
         responder.success(screenList(m_screenCapture));
-    } else if (method == QLatin1String("stop")) {
+    } else if (method == QLatin1String(ch::kStop)) {
         m_screenCapture.Stop();
         responder.success();
-    } else if (method == QLatin1String("frame")) {
-        const auto seq = static_cast<std::uint64_t>(ArgInt(args, QStringLiteral("seq"), 0));
+    } else if (method == QLatin1String(ch::kFrame)) {
+        const auto seq = static_cast<std::uint64_t>(ArgInt(args, QLatin1String(ch::kSeq), 0));
         if (const std::optional<ScreenCapture::Frame> frame = m_screenCapture.TakeFrame(seq))
             responder.success(frameMap(*frame));
         else
             responder.success();
-    } else if (method == QLatin1String("error")) {
+    } else if (method == QLatin1String(ch::kError)) {
         responder.success(m_screenCapture.LastError());
-    } else if (method == QLatin1String("hideOnClose")) {
-        const bool music = ArgString(args, QStringLiteral("who")) == QLatin1String("music");
-        m_hideOnCloseFlags[music ? 1 : 0] = ArgBool(args, QStringLiteral("on"));
+    } else if (method == QLatin1String(ch::kHideOnClose)) {
+        const bool music = ArgString(args, QLatin1String(ch::kWho)) == QLatin1String(ch::kWhoMusic);
+        m_hideOnCloseFlags[music ? 1 : 0] = ArgBool(args, QLatin1String(ch::kOn));
         responder.success();
-    } else if (method == QLatin1String("tray")) {
+    } else if (method == QLatin1String(ch::kTray)) {
         HandleTrayCall(args);
         responder.success();
-    } else if (method == QLatin1String("launchedHidden")) {
+    } else if (method == QLatin1String(ch::kLaunchedHidden)) {
         responder.success(m_project.launchedHidden);
-    } else if (method == QLatin1String("show")) {
+    } else if (method == QLatin1String(ch::kShow)) {
         ShowAndRaise(WindowHandle());
         responder.success();
-    } else if (method == QLatin1String("autostart")) {
+    } else if (method == QLatin1String(ch::kAutostart)) {
         responder.success(IsAutostartSet());
-    } else if (method == QLatin1String("setAutostart")) {
-        responder.success(WriteAutostart(ArgBool(args, QStringLiteral("on"))));
+    } else if (method == QLatin1String(ch::kSetAutostart)) {
+        responder.success(WriteAutostart(ArgBool(args, QLatin1String(ch::kOn))));
     } else {
         responder.notImplemented();
     }
@@ -101,11 +103,11 @@ void HostWindow::HandleScreenCall(const engine::MethodCall& call, const engine::
 void HostWindow::HandleTrayCall(const engine::Value& args)
 {
     // Only the texts that came non-empty replace the old ones.
-    if (QString open = ArgString(args, QStringLiteral("open")); !open.isEmpty())
+    if (QString open = ArgString(args, QLatin1String(ch::kOpen)); !open.isEmpty())
         m_openLabel = std::move(open);
-    if (QString quit = ArgString(args, QStringLiteral("quit")); !quit.isEmpty())
+    if (QString quit = ArgString(args, QLatin1String(ch::kQuit)); !quit.isEmpty())
         m_quitLabel = std::move(quit);
-    if (QString tip = ArgString(args, QStringLiteral("tip")); !tip.isEmpty())
+    if (QString tip = ArgString(args, QLatin1String(ch::kTip)); !tip.isEmpty())
         m_trayTip = std::move(tip);
     m_tray->setMenuLabels(m_openLabel, m_quitLabel);
     if (m_trayShown)
@@ -114,9 +116,9 @@ void HostWindow::HandleTrayCall(const engine::Value& args)
 
 void HostWindow::HandleMicCall(const engine::MethodCall& call, const engine::MethodResponder& responder)
 {
-    if (call.method == QLatin1String("permission"))
+    if (call.method == QLatin1String(channels::mic::kPermission))
         responder.success(true);
-    else if (call.method == QLatin1String("keepScreenOn"))
+    else if (call.method == QLatin1String(channels::mic::kKeepScreenOn))
         responder.success(); // the value is not looked at
     else
         responder.notImplemented();

@@ -3,6 +3,7 @@
 #include "host/host_logging.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace lumavex {
 
@@ -21,10 +22,7 @@ void ScreenCapture::Start(int fps, const QString& id)
     Stop();
     m_screenId = id;
     m_running.store(true);
-    if (m_source)
-        m_thread = std::thread([this] { threadMain(); });
-    else
-        qCDebug(lcCapture, "no screen source on this system; the capture publishes nothing");
+    m_thread = std::thread([this] { threadMain(); });
 }
 
 void ScreenCapture::Stop()
@@ -98,6 +96,18 @@ void ScreenCapture::threadMain()
     // The thread's own copy: the id is read once, at the start.
     const QString id(m_screenId.constData(), m_screenId.size());
     const QString prefix = QLatin1String(kCapturePrefix);
+    if (!m_source) {
+        // No display to open on this system (no display server to talk to):
+        // said as a failed opening is, and asked again after each pause.
+        qCDebug(lcCapture, "no screen source on this system");
+        while (m_running.load()) {
+            setError(QStringLiteral("no_graphics"));
+            const auto until = std::chrono::steady_clock::now() + kRetryPause;
+            while (m_running.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return;
+    }
     qCDebug(lcCapture, "capturing %s", id.isEmpty() ? "the primary display" : qUtf8Printable(id));
     if (id.size() > prefix.size() && id.startsWith(prefix))
         m_source->runCaptureDevice(id.mid(prefix.size()), *this);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,11 @@ public:
         std::uint64_t seq = 0;
     };
 
-    // Without a source the capture publishes nothing and reports no error.
+    // How long a failed opening waits before the next try.
+    static constexpr std::chrono::milliseconds kRetryPause{1000};
+
+    // Without a source (no display server to talk to) a capture publishes
+    // nothing and reports "no_graphics", as a display that cannot be opened.
     explicit ScreenCapture(std::unique_ptr<os::ScreenSource> source = os::createScreenSource());
     ~ScreenCapture() override;
     ScreenCapture(const ScreenCapture&) = delete;

@@ -1,8 +1,13 @@
 #include "host/screen_session.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumavex {
 
@@ -32,11 +37,12 @@ ReducedSize reducedSize(int width, int height)
     return {k, width >> k, height >> k};
 }
 
-void boxReduceBgra(const std::uint8_t* src, int stride, int width, int height, int level, std::uint8_t* out)
+namespace {
+
+// The plain form: any level.
+void boxReducePlain(const std::uint8_t* src, int stride, int level, int outWidth, int outHeight, std::uint8_t* out)
 {
     const int n = 1 << level;
-    const int outWidth = width >> level;
-    const int outHeight = height >> level;
     const std::uint32_t half = (1u << (2 * level)) >> 1;
     const int shift = 2 * level;
     // Sums of one output row, read row by row from the source so that the
@@ -70,6 +76,73 @@ void boxReduceBgra(const std::uint8_t* src, int stride, int width, int height, i
             d[3] = 255;
         }
     }
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time: each channel summed in 16-bit lanes, which hold the
+// sum of a whole block up to 16 × 16 pixels (256 × 255 < 65536). The
+// picture is read once, in memory order, straight from where the grab put
+// it; the sums are the plain form's, so the pictures are the same.
+constexpr int kWideMinLevel = 2;
+constexpr int kWideMaxLevel = 4;
+
+void boxReduceWide(const std::uint8_t* src, int stride, int level, int outWidth, int outHeight, std::uint8_t* out)
+{
+    const int n = 1 << level;
+    const std::uint32_t half = (1u << (2 * level)) >> 1;
+    const int shift = 2 * level;
+    const __m128i zero = _mm_setzero_si128();
+    // Per output pixel: B, G, R, A of the block's even and odd pixels.
+    struct Lanes {
+        __m128i v;
+    };
+    thread_local std::vector<Lanes> sums;
+    sums.resize(static_cast<std::size_t>(outWidth));
+    for (int oy = 0; oy < outHeight; ++oy) {
+        std::fill(sums.begin(), sums.end(), Lanes{zero});
+        for (int y = 0; y < n; ++y) {
+            const std::uint8_t* s = src + (static_cast<std::ptrdiff_t>(oy) * n + y) * stride;
+            for (int ox = 0; ox < outWidth; ++ox) {
+                __m128i sum = sums[static_cast<std::size_t>(ox)].v;
+                for (int x = 0; x < n; x += 4, s += 16) {
+                    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                    sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(p, zero));
+                    sum = _mm_add_epi16(sum, _mm_unpackhi_epi8(p, zero));
+                }
+                sums[static_cast<std::size_t>(ox)].v = sum;
+            }
+        }
+        std::uint8_t* d = out + static_cast<std::ptrdiff_t>(oy) * outWidth * 4;
+        for (int ox = 0; ox < outWidth; ++ox, d += 4) {
+            const __m128i sum = sums[static_cast<std::size_t>(ox)].v;
+            // Lanes 0..3 hold two pixels' worth of B, G, R, A each: widen
+            // to 32 bits before adding the halves.
+            const __m128i low = _mm_unpacklo_epi16(sum, zero);
+            const __m128i high = _mm_unpackhi_epi16(sum, zero);
+            alignas(16) std::uint32_t total[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(total), _mm_add_epi32(low, high));
+            d[0] = static_cast<std::uint8_t>((total[0] + half) >> shift);
+            d[1] = static_cast<std::uint8_t>((total[1] + half) >> shift);
+            d[2] = static_cast<std::uint8_t>((total[2] + half) >> shift);
+            d[3] = 255;
+        }
+    }
+}
+#endif
+
+} // namespace
+
+void boxReduceBgra(const std::uint8_t* src, int stride, int width, int height, int level, std::uint8_t* out)
+{
+    const int outWidth = width >> level;
+    const int outHeight = height >> level;
+#if defined(__SSE2__)
+    if (level >= kWideMinLevel && level <= kWideMaxLevel) {
+        boxReduceWide(src, stride, level, outWidth, outHeight, out);
+        return;
+    }
+#endif
+    boxReducePlain(src, stride, level, outWidth, outHeight, out);
 }
 
 void bgraToRgb(const os::BgraView& view, QByteArray& rgb)

@@ -92,9 +92,11 @@ void ColorMemory::addFavorite(HueSat c)
     if (isFavorite(c))
         return;
     // With the list full the new colour is the one cut off; the list is
-    // written all the same.
-    if (favorites.size() < std::size_t(kMaxFavorites))
-        favorites.push_back(c);
+    // written all the same. A stored list may be longer than the bound (it
+    // is read as it is): it is cut to the first ones here.
+    favorites.push_back(c);
+    if (favorites.size() > std::size_t(kMaxFavorites))
+        favorites.resize(std::size_t(kMaxFavorites));
     save();
 }
 

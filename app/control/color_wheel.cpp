@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ui/haptics.h"
+#include "app/ui/press_loss.h"
 #include "app/ui/theme.h"
 
 namespace lumavex {
@@ -284,6 +285,20 @@ void ColorWheel::paintEvent(QPaintEvent*)
     p.drawEllipse(c, outer, outer);
     p.setBrush(thumbColor());
     p.drawEllipse(c, outer - kThumbBorder, outer - kThumbBorder);
+}
+
+bool ColorWheel::event(QEvent* event)
+{
+    if (m_pressed && ui::endsPressWithoutRelease(event)) {
+        m_pressed = false;
+        if (std::exchange(m_dragging, false) && m_onChangeEnd) {
+            const OnChangeEnd end = m_onChangeEnd;
+            end();
+        }
+        if (event->type() == QEvent::MouseMove)
+            return true;
+    }
+    return QWidget::event(event);
 }
 
 void ColorWheel::mousePressEvent(QMouseEvent* event)

@@ -77,6 +77,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // A lost press (ui/press_loss.h) ends a drag as its release would; a
+    // tap that lost its release picks nothing.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

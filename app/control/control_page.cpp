@@ -1,6 +1,7 @@
 #include "app/control/control_page.h"
 
 #include "app/control/color_memory.h"
+#include "app/control/control_page_cards.h"
 #include "app/control/control_page_view.h"
 #include "app/core/cloud.h"
 #include "app/core/l10n.h"
@@ -24,6 +25,8 @@ ControlServices ControlServices::withDefaults() const
         s.clock = &Clock::system();
     if (!s.memory)
         s.memory = &ColorMemory::instance();
+    if (!s.cards)
+        s.cards = &controlCards();
     return s;
 }
 

@@ -47,6 +47,8 @@ namespace lumavex {
 class Cloud;
 class ColorDot;
 class ControlPageState;
+struct ControlCardInput;
+struct ControlCards;
 struct ControlView;
 
 namespace ui {
@@ -62,6 +64,7 @@ struct ControlServices {
     Cloud* cloud = nullptr; // Cloud::instance()
     Clock* clock = nullptr; // Clock::system()
     ColorMemory* memory = nullptr; // ColorMemory::instance()
+    const ControlCards* cards = nullptr; // controlCards(): the banner, the cards and the effect tab
 
     // A copy with every member left empty filled with the program's own.
     ControlServices withDefaults() const;
@@ -228,14 +231,21 @@ public:
     // The view's widgets (null until the first state is shown).
     ControlView* view() const { return m_view.get(); }
 
+signals:
+    // Emitted by every build that shows a state, once the page's own
+    // sections are up to date. The effect tab's panel, made once, follows
+    // it to show the state anew (a rebuild of the page is one of these).
+    void built(const lumavex::LightState& s);
+
 private:
     void makeView();
     void fillAppBar();
     void buildState(const LightState& s);
     ui::SegmentedControl* makeTabBar();
     void showTabs(const QStringList& tabs, const QString& current);
+    ControlCardInput cardInput();
     void buildBanner();
-    void buildCards(const LightState& s);
+    void buildCards();
     QCoro::Task<> openMusic();
     QCoro::Task<> openScreenSync();
     QCoro::Task<> openSettings();

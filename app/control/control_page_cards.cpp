@@ -1,8 +1,124 @@
-// The cards not built yet show nothing.
+// The table of the control page's cards and the cards not built yet, which
+// show nothing.
 
 #include "app/control/control_page_cards.h"
 
 namespace lumavex {
+
+namespace {
+
+std::optional<int> sceneOf(const ControlCardInput& in)
+{
+    return in.state ? in.state->scene : std::nullopt;
+}
+
+bool stairsOf(const ControlCardInput& in)
+{
+    return in.state && in.state->fxList.contains(QStringLiteral("stairway"));
+}
+
+Json sceneValue(const ControlCardInput& in)
+{
+    const auto scene = sceneOf(in);
+    return scene ? Json(*scene) : Json();
+}
+
+// The extras' `field`, or null before the first load.
+Json extra(const ControlCardInput& in, JsonPtr Extras::*field)
+{
+    return in.extras ? valueOf(in.extras->*field) : Json();
+}
+
+using From = std::function<Json(const ControlCardInput&)>;
+using Make = std::function<QWidget*(const ControlCardInput&)>;
+
+// The wall, zones and group cards are for a pixel strip only.
+Make stripOnly(QWidget* (*make)(const ControlCardInput&))
+{
+    return [make](const ControlCardInput& in) { return in.pixelStrip ? make(in) : nullptr; };
+}
+
+ControlCards makeCards()
+{
+    ControlCards c;
+    c.banner = ControlCardSlot{QStringLiteral("updateBanner"),
+                               From([](const ControlCardInput& in) { return extra(in, &Extras::update); }),
+                               Make([](const ControlCardInput& in) {
+                                   return updateBanner(in.context, in.host, in.extras ? in.extras->update : nullptr);
+                               })};
+    const auto add = [&c](const char* name, From from, Make make) {
+        c.cards.push_back(ControlCardSlot{QString::fromLatin1(name), std::move(from), std::move(make)});
+    };
+    add(
+        "scenesCard",
+        [](const ControlCardInput& in) {
+            return Json::array({extra(in, &Extras::scenes), extra(in, &Extras::playlist), sceneValue(in)});
+        },
+        [](const ControlCardInput& in) { return scenesCard(in, sceneOf(in)); });
+    add(
+        "sleepCard",
+        [](const ControlCardInput& in) {
+            return Json::array({Json(in.extras ? in.extras->sleepLeft : 0), Json(in.extras && in.extras->scenes)});
+        },
+        sleepCard);
+    add(
+        "timeCard",
+        [](const ControlCardInput& in) {
+            return Json::array(
+                {extra(in, &Extras::features), extra(in, &Extras::schedules), extra(in, &Extras::scenes)});
+        },
+        timeCard);
+    add(
+        "rulesCard",
+        [](const ControlCardInput& in) {
+            return Json::array({extra(in, &Extras::rules), extra(in, &Extras::scenes), Json(stairsOf(in))});
+        },
+        [](const ControlCardInput& in) { return rulesCard(in, stairsOf(in)); });
+    add(
+        "wallCard",
+        [](const ControlCardInput& in) {
+            return Json::array({extra(in, &Extras::layout), Json(in.pixelStrip)});
+        },
+        stripOnly(wallCard));
+    add(
+        "zonesCard",
+        [](const ControlCardInput& in) {
+            return Json::array({extra(in, &Extras::zones), Json(in.pixelStrip)});
+        },
+        stripOnly(zonesCard));
+    add(
+        "linkCard",
+        [](const ControlCardInput& in) {
+            return Json::array({extra(in, &Extras::link), Json(in.pixelStrip)});
+        },
+        stripOnly(linkCard));
+    add(
+        "energyCard", [](const ControlCardInput& in) { return extra(in, &Extras::energy); }, energyCard);
+    // Only for a controller with an id; what else it shows is the page's.
+    add(
+        "remoteControlCard",
+        [](const ControlCardInput& in) {
+            return Json(in.device && in.device->id ? stdstr(*in.device->id) : std::string());
+        },
+        [](const ControlCardInput& in) {
+            return in.device && in.device->id ? remoteControlCard(in, in.page) : nullptr;
+        });
+    c.effectTab = effectTab;
+    return c;
+}
+
+} // namespace
+
+const ControlCards& controlCards()
+{
+    static const ControlCards cards = makeCards();
+    return cards;
+}
+
+Json valueOf(const JsonPtr& answer)
+{
+    return answer ? *answer : Json();
+}
 
 QWidget* updateBanner(QWidget*, const QString&, const JsonPtr&)
 {
@@ -45,11 +161,6 @@ QWidget* remoteControlCard(const ControlCardInput&, ControlPageState*)
 }
 
 QWidget* wallCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* linkCard(const ControlCardInput&)
 {
     return nullptr;
 }

@@ -1,18 +1,32 @@
 #pragma once
-// The places on the control page where the controller's own cards and the
-// effect tab sit. Each card decides itself whether it shows anything: a
-// null answer shows nothing. Until a card is built, its function answers
-// null; the wall and group cards are those of the effects area, reached
-// through these two functions so that the page does not change when they
-// arrive.
+// The places on the control page where the controller's own cards, the
+// firmware update banner and the effect tab sit. Each card decides itself
+// whether it shows anything: a null answer shows nothing. Until a card is
+// built, its function answers null; the wall and group cards are those of
+// the effects area, reached through these two functions so that the page
+// does not change when they arrive.
+//
+// How a card is kept: each place (`ControlCardSlot`) names the data its card
+// is built from (`from`, a JSON value: copies of the extras' answers it
+// reads, the flags of the state it reads). The page makes the card with the
+// first state and makes it again only when that value changed; a load whose
+// answers are equal in value keeps the same widget, with whatever it holds
+// (an open editor, a poll, focus, a drag). A card that reads more (another
+// answer, a field of the page's state) adds it to its `from` below.
+//
+// The effect tab's panel is made once, when the tab is first shown, and
+// follows `ControlPageState::built`, which every build that shows a state
+// emits with that state.
 
 #include "app/control/extras.h"
 #include "app/core/api_device.h"
+#include "app/shared/json.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -27,7 +41,31 @@ struct ControlCardInput {
     QString host;
     Extras* extras = nullptr;
     std::function<void()> reload; // reads the state and the extras again
+    ControlPageState* page = nullptr; // the page's state, for what it knows beyond the extras
+    const LightState* state = nullptr; // the state shown
+    bool pixelStrip = false; // the light is a pixel strip (wall, zones and group cards)
 };
+
+// One place for a card: its name (the object name of the place), the data
+// its card is built from, and how the card is made.
+struct ControlCardSlot {
+    QString name;
+    std::function<Json(const ControlCardInput&)> from;
+    std::function<QWidget*(const ControlCardInput&)> make;
+};
+
+// What the page builds its banner, cards and effect tab with.
+struct ControlCards {
+    ControlCardSlot banner; // the firmware update banner of a local page
+    std::vector<ControlCardSlot> cards; // under the tabs, in their order
+    std::function<QWidget*(QWidget* context, ControlPageState* page)> effectTab;
+};
+
+// The program's own: the functions below.
+const ControlCards& controlCards();
+
+// A copy of an answer, or null, for a slot's `from`.
+Json valueOf(const JsonPtr& answer);
 
 // The firmware update banner for the controller's update answer.
 QWidget* updateBanner(QWidget* context, const QString& host, const JsonPtr& update);

@@ -249,23 +249,21 @@ void ControlPageState::buildState(const LightState& s)
     if (v.whitePanel)
         v.whitePanel->setVisible(current == kWhite);
     v.fxPanel->setVisible(current == kFx);
-    if (current == kFx && v.fxSlot->isEmpty()) {
-        if (QWidget* fx = effectTab(m_page, this))
+    // The panel is made once; it follows `built` to show every state anew.
+    if (current == kFx && v.fxSlot->isEmpty() && m_services.cards->effectTab) {
+        if (QWidget* fx = m_services.cards->effectTab(m_page, this))
             v.fxSlot->addWidget(fx);
     }
-    buildCards(s);
+    buildCards();
+    emit built(s);
 }
 
-void ControlPageState::buildBanner()
+namespace {
+
+// Empties a place of its widgets; they go at once from the screen.
+void clear(QVBoxLayout* place)
 {
-    ControlView& v = *m_view;
-    // The cloud banner never changes; the update banner follows the
-    // controller's update answer.
-    const void* from = _remote() ? static_cast<const void*>(this) : (_x ? _x->update.get() : nullptr);
-    if (v.bannerFrom == from)
-        return;
-    v.bannerFrom = from;
-    while (QLayoutItem* item = v.bannerSlot->takeAt(0)) {
+    while (QLayoutItem* item = place->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->setParent(nullptr);
@@ -273,81 +271,100 @@ void ControlPageState::buildBanner()
         }
         delete item;
     }
-    QWidget* banner = nullptr;
-    if (_remote()) {
-        auto* text = new QWidget;
-        auto* line = new QHBoxLayout(text);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(ui::metrics::gapMedium);
-        line->addWidget(new ui::IconView(QStringLiteral("cloud"), ui::Role::onTertiaryContainer), 0, Qt::AlignTop);
-        auto* words = new ui::Label(lumavex::tr(m_page, QStringLiteral("remoteBanner")), ui::TextStyle::bodyMedium,
-                                    ui::Role::onTertiaryContainer);
-        words->setObjectName(QStringLiteral("remoteBanner"));
-        words->setWordWrap(true);
-        line->addWidget(words, 1);
-        ui::Card* card = _card(text);
-        card->setRole(ui::Role::tertiaryContainer);
-        banner = card;
-    } else {
-        banner = updateBanner(m_page, _host(), _x ? _x->update : nullptr);
-    }
-    if (banner)
-        v.bannerSlot->addWidget(banner);
-    v.banner->setVisible(banner != nullptr);
 }
 
-void ControlPageState::buildCards(const LightState& s)
+// Puts what `make` makes into `place` when `from` differs in value from what
+// the place was made from; otherwise leaves the place (and the widget in it)
+// alone. Answers whether the place holds a widget.
+bool refill(QVBoxLayout* place, std::optional<Json>& madeFrom, Json from, const std::function<QWidget*()>& make)
 {
-    ControlView& v = *m_view;
-    if (_remote()) {
-        v.cards->hide();
-        return;
-    }
-    // The cards keep their own state (an open editor, a switch): they are
-    // made again only when what they are made from changed.
-    const bool stairs = s.fxList.contains(QStringLiteral("stairway"));
-    ControlView::CardsFrom from{{}, s.scene, _pixelStrip(), stairs};
-    if (_x) {
-        // A load that brought a new answer replaces its pointer.
-        for (const JsonPtr* p : {&_x->scenes, &_x->energy, &_x->zones, &_x->link, &_x->playlist, &_x->layout,
-                                 &_x->features, &_x->schedules, &_x->rules, &_x->userFx})
-            from.extras.push_back(p->get());
-    }
-    if (v.cardsFrom && *v.cardsFrom == from)
-        return;
-    v.cardsFrom = from;
-    while (QLayoutItem* item = v.cardSlot->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    if (madeFrom && *madeFrom == from)
+        return place->count() > 0;
+    madeFrom = std::move(from);
+    clear(place);
+    QWidget* made = make();
+    if (made)
+        place->addWidget(made);
+    return made != nullptr;
+}
+
+} // namespace
+
+ControlCardInput ControlPageState::cardInput()
+{
     ControlCardInput in;
     in.context = m_page;
     in.device = m_page->device;
     in.host = _host();
     in.extras = &extras();
     in.reload = reload();
-    std::vector<QWidget*> made;
-    made.push_back(scenesCard(in, s.scene));
-    made.push_back(sleepCard(in));
-    made.push_back(timeCard(in));
-    made.push_back(rulesCard(in, stairs));
-    if (_pixelStrip()) {
-        made.push_back(wallCard(in));
-        made.push_back(zonesCard(in));
-        made.push_back(linkCard(in));
+    in.page = this;
+    in.state = state ? &*state : nullptr;
+    in.pixelStrip = _pixelStrip();
+    return in;
+}
+
+void ControlPageState::buildBanner()
+{
+    ControlView& v = *m_view;
+    bool hasBanner = false;
+    if (_remote()) {
+        // The cloud banner never changes.
+        hasBanner = refill(v.bannerSlot, v.bannerFrom, Json("remote"), [this] {
+            auto* text = new QWidget;
+            auto* line = new QHBoxLayout(text);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(ui::metrics::gapMedium);
+            line->addWidget(new ui::IconView(QStringLiteral("cloud"), ui::Role::onTertiaryContainer), 0, Qt::AlignTop);
+            auto* words = new ui::Label(lumavex::tr(m_page, QStringLiteral("remoteBanner")), ui::TextStyle::bodyMedium,
+                                        ui::Role::onTertiaryContainer);
+            words->setObjectName(QStringLiteral("remoteBanner"));
+            words->setWordWrap(true);
+            line->addWidget(words, 1);
+            ui::Card* card = _card(text);
+            card->setRole(ui::Role::tertiaryContainer);
+            return static_cast<QWidget*>(card);
+        });
+    } else {
+        // The update banner follows the controller's update answer by value:
+        // a load that brings the same answer keeps the banner (and its poll).
+        const ControlCardSlot& slot = m_services.cards->banner;
+        const ControlCardInput in = cardInput();
+        hasBanner = refill(v.bannerSlot, v.bannerFrom, slot.from(in), [&] { return slot.make(in); });
     }
-    made.push_back(energyCard(in));
-    if (m_page->device->id)
-        made.push_back(remoteControlCard(in, this));
-    for (QWidget* card : made) {
-        if (card)
-            v.cardSlot->addWidget(card);
+    v.banner->setVisible(hasBanner);
+}
+
+void ControlPageState::buildCards()
+{
+    ControlView& v = *m_view;
+    if (_remote()) {
+        v.cards->hide();
+        return;
     }
-    v.cards->setVisible(v.cardSlot->count() > 0);
+    // The cards keep their own state (an open editor, a switch, focus): each
+    // is made again only when what it is made from changed in value.
+    const std::vector<ControlCardSlot>& table = m_services.cards->cards;
+    if (v.cardPlaces.empty()) {
+        for (const ControlCardSlot& slot : table) {
+            ControlView::CardPlace place;
+            place.holder = new QWidget;
+            place.holder->setObjectName(slot.name);
+            place.layout = new QVBoxLayout(place.holder);
+            place.layout->setContentsMargins(0, 0, 0, 0);
+            v.cardSlot->addWidget(place.holder);
+            v.cardPlaces.push_back(place);
+        }
+    }
+    const ControlCardInput in = cardInput();
+    bool any = false;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        ControlView::CardPlace& place = v.cardPlaces[i];
+        const bool hasCard = refill(place.layout, place.from, table[i].from(in), [&] { return table[i].make(in); });
+        place.holder->setVisible(hasCard);
+        any = any || hasCard;
+    }
+    v.cards->setVisible(any);
 }
 
 } // namespace lumavex

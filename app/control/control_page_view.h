@@ -5,6 +5,7 @@
 // page's files.
 
 #include "app/control/color_memory.h"
+#include "app/shared/json.h"
 #include "app/ui/card.h"
 
 #include <QAbstractButton>
@@ -122,7 +123,7 @@ struct ControlView {
     // Section 1: the update banner (local) or the cloud banner.
     QWidget* banner = nullptr;
     QVBoxLayout* bannerSlot = nullptr;
-    std::optional<const void*> bannerFrom; // what the banner was made from
+    std::optional<Json> bannerFrom; // what the banner was made from
 
     // The hero card.
     ui::Card* hero = nullptr;
@@ -163,15 +164,14 @@ struct ControlView {
     QVBoxLayout* fxSlot = nullptr;
     QWidget* cards = nullptr;
     QVBoxLayout* cardSlot = nullptr;
-    // What the cards were made from: the extras' answers, the scene, the flags.
-    struct CardsFrom {
-        std::vector<const void*> extras;
-        std::optional<int> scene;
-        bool strip = false;
-        bool stairs = false;
-        bool operator==(const CardsFrom&) const = default;
+    // One card's place under the tabs: its holder, and what the card in it
+    // was made from (none before the first build).
+    struct CardPlace {
+        QWidget* holder = nullptr;
+        QVBoxLayout* layout = nullptr;
+        std::optional<Json> from;
     };
-    std::optional<CardsFrom> cardsFrom;
+    std::vector<CardPlace> cardPlaces;
 };
 
 // HSV(hue / 254 × 360, sat / 254 within 0..1, value 1), for any integers.

@@ -129,6 +129,8 @@ QCoro::Task<JsonPtr> Extras::post(QString host, QString path, std::optional<Json
         http::Request request;
         request.method = "POST";
         request.url = *url;
+        // A controller's answer is small; anything beyond the API's bound is refused.
+        request.maxBodyBytes = Api::kMaxAnswerBytes;
         if (body) {
             request.header("Content-Type", "application/json");
             request.body = json::dumpBytes(*body);

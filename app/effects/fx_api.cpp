@@ -3,8 +3,7 @@
 #include "app/core/api.h"
 #include "app/core/l10n.h"
 #include "app/shared/http.h"
-
-#include <cmath>
+#include "app/shared/json_numbers.h"
 
 namespace lumavex {
 
@@ -13,21 +12,6 @@ namespace {
 std::string textForm(const std::string& code, const std::optional<std::string>& arg)
 {
     return arg ? code + " (" + *arg + ")" : code;
-}
-
-// A JSON number as an integer, a fractional one truncated; nothing for any
-// other value and for numbers beyond 64 signed bits.
-std::optional<std::int64_t> truncatedInt(const Json* value)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto i = json::asInt(*value))
-        return i;
-    const auto d = json::asNumber(*value);
-    // 2^63 is exactly representable; everything below it truncates into range.
-    if (!d || !std::isfinite(*d) || *d >= 9223372036854775808.0 || *d < -9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(*d));
 }
 
 } // namespace
@@ -78,7 +62,7 @@ QCoro::Task<std::int64_t> FxApi::save(QString host, std::string name, FxRecipe r
         body["id"] = *id;
     auto request = _send("POST", host, QStringLiteral("/api/fx/user"), std::move(body));
     const Json answer = co_await std::move(request);
-    const auto stored = truncatedInt(json::find(answer, "id"));
+    const auto stored = json::getTruncated(answer, "id");
     if (!stored)
         throw json::TypeError("the answer holds no effect number");
     co_return *stored;
@@ -123,7 +107,7 @@ std::optional<std::vector<UserFx>> FxApi::parseList(const Json* map)
         if (!item.is_object())
             throw json::TypeError("an effect is not an object");
         UserFx fx;
-        const auto id = truncatedInt(json::find(item, "id"));
+        const auto id = json::getTruncated(item, "id");
         if (!id)
             throw json::TypeError("an effect has no number");
         fx.id = *id;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lumavex {
 
@@ -18,56 +19,12 @@ const QColor kBackground(0x15, 0x16, 0x1a);
 constexpr qreal kGlowOpacity = 0.55;
 constexpr qreal kGlowSigma = 0.45; // of the height
 
-// One pass of a box blur of radius r along rows (horizontal) or columns, on
-// premultiplied pixels.
-void boxPass(QImage& img, int r, bool horizontal)
+// The share of a Gaussian of `sigma` around `x` that falls within [a, b]:
+// a box of full strength from a to b, blurred, seen at x.
+double blurredBox(double x, double a, double b, double sigma)
 {
-    if (r <= 0)
-        return;
-    const int w = img.width(), h = img.height();
-    const int lines = horizontal ? h : w, len = horizontal ? w : h;
-    std::vector<QRgb> line(static_cast<std::size_t>(len));
-    const int window = 2 * r + 1;
-    for (int k = 0; k < lines; ++k) {
-        auto px = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(k))[i]
-                              : reinterpret_cast<QRgb*>(img.scanLine(i))[k];
-        };
-        for (int i = 0; i < len; ++i)
-            line[static_cast<std::size_t>(i)] = px(i);
-        auto at = [&](int i) { return i < 0 || i >= len ? QRgb(0) : line[static_cast<std::size_t>(i)]; };
-        int sa = 0, sr = 0, sg = 0, sb = 0;
-        for (int i = -r; i <= r; ++i) {
-            const QRgb c = at(i);
-            sa += qAlpha(c), sr += qRed(c), sg += qGreen(c), sb += qBlue(c);
-        }
-        for (int i = 0; i < len; ++i) {
-            px(i) = qRgba(sr / window, sg / window, sb / window, sa / window);
-            const QRgb in = at(i + r + 1), out = at(i - r);
-            sa += qAlpha(in) - qAlpha(out), sr += qRed(in) - qRed(out);
-            sg += qGreen(in) - qGreen(out), sb += qBlue(in) - qBlue(out);
-        }
-    }
-}
-
-// A Gaussian blur of the given sigma, as three box blurs.
-void gaussianBlur(QImage& img, qreal sigma)
-{
-    if (sigma < 0.5)
-        return;
-    // Box widths whose three passes have the Gaussian's variance.
-    const qreal ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const int upper = lower + 2;
-    const qreal m =
-        std::round((12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0));
-    for (int pass = 0; pass < 3; ++pass) {
-        const int size = pass < m ? lower : upper;
-        boxPass(img, (size - 1) / 2, true);
-        boxPass(img, (size - 1) / 2, false);
-    }
+    const double k = 1.0 / (sigma * std::sqrt(2.0));
+    return 0.5 * (std::erf((b - x) * k) - std::erf((a - x) * k));
 }
 
 QColor ledColor(const std::vector<std::uint8_t>& out, int i)
@@ -103,23 +60,47 @@ protected:
         const qreal w = W / n;
         const auto& out = engine->out();
 
-        // The glows, blurred together (the blur is linear), with room for the
-        // blur to spread past the edges before it is clipped.
-        const qreal sigma = kGlowSigma * h;
-        const int pad = static_cast<int>(std::ceil(3 * sigma + 0.3 * w)) + 1;
-        QImage glow(static_cast<int>(std::ceil(W)) + 2 * pad, static_cast<int>(std::ceil(h)) + 2 * pad,
-                    QImage::Format_ARGB32_Premultiplied);
-        glow.fill(Qt::transparent);
-        {
-            QPainter g(&glow);
-            g.setRenderHint(QPainter::Antialiasing);
-            g.setOpacity(kGlowOpacity);
-            g.setCompositionMode(QPainter::CompositionMode_Plus);
-            for (int i = 0; i < n; ++i)
-                g.fillRect(QRectF(pad + i * w - 0.3 * w, pad, 1.6 * w, h), ledColor(out, i));
+        // The glows: each LED's rectangle blurred on its own and laid over
+        // the ones before it at 0.55 opacity (not added up), as in the
+        // controller's own preview. A blurred rectangle is the product of
+        // its blurred width and its blurred height, so each pixel is worked
+        // out from the few glows that reach it.
+        const double sigma = kGlowSigma * h;
+        const int iw = static_cast<int>(std::ceil(W)), ih = static_cast<int>(std::ceil(h));
+        std::vector<double> across(static_cast<std::size_t>(ih));
+        for (int y = 0; y < ih; ++y)
+            across[static_cast<std::size_t>(y)] = blurredBox(y + 0.5, 0, h, sigma);
+        QImage glow(iw, ih, QImage::Format_ARGB32_Premultiplied);
+        const double reach = 0.3 * w + 4 * sigma;
+        // The glows that reach one column: their share along it and their colour.
+        struct Reach {
+            double along, r, g, b;
+        };
+        std::vector<Reach> glows;
+        for (int x = 0; x < iw; ++x) {
+            const double cx = x + 0.5;
+            const int first = std::max(0, static_cast<int>(std::floor((cx - 1.3 * w - 4 * sigma) / w)));
+            const int last = std::min(n - 1, static_cast<int>(std::ceil((cx + reach) / w)));
+            glows.clear();
+            for (int i = first; i <= last; ++i) {
+                const QColor c = ledColor(out, i);
+                glows.push_back({kGlowOpacity * blurredBox(cx, i * w - 0.3 * w, i * w + 1.3 * w, sigma), c.redF(),
+                                 c.greenF(), c.blueF()});
+            }
+            for (int y = 0; y < ih; ++y) {
+                double r = 0, g = 0, b = 0, a = 0;
+                for (const Reach& glow : glows) {
+                    const double alpha = glow.along * across[static_cast<std::size_t>(y)];
+                    r = glow.r * alpha + r * (1 - alpha);
+                    g = glow.g * alpha + g * (1 - alpha);
+                    b = glow.b * alpha + b * (1 - alpha);
+                    a = alpha + a * (1 - alpha);
+                }
+                const auto byte = [](double v) { return std::clamp(static_cast<int>(std::lround(v * 255)), 0, 255); };
+                reinterpret_cast<QRgb*>(glow.scanLine(y))[x] = qRgba(byte(r), byte(g), byte(b), byte(a));
+            }
         }
-        gaussianBlur(glow, sigma);
-        p.drawImage(QPointF(-pad, -pad), glow);
+        p.drawImage(QPointF(0, 0), glow);
 
         for (int i = 0; i < n; ++i) {
             QPainterPath dot;

@@ -85,7 +85,9 @@ void fitLines(QPlainTextEdit* edit, int lines, int least = 2, int most = 4)
 
 QString fxPastePrefill(const QString& clipboard)
 {
-    if (static_cast<std::size_t>(clipboard.size()) > kFxShareMaxText)
+    // Measured as the code reader measures it, in UTF-8 bytes: a text that
+    // fits here is never refused as too long once it is in the field.
+    if (static_cast<std::size_t>(clipboard.toUtf8().size()) > kFxShareMaxText)
         return {};
     if (!clipboard.contains(QLatin1String(kFxSharePrefix.data(), kFxSharePrefix.size())))
         return {};

@@ -1,8 +1,8 @@
 #include "app/home/home_pages.h"
 
-#include "app/core/cloud.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_gallery_page.h"
+#include "app/home/account_page.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 
@@ -55,9 +55,18 @@ QCoro::Task<> openAbout(QWidget* context)
     co_await std::move(pushing);
 }
 
-QCoro::Task<> openAccount(QWidget* context)
+QCoro::Task<> openAccount(QWidget* context, Cloud* cloud)
 {
-    auto pushing = pushTitled(context, QStringLiteral("account"));
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new AccountPage(cloud));
+    co_await std::move(pushing);
+}
+
+QCoro::Task<> openVoice(QWidget* context)
+{
+    auto pushing = pushTitled(context, QStringLiteral("voice"));
     co_await std::move(pushing);
 }
 
@@ -66,38 +75,6 @@ QCoro::Task<> openMembers(QWidget* context, PlacePtr place)
     Q_UNUSED(place);
     auto pushing = pushTitled(context, QStringLiteral("members"));
     co_await std::move(pushing);
-}
-
-QString cloudMessage(const QWidget* context, std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CloudError& e) {
-        if (e.code == 0)
-            return lumavex::tr(context, QStringLiteral("cloudNoNet"));
-        if (e.code == 429)
-            return lumavex::tr(context, QStringLiteral("tooMany"));
-        // The service's phrases, in the order they are tried; exact case.
-        static const std::array<std::pair<const char*, const char*>, 8> phrases{{
-            {"wrong email or password", "wrongLogin"},
-            {"email not verified", "notVerified"},
-            {"bad code", "badCode"},
-            {"bad or expired code", "badInvite"},
-            {"only an admin", "adminOnly"},
-            {"needs an admin", "needAdmin"},
-            {"only member", "onlyMember"},
-            {"password: 10", "pwShort"},
-        }};
-        for (const auto& [phrase, key] : phrases) {
-            if (e.message.contains(QLatin1String(phrase)))
-                return lumavex::tr(context, QLatin1String(key));
-        }
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace lumavex

@@ -1,10 +1,11 @@
 #pragma once
 // The screens the home screen opens that live elsewhere, reached through
 // functions of their own so that each can arrive without the home screen
-// changing. Until the about, account and members screens are built, each
-// is a page with its title only.
+// changing. Until the about, members and voice assistants screens are built,
+// each is a page with its title only.
 
 #include "app/core/api_device.h"
+#include "app/core/cloud_message.h"
 #include "app/core/places.h"
 
 #include <qcoro/qcorotask.h>
@@ -12,13 +13,14 @@
 #include <QString>
 
 #include <array>
-#include <exception>
 #include <optional>
 #include <vector>
 
 class QWidget;
 
 namespace lumavex {
+
+class Cloud;
 
 // The effect gallery over the context's navigator, for these controllers,
 // with a host to save to and a preview colour (none: neither). Completes
@@ -29,15 +31,19 @@ QCoro::Task<bool> openFxGallery(QWidget* context, std::vector<DevicePtr> devices
 // The about screen over the context's navigator; completes when it is closed.
 QCoro::Task<> openAbout(QWidget* context);
 
-// The account screen over the context's navigator; completes when it is closed.
-QCoro::Task<> openAccount(QWidget* context);
+// The account screen over the context's navigator, over `cloud` (null: the
+// program's session); completes when it is closed.
+QCoro::Task<> openAccount(QWidget* context, Cloud* cloud = nullptr);
 
 // The members screen of a place over the context's navigator; completes when
 // it is closed.
 QCoro::Task<> openMembers(QWidget* context, PlacePtr place);
 
-// A failure as the user reads it: the translated sentence for a cloud error
-// the table has one for, else the error's own text form.
-QString cloudMessage(const QWidget* context, std::exception_ptr failure);
+// The voice assistants screen over the context's navigator; completes when
+// it is closed.
+QCoro::Task<> openVoice(QWidget* context);
+
+// cloudMessage (app/core/cloud_message.h) turns a cloud failure into the
+// sentence the user reads.
 
 } // namespace lumavex

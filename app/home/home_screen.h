@@ -1,21 +1,20 @@
 #pragma once
 // The home screen: the application's first page, at the root for the whole
-// run. Its state is the one owner of every light the app knows around it (the
-// controllers on the LAN with their further lights, the ESPHome nodes, the
-// WLED peers, what the first online controller reports, the account's cloud
-// lights) and keeps them fresh: discovery by DNS-SD, by its own multicast
-// search and by the mDNS listener; the remembered and the manual hosts; a
-// refresh every 15 s; an update check every 12 h.
+// run. Its lights and the work that finds and refreshes them are the model
+// HomeLights (home_lights.h); the page state here holds the view, the sheets
+// and the dialogs, the actions of its controls and the update check every
+// 12 h, and follows the model's changed() with a redraw that keeps the
+// widgets of lights whose drawn data did not change.
 //
 // The state's members keep the names the rest of the home screen knows them
 // by, leading underscores included; only the home screen's units and their
 // tests use this header.
 
 #include "app/core/api_device.h"
-#include "app/core/api_esphome.h"
-#include "app/core/cloud_light.h"
 #include "app/core/device_title.h"
 #include "app/core/places.h"
+#include "app/home/home_light_views.h"
+#include "app/home/home_lights.h"
 #include "app/home/home_services.h"
 #include "app/ui/page.h"
 #include "app/ui/screen_guard.h"
@@ -45,77 +44,10 @@ class QVBoxLayout;
 
 namespace lumavex {
 
-class DnssdBrowse;
-class MdnsListener;
-struct DnssdService;
-enum class DnssdStatus;
-
 namespace ui {
 class IconButton;
 class ListRow;
 } // namespace ui
-
-// A map from text that keeps the order in which keys were first put in.
-template<typename V>
-class OrderedMap {
-public:
-    using Entry = std::pair<QString, V>;
-
-    bool contains(const QString& key) const { return find(key) != m_entries.end(); }
-    // The value under `key`, or an empty one.
-    V value(const QString& key) const
-    {
-        auto it = find(key);
-        return it == m_entries.end() ? V() : it->second;
-    }
-    // Puts the value under `key`: in place when the key is there, else last.
-    void insert(const QString& key, V value)
-    {
-        auto it = find(key);
-        if (it != m_entries.end())
-            it->second = std::move(value);
-        else
-            m_entries.emplace_back(key, std::move(value));
-    }
-    bool remove(const QString& key)
-    {
-        auto it = find(key);
-        if (it == m_entries.end())
-            return false;
-        m_entries.erase(it);
-        return true;
-    }
-    QStringList keys() const
-    {
-        QStringList out;
-        for (const auto& e : m_entries)
-            out << e.first;
-        return out;
-    }
-    std::vector<V> values() const
-    {
-        std::vector<V> out;
-        for (const auto& e : m_entries)
-            out.push_back(e.second);
-        return out;
-    }
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
-
-private:
-    auto find(const QString& key) const
-    {
-        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
-    }
-    auto find(const QString& key)
-    {
-        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
-    }
-
-    std::vector<Entry> m_entries;
-};
 
 class DeviceListPageState;
 
@@ -155,15 +87,7 @@ private:
 class DeviceListPageState : public QObject, public ui::Disposable {
     Q_OBJECT
 public:
-    // The timings of the screen's work.
-    static constexpr std::chrono::milliseconds kRefreshEvery{15'000};
     static constexpr std::chrono::milliseconds kUpdateEvery{43'200'000};
-    static constexpr std::chrono::milliseconds kSearchingFor{6'000};
-    // The own multicast search runs with the first refresh tick and every so
-    // many ticks after it.
-    static constexpr int kLanEveryTicks = 4;
-    static constexpr const char* kOwnService = "_ravenlume-led._tcp";
-    static constexpr const char* kEspService = "_esphomelib._tcp";
 
     // A child of `page`; its work runs while the page is shown.
     DeviceListPageState(DeviceListPage* page, HomeServices services);
@@ -171,81 +95,48 @@ public:
 
     // The start-up: returns at once, every task runs up to its first wait.
     void initState();
-    // Stops the timers, the listener and the browses; work under way ends
+    // Stops the update check and the lights' work; work under way ends
     // without touching the view.
     void dispose();
     bool isDisposed() const override { return m_disposed; }
-    // Updates the view from the state as it is now.
+    // Updates the view from the state as it is now: the widgets of lights
+    // whose drawn data did not change stay as they are, a changed card or
+    // tile is updated in place, and only the lights that came or went are
+    // added or removed.
     void build();
 
     const HomeServices& services() const { return m_services; }
     DeviceListPage* page() const { return m_page; }
+    // The lights the screen shows and the work that keeps them fresh.
+    HomeLights& lights() const { return *m_lights; }
+    // The LAN lights' cards or tiles, in the order shown.
+    std::vector<QWidget*> lightViews() const;
 
-    // ----- state -----
+    // ----- state of the view -----
     bool _grid = true;
-    OrderedMap<DevicePtr> _devices;
-    QHash<QString, DevicePtr> _subs;
-    std::unique_ptr<DnssdBrowse> _ownDiscovery;
-    std::unique_ptr<DnssdBrowse> _espDiscovery;
-    OrderedMap<EspHomeDevicePtr> _esp;
-    bool _searching = false;
-    std::unique_ptr<ClockTimer> _refreshTimer;
-    int _ticks = 0;
-    bool _lanBusy = false;
-    std::unique_ptr<MdnsListener> _listener;
-    std::optional<QStringList> _seen;
     std::optional<AppUpdateOffer> _update;
     std::unique_ptr<ClockTimer> _updateTimer;
-    std::vector<WledLightPtr> _wled;
-    std::vector<Peer> _peers;
-    std::vector<HomeScene> _homeScenes;
-    std::vector<CloudLight> _cloudLights;
-    std::shared_ptr<HomePlaces> _pl;
-    std::optional<QString> _placeId;
-    std::optional<QString> _hereId;
-    bool _syncingNames = false;
-    bool _placesLoaded = false;
 
     // ----- work -----
-    QCoro::Task<> _loadManual();
-    QCoro::Task<> _askSeen(QStringList hosts);
-    QCoro::Task<> _saveManual();
-    QCoro::Task<> _startDiscovery();
-    QCoro::Task<> _askLan(bool all = false);
-    void _heard(const QString& host, bool all = false);
-    void _dropMoved(DevicePtr device);
-    QCoro::Task<> _rememberSeen();
-    QCoro::Task<> _listen();
     QCoro::Task<> _checkUpdate();
-    QCoro::Task<> _refreshAll();
-    void _syncNames();
-    QCoro::Task<> _onPull();
-    QCoro::Task<> _loadPlaces();
-    void _learnPlace();
-    // Every controller in map order, each followed by its further lights.
-    std::vector<DevicePtr> _all();
-    std::vector<DevicePtr> _lightsOf(const DevicePtr& controller);
     // Explains how a new controller is set up; offers adding one by address.
     QCoro::Task<> _setupNew();
     // Asks for an address and adds the controller there as a manual one.
     QCoro::Task<> _addByAddress();
-    // Adds (or marks) the manual controller at `host`, refreshes and stores it;
-    // whether it answered.
-    QCoro::Task<bool> _addManual(QString host);
 
     // ----- view -----
     // The update bar over the list.
     QWidget* _updateBar(const AppUpdateOffer& update);
     // Cards in a grid whose columns follow the width.
-    QWidget* _gridOf(std::vector<QWidget*> views);
+    CardGrid* _gridOf(std::vector<QWidget*> views);
     // The list tile and the card of a LAN light.
-    ui::ListRow* _tile(const DevicePtr& device);
-    QWidget* _card(const DevicePtr& device);
+    LightTile* _tile(const DevicePtr& device);
+    LightCard* _card(const DevicePtr& device);
     // The light card that LAN, cloud and WLED lights share. No on-toggle, or
     // no known on state, leaves out the power button.
-    QWidget* _lightCard(const QColor& color, const QString& sub, std::optional<bool> on, std::function<void()> onTap,
-                        std::function<void(bool)> onToggle, const QString& status, const QString& title,
-                        LightCardOptions options = {});
+    LightCard* _lightCard(const QColor& color, const QString& sub, std::optional<bool> on, std::function<void()> onTap,
+                          std::function<void(bool)> onToggle, const QString& status, const QString& title,
+                          LightCardOptions options = {});
     static QColor _lightColor(const Device& device);
     // Cool at 153 mireds to warm at 370.
     static QColor _white(int mireds);
@@ -258,9 +149,6 @@ public:
     // Switches a light, showing the new state at once; a refresh of its
     // controller shows the real one when the controller did not answer.
     QCoro::Task<> _toggle(DevicePtr device, bool on);
-    // Writes "on" (bool) and "level" (int) into the device, and into its
-    // controller's entry for a further light.
-    void _patch(const DevicePtr& device, const QVariantMap& changes);
     // Opens the light's control page; a refresh cycle starts once it closes.
     QCoro::Task<> _open(DevicePtr device);
     // The quick sheet of a LAN light.
@@ -278,9 +166,6 @@ public:
     QWidget* _placeChips(const QString& key, std::function<void()> redraw);
     // Asks before removing a manual controller from the list.
     QCoro::Task<> _confirmRemove(DevicePtr device);
-    // Drops the controller from the list and from manual_hosts; the
-    // controller itself is not told.
-    QCoro::Task<> _remove(DevicePtr device);
     // The account screen; afterwards the places are loaded again and the
     // lights refreshed.
     QCoro::Task<> _openAccount();
@@ -309,16 +194,10 @@ signals:
     void built();
 
 private:
-    DevicePtr newController(const QString& host, bool manual = false) const;
-    void refreshTick();
-    void onOwnService(const DnssdService& service, DnssdStatus status);
-    void onEspService(const DnssdService& service, DnssdStatus status);
-    QCoro::Task<> refreshFound(DevicePtr device);
-    QCoro::Task<> refreshEsp(EspHomeDevicePtr device);
-    QCoro::Task<> refreshHeard(DevicePtr device);
-    QCoro::Task<> probeSeen(QString host);
-    QCoro::Task<> loadCloudThenRefresh();
-    QCoro::Task<> pushNames(QMap<QString, QString> names);
+    // What a LAN light's card and tile show and do.
+    LightCardLook cardLook(const Device& device) const;
+    LightActions cardActions(const DevicePtr& device);
+    LightTileLook tileLook(const Device& device) const;
     // What the quick sheet of a LAN light sends.
     QCoro::Task<> quickLevel(DevicePtr device, int level);
     QCoro::Task<> quickSwitch(DevicePtr device, bool on);
@@ -328,18 +207,22 @@ private:
     // What a long press on a LAN light does: its quick sheet when online,
     // removal when offline and manual, else nothing.
     std::function<void()> longPressOf(const DevicePtr& device);
-    void searchingWindow();
 
     // The view.
     void setUpView();
     void fillAppBar();
+    // The LAN lights, as kept cards in the grid or kept tiles in the column.
+    void showLights(const std::vector<DevicePtr>& lights);
+    // The view in place of the lights (search or empty place), made again
+    // only when what it shows changed.
+    void showInstead(const QString& kind, const std::function<QWidget*()>& make);
     QWidget* searchView();
     QWidget* awayCard();
     QWidget* emptyPlaceView();
 
     DeviceListPage* m_page;
     HomeServices m_services;
-    std::vector<std::unique_ptr<ClockTimer>> m_delays;
+    HomeLights* m_lights;
     bool m_disposed = false;
     bool m_buildQueued = false;
     QWidget* m_body = nullptr;
@@ -347,6 +230,15 @@ private:
     QVBoxLayout* m_top = nullptr;
     ui::IconButton* m_account = nullptr;
     QAction* m_viewSwitch = nullptr;
+    // What the view shows now, kept across redraws.
+    QPointer<QWidget> m_updateBarView;
+    std::optional<AppUpdateOffer> m_updateShown;
+    CardGrid* m_lightGrid = nullptr;
+    TileColumn* m_lightColumn = nullptr;
+    KeptWidgets<LightCard> m_cards;
+    KeptWidgets<LightTile> m_tiles;
+    QPointer<QWidget> m_instead;
+    QString m_insteadKind;
 };
 
 } // namespace lumavex

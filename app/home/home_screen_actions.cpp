@@ -27,7 +27,7 @@ QString placeKey(const Device& device)
 
 std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) const
 {
-    const std::optional<QString> id = _pl ? _pl->placeIdOf(key) : std::nullopt;
+    const std::optional<QString> id = m_lights->_pl ? m_lights->_pl->placeIdOf(key) : std::nullopt;
     // Only plain decimal digits: local place ids are not integers, and no
     // sign, blank or base prefix makes one.
     static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
@@ -45,7 +45,7 @@ QCoro::Task<> DeviceListPageState::_open(DevicePtr device)
     if (!device || !nav)
         co_return;
     std::vector<DevicePtr> others;
-    for (const auto& [host, controller] : _devices) {
+    for (const auto& [host, controller] : m_lights->_devices) {
         if (controller->online && host != device->host)
             others.push_back(controller);
     }
@@ -60,7 +60,7 @@ QCoro::Task<> DeviceListPageState::_open(DevicePtr device)
     co_await std::move(pushing);
     if (!alive)
         co_return;
-    _refreshAll();
+    m_lights->_refreshAll();
 }
 
 QCoro::Task<> DeviceListPageState::_confirmRemove(DevicePtr device)
@@ -74,31 +74,22 @@ QCoro::Task<> DeviceListPageState::_confirmRemove(DevicePtr device)
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;
-    co_await _remove(device);
-}
-
-QCoro::Task<> DeviceListPageState::_remove(DevicePtr device)
-{
-    if (!device)
-        co_return;
-    // Nothing goes to the controller: it only leaves this list.
-    setState([&] { _devices.remove(device->host); });
-    co_await _saveManual();
+    co_await m_lights->_remove(device);
 }
 
 QCoro::Task<> DeviceListPageState::_openAccount()
 {
     const ui::ScreenGuard alive(this);
-    auto opening = openAccount(m_page);
+    auto opening = openAccount(m_page, m_services.cloud);
     co_await std::move(opening);
     if (!alive)
         co_return;
     // A sign-in or sign-out changes the places and the cloud's lights.
-    co_await _loadPlaces();
+    co_await m_lights->_loadPlaces();
     if (!alive)
         co_return;
     redraw();
-    _refreshAll();
+    m_lights->_refreshAll();
 }
 
 QCoro::Task<> DeviceListPageState::_openMembers(PlacePtr place)
@@ -108,7 +99,7 @@ QCoro::Task<> DeviceListPageState::_openMembers(PlacePtr place)
     co_await std::move(opening);
     if (!alive)
         co_return;
-    _refreshAll();
+    m_lights->_refreshAll();
 }
 
 QCoro::Task<bool> DeviceListPageState::_try(std::function<QCoro::Task<>()> action)

@@ -63,7 +63,7 @@ void DeviceListPageState::setUpView()
     fx->setObjectName(QStringLiteral("fxLibrary"));
     connect(fx, &ui::IconButton::clicked, this, [this] {
         std::vector<DevicePtr> online;
-        for (const DevicePtr& d : _devices.values()) {
+        for (const DevicePtr& d : m_lights->_devices.values()) {
             if (d->online)
                 online.push_back(d);
         }
@@ -95,7 +95,7 @@ void DeviceListPageState::setUpView()
     connect(more, &ui::IconButton::clicked, moreMenu, [moreMenu, more] { moreMenu->popupBelow(more); });
 
     new ui::RefreshAction(
-        m_page, [this] { return _onPull(); }, lumavex::tr(m_page, QStringLiteral("refresh")));
+        m_page, [this] { return m_lights->_onPull(); }, lumavex::tr(m_page, QStringLiteral("refresh")));
 
     m_body = new QWidget;
     auto* outer = new QVBoxLayout(m_body);
@@ -108,6 +108,16 @@ void DeviceListPageState::setUpView()
     m_column->setContentsMargins(0, ui::metrics::gapSmall, 0, ui::metrics::pagePadding);
     m_column->setSpacing(0);
     outer->addLayout(m_column, 1);
+    // The LAN lights: cards in the grid or tiles in the column, kept across
+    // redraws; the view shown instead of them goes before the stretch.
+    m_lightGrid = _gridOf({});
+    m_lightGrid->hide();
+    m_column->addWidget(m_lightGrid);
+    m_lightColumn = new TileColumn;
+    m_lightColumn->setObjectName(QStringLiteral("tiles"));
+    m_lightColumn->hide();
+    m_column->addWidget(m_lightColumn);
+    m_column->addStretch(1);
     m_page->setBody(m_body);
     fillAppBar();
 }

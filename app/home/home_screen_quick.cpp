@@ -105,7 +105,7 @@ QCoro::Task<> DeviceListPageState::quickLevel(DevicePtr device, int level)
     // A request that failed is never shown as done.
     if (!answer || !alive)
         co_return;
-    setState([&] { _patch(device, {{QStringLiteral("level"), level}, {QStringLiteral("on"), true}}); });
+    m_lights->_patch(device, {{QStringLiteral("level"), level}, {QStringLiteral("on"), true}});
 }
 
 QCoro::Task<> DeviceListPageState::quickSwitch(DevicePtr device, bool on)
@@ -115,7 +115,7 @@ QCoro::Task<> DeviceListPageState::quickSwitch(DevicePtr device, bool on)
     const bool answered = co_await std::move(setting);
     if (!answered || !alive)
         co_return;
-    setState([&] { _patch(device, {{QStringLiteral("on"), on}}); });
+    m_lights->_patch(device, {{QStringLiteral("on"), on}});
 }
 
 QCoro::Task<> DeviceListPageState::_quick(int level, bool on, std::function<void()> onOpen, QString placeKey,
@@ -251,7 +251,7 @@ QCoro::Task<> DeviceListPageState::_quick(int level, bool on, std::function<void
     co_await std::move(opening);
     if (!alive)
         co_return;
-    co_await _refreshAll();
+    co_await m_lights->_refreshAll();
 }
 
 QWidget* DeviceListPageState::_placeChips(const QString& key, std::function<void()> redraw)

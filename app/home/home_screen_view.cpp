@@ -26,7 +26,7 @@ namespace lumavex {
 
 std::vector<DevicePtr> DeviceListPageState::shownLights()
 {
-    std::vector<DevicePtr> lights = _all();
+    std::vector<DevicePtr> lights = m_lights->_all();
     std::stable_sort(lights.begin(), lights.end(), [this](const DevicePtr& a, const DevicePtr& b) {
         if (a->online != b->online)
             return a->online;
@@ -40,44 +40,81 @@ void DeviceListPageState::build()
 {
     if (!m_column)
         return;
-    // The view is made afresh: nothing in it keeps state of its own yet.
-    const auto clear = [](QVBoxLayout* column) {
-        while (QLayoutItem* item = column->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                // Out of the view at once; deleted once whatever it is doing ends.
-                w->hide();
-                w->setParent(nullptr);
-                w->deleteLater();
-            }
-            delete item;
-        }
-    };
-    clear(m_top);
-    clear(m_column);
     fillAppBar();
-    if (_update)
-        m_top->addWidget(_updateBar(*_update));
+    // The update bar is made again only for another offer.
+    if (_update != m_updateShown || bool(_update) != bool(m_updateBarView)) {
+        dropWidget(m_updateBarView);
+        m_updateShown = _update;
+        if (_update) {
+            m_updateBarView = _updateBar(*_update);
+            m_top->addWidget(m_updateBarView);
+        }
+    }
 
     const std::vector<DevicePtr> lights = shownLights();
+    showLights(lights);
     if (!lights.empty()) {
-        if (_grid) {
-            std::vector<QWidget*> cards;
-            for (const DevicePtr& light : lights)
-                cards.push_back(_card(light));
-            m_column->addWidget(_gridOf(std::move(cards)));
-        } else {
-            for (const DevicePtr& light : lights) {
-                m_column->addWidget(_tile(light));
-                m_column->addWidget(new ui::Divider);
-            }
-        }
-        m_column->addStretch(1);
-    } else if (_pl && _pl->placeCount() > 1) {
-        m_column->addWidget(emptyPlaceView(), 1);
+        showInstead(QString(), {});
+    } else if (m_lights->_pl && m_lights->_pl->placeCount() > 1) {
+        const QString name = m_lights->_pl->shownName();
+        showInstead(QStringLiteral("empty:") + name, [this] { return emptyPlaceView(); });
     } else {
-        m_column->addWidget(searchView(), 1);
+        showInstead(m_lights->_searching ? QStringLiteral("searching") : QStringLiteral("notFound"),
+                    [this] { return searchView(); });
     }
     emit built();
+}
+
+namespace {
+
+// A light's key among the widgets kept across redraws.
+QString viewKey(const Device& device)
+{
+    return device.host + QLatin1Char('#') + QString::number(device.light);
+}
+
+} // namespace
+
+void DeviceListPageState::showLights(const std::vector<DevicePtr>& lights)
+{
+    QStringList keys;
+    for (const DevicePtr& light : lights)
+        keys << viewKey(*light);
+    // Only one kind is shown; the other is dropped.
+    const QStringList cardKeys = _grid ? keys : QStringList();
+    const QStringList tileKeys = _grid ? QStringList() : keys;
+    const std::vector<LightCard*> cards = m_cards.sync(cardKeys, [](const QString&) { return new LightCard; });
+    const std::vector<LightTile*> tiles = m_tiles.sync(tileKeys, [](const QString&) { return new LightTile; });
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        cards[i]->setLook(cardLook(*lights[i]), cardActions(lights[i]));
+        cards[i]->setProperty("host", lights[i]->host);
+        cards[i]->setProperty("online", lights[i]->online);
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        tiles[i]->setLook(tileLook(*lights[i]), cardActions(lights[i]));
+
+    m_lightGrid->setViews(std::vector<QWidget*>(cards.begin(), cards.end()));
+    m_lightGrid->setVisible(!cards.empty());
+    m_lightColumn->setTiles(std::vector<QWidget*>(tiles.begin(), tiles.end()));
+    m_lightColumn->setVisible(!tiles.empty());
+}
+
+std::vector<QWidget*> DeviceListPageState::lightViews() const
+{
+    return _grid ? m_lightGrid->views() : m_lightColumn->tiles();
+}
+
+void DeviceListPageState::showInstead(const QString& kind, const std::function<QWidget*()>& make)
+{
+    if (kind == m_insteadKind && (kind.isEmpty() || m_instead))
+        return;
+    dropWidget(m_instead);
+    m_insteadKind = kind;
+    if (kind.isEmpty())
+        return;
+    m_instead = make();
+    // Before the closing stretch.
+    m_column->insertWidget(m_column->count() - 1, m_instead, 1);
 }
 
 QWidget* DeviceListPageState::emptyPlaceView()
@@ -90,9 +127,10 @@ QWidget* DeviceListPageState::emptyPlaceView()
     auto* pin = new ui::IconView(QStringLiteral("location_on"), ui::Role::outline);
     pin->setIconSize(72);
     column->addWidget(pin, 0, Qt::AlignHCenter);
-    auto* title = new ui::Label(lumavex::tr(m_page, QStringLiteral("placeEmptyT"),
-                                            {{QStringLiteral("name"), _pl ? _pl->shownName() : QString()}}),
-                                ui::TextStyle::titleMedium);
+    auto* title =
+        new ui::Label(lumavex::tr(m_page, QStringLiteral("placeEmptyT"),
+                                  {{QStringLiteral("name"), m_lights->_pl ? m_lights->_pl->shownName() : QString()}}),
+                      ui::TextStyle::titleMedium);
     title->setObjectName(QStringLiteral("placeEmptyT"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
@@ -118,7 +156,7 @@ QWidget* DeviceListPageState::searchView()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(ui::metrics::gapExtraLarge, 96, ui::metrics::gapExtraLarge, 0);
     column->setSpacing(ui::metrics::gapLarge);
-    if (_searching) {
+    if (m_lights->_searching) {
         auto* spinner = new ui::Spinner;
         column->addWidget(spinner, 0, Qt::AlignHCenter);
         auto* text = new ui::Label(lumavex::tr(m_page, QStringLiteral("searching")), ui::TextStyle::titleMedium);
@@ -141,7 +179,7 @@ QWidget* DeviceListPageState::searchView()
     // The full width of the column: an aligned item would not get the height
     // its wrapped lines need.
     column->addWidget(hint);
-    if (!_searching)
+    if (!m_lights->_searching)
         column->addWidget(awayCard());
     column->addStretch(1);
     return view;
@@ -176,7 +214,7 @@ QCoro::Task<> DeviceListPageState::_addByAddress()
     const std::optional<QString> host = co_await std::move(asking);
     if (!alive || !host)
         co_return;
-    auto adding = _addManual(*host);
+    auto adding = m_lights->_addManual(*host);
     const bool answered = co_await std::move(adding);
     if (!alive)
         co_return;

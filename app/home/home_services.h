@@ -90,6 +90,11 @@ struct HomeServices {
     // when it cannot.
     std::function<QCoro::Task<std::unique_ptr<DnssdBrowse>>(QString type)> browse;
 
+    // Runs the start-up work that the first frame does not need (discovery,
+    // the first refresh, the update check) once that frame is shown; empty:
+    // at once, as tests and a page made later want it.
+    std::function<void(std::function<void()> work)> afterFirstFrame;
+
     // A copy with every member left empty filled with the program's own.
     HomeServices withDefaults() const;
 };

@@ -61,10 +61,12 @@ const std::vector<QHostAddress>& AudioSyncSender::addrs()
     if (!_addrs) {
         std::vector<QHostAddress> parsed;
         for (const QString& h : hosts) {
-            auto a = parseIpv4(h);
+            auto a = parseIpv4(addressOf(h));
             if (!a)
                 throw addressError(h);
-            parsed.push_back(*a);
+            // Two lights of one controller, one with its web port: one packet.
+            if (std::find(parsed.begin(), parsed.end(), *a) == parsed.end())
+                parsed.push_back(*a);
         }
         _addrs = std::move(parsed);
     }

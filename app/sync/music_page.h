@@ -22,6 +22,7 @@
 #include "app/sync/realtime_sender.h"
 #include "app/sync/screen_sync.h"
 #include "app/ui/page.h"
+#include "engine/app_channels.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
@@ -55,9 +56,6 @@ using DeviceTitle = std::function<QString(const QWidget* context, const Device& 
 
 class MusicPageState : public std::enable_shared_from_this<MusicPageState> {
 public:
-    static constexpr const char* kMicChannel = "ravenlume/mic";
-    static constexpr const char* kPcmChannel = "ravenlume/mic/pcm";
-    static constexpr const char* kScreenChannel = "lumavex/screen";
     // The most LEDs the page draws for one controller.
     static constexpr int kMaxLeds = 1500;
     // The watchdog's tick; its thresholds count ticks (3 and 8).

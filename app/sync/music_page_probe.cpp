@@ -73,9 +73,9 @@ MusicPageState::MusicPageState(DevicePtr device, engine::Messenger& messenger, C
     : device(std::move(device)),
       m_messenger(messenger),
       m_clock(clock),
-      m_mic(messenger, QString::fromLatin1(kMicChannel)),
-      m_screen(messenger, QString::fromLatin1(kScreenChannel)),
-      m_pcm(messenger, QString::fromLatin1(kPcmChannel))
+      m_mic(messenger, QString::fromLatin1(channels::mic::kChannel)),
+      m_screen(messenger, QString::fromLatin1(channels::screen::kChannel)),
+      m_pcm(messenger, QString::fromLatin1(channels::mic::kPcmChannel))
 {
 }
 

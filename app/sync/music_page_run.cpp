@@ -8,6 +8,7 @@
 
 #include "app/core/api.h"
 #include "app/sync/music_page.h"
+#include "app/sync/sync_logging.h"
 
 #include <QUrl>
 
@@ -85,7 +86,7 @@ QCoro::Task<> MusicPageState::_start()
     const std::uint64_t run = m_run;
     bool started = false;
     try {
-        auto asking = m_mic.call(QStringLiteral("permission"));
+        auto asking = m_mic.call(QLatin1String(channels::mic::kPermission));
         const MethodResult permission = co_await std::move(asking);
         if (overtaken(run)) {
             undoStart();
@@ -97,11 +98,13 @@ QCoro::Task<> MusicPageState::_start()
             started = co_await std::move(starting);
         }
     } catch (const std::exception& e) {
-        // A sender that could not open: the start ends as if stopped.
+        // A sender that could not open: the start ends as if stopped, with
+        // the page's own text; the reason goes to the log.
+        qCWarning(lcSync, "music sync could not start sending: %s", e.what());
         undoStart();
         if (!overtaken(run)) {
             sendError.reset();
-            errorKey = QString::fromUtf8(e.what());
+            errorKey = QStringLiteral("m.sendFailed");
             refresh();
         }
     }
@@ -110,8 +113,9 @@ QCoro::Task<> MusicPageState::_start()
         co_return;
 
     // From here on nothing waits: the start cannot be overtaken any more.
-    m_screen.invokeMethod(QStringLiteral("hideOnClose"),
-                          Value(ValueMap{{QStringLiteral("on"), true}, {QStringLiteral("who"), "music"}}));
+    m_screen.invokeMethod(QLatin1String(channels::screen::kHideOnClose),
+                          Value(ValueMap{{QLatin1String(channels::screen::kOn), true},
+                                         {QLatin1String(channels::screen::kWho), channels::screen::kWhoMusic}}));
     if (m_quitHook)
         ScreenSyncEngine::quitHooks.remove(*m_quitHook);
     std::weak_ptr<MusicPageState> weak = weak_from_this();
@@ -163,7 +167,7 @@ QCoro::Task<bool> MusicPageState::startTogether(std::uint64_t run)
     co_await std::move(opening);
     if (gaveUp(run))
         co_return false;
-    auto screenOn = m_mic.call(QStringLiteral("keepScreenOn"), Value(true));
+    auto screenOn = m_mic.call(QLatin1String(channels::mic::kKeepScreenOn), Value(true));
     co_await std::move(screenOn);
     if (gaveUp(run))
         co_return false;
@@ -186,7 +190,7 @@ QCoro::Task<bool> MusicPageState::startAlone(std::uint64_t run)
     co_await std::move(opening);
     if (gaveUp(run))
         co_return false;
-    auto screenOn = m_mic.call(QStringLiteral("keepScreenOn"), Value(true));
+    auto screenOn = m_mic.call(QLatin1String(channels::mic::kKeepScreenOn), Value(true));
     co_await std::move(screenOn);
     if (gaveUp(run))
         co_return false;
@@ -220,9 +224,10 @@ void MusicPageState::_stop()
         audioSync->close();
     audioSync.reset();
     auto restoring = _restore();
-    m_mic.invokeMethod(QStringLiteral("keepScreenOn"), Value(false));
-    m_screen.invokeMethod(QStringLiteral("hideOnClose"),
-                          Value(ValueMap{{QStringLiteral("on"), false}, {QStringLiteral("who"), "music"}}));
+    m_mic.invokeMethod(QLatin1String(channels::mic::kKeepScreenOn), Value(false));
+    m_screen.invokeMethod(QLatin1String(channels::screen::kHideOnClose),
+                          Value(ValueMap{{QLatin1String(channels::screen::kOn), false},
+                                         {QLatin1String(channels::screen::kWho), channels::screen::kWhoMusic}}));
     if (m_quitHook)
         ScreenSyncEngine::quitHooks.remove(*m_quitHook);
     m_quitHook.reset();

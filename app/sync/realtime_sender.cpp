@@ -33,6 +33,19 @@ std::optional<QHostAddress> parseIpv4(const QString& host)
     return QHostAddress(value);
 }
 
+QString addressOf(const QString& host)
+{
+    // One colon followed by digits only: an IPv4 address or a name with its
+    // port. Anything else (an IPv6 address, no port) stays as it is.
+    const qsizetype colon = host.indexOf(QLatin1Char(':'));
+    if (colon < 0 || colon != host.lastIndexOf(QLatin1Char(':')) || colon + 1 == host.size())
+        return host;
+    for (qsizetype i = colon + 1; i < host.size(); ++i)
+        if (host[i] < QLatin1Char('0') || host[i] > QLatin1Char('9'))
+            return host;
+    return host.left(colon);
+}
+
 SocketError addressError(const QString& host)
 {
     return SocketError(QStringLiteral("Invalid IPv4 address: \"%1\"").arg(host));
@@ -67,7 +80,7 @@ quint16 RealtimeSender::localPort() const
 const QHostAddress& RealtimeSender::addr()
 {
     if (!_addr) {
-        _addr = parseIpv4(host);
+        _addr = parseIpv4(addressOf(host));
         if (!_addr)
             throw addressError(host);
     }

@@ -31,6 +31,10 @@ public:
 // The host as a dotted-quad IPv4 address, or nothing. Only parsed: a name is
 // never looked up, so a sync frame never waits on the resolver.
 std::optional<QHostAddress> parseIpv4(const QString& host);
+// The address of a controller's host: without the ":port" of an address
+// the user added with its web port ("192.168.1.20:8080"). The datagrams go
+// to that address on their own port.
+QString addressOf(const QString& host);
 // The error a sender throws for a host that parseIpv4 refuses.
 SocketError addressError(const QString& host);
 

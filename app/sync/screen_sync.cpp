@@ -3,6 +3,7 @@
 #include "app/core/l10n.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
+#include "app/shared/clock_sleep.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -117,7 +118,8 @@ engine::Messenger& ScreenSyncEngine::messenger() const
 engine::MethodChannel& ScreenSyncEngine::channel()
 {
     if (!m_channel)
-        m_channel = std::make_unique<engine::MethodChannel>(messenger(), QString::fromLatin1(kChannel));
+        m_channel =
+            std::make_unique<engine::MethodChannel>(messenger(), QString::fromLatin1(channels::screen::kChannel));
     return *m_channel;
 }
 
@@ -128,24 +130,14 @@ SettingsStore& ScreenSyncEngine::settings() const
 
 QCoro::Task<> ScreenSyncEngine::sleep(std::chrono::milliseconds duration)
 {
-    struct Wait {
-        Clock& clock;
-        std::chrono::milliseconds duration;
-        std::unique_ptr<ClockTimer> timer;
-        bool await_ready() const { return false; }
-        void await_suspend(std::coroutine_handle<> waiter)
-        {
-            timer = clock.after(duration, [waiter] { QTimer::singleShot(0, [waiter] { waiter.resume(); }); });
-        }
-        void await_resume() {}
-    };
-    co_await Wait{*m_clock, duration, nullptr};
+    auto waiting = sleepOn(*m_clock, duration);
+    co_await std::move(waiting);
 }
 
 void ScreenSyncEngine::installHandler()
 {
     channel().setMethodCallHandler([this](const MethodCall& call, MethodResponder responder) {
-        if (call.method == QLatin1String("quitting"))
+        if (call.method == QLatin1String(channels::screen::kQuitting))
             _quitting(std::move(responder));
         else
             responder.success(Value());
@@ -184,17 +176,17 @@ QCoro::Task<> ScreenSyncEngine::initWindows()
         installHandler();
         const QLocale locale = systemLocale();
         const ValueMap tray{
-            {QStringLiteral("open"), trLocale(locale, QStringLiteral("ss.trayOpen"))},
-            {QStringLiteral("quit"), trLocale(locale, QStringLiteral("ss.trayQuit"))},
-            {QStringLiteral("tip"), QStringLiteral("LUMAVEX")},
+            {QLatin1String(channels::screen::kOpen), trLocale(locale, QStringLiteral("ss.trayOpen"))},
+            {QLatin1String(channels::screen::kQuit), trLocale(locale, QStringLiteral("ss.trayQuit"))},
+            {QLatin1String(channels::screen::kTip), QStringLiteral("LUMAVEX")},
         };
         // Calls made outside the co_await expressions: GCC 12 may destroy a
         // by-value argument's temporary there twice.
-        auto sending = channel().call(QStringLiteral("tray"), Value(tray));
+        auto sending = channel().call(QLatin1String(channels::screen::kTray), Value(tray));
         const MethodResult sent = co_await std::move(sending);
         if (!sent.isSuccess())
             co_return;
-        auto asking = channel().call(QStringLiteral("launchedHidden"));
+        auto asking = channel().call(QLatin1String(channels::screen::kLaunchedHidden));
         const MethodResult hidden = co_await std::move(asking);
         if (!hidden.isSuccess() || hidden.value() != Value(true))
             co_return;

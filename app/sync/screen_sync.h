@@ -7,7 +7,7 @@
 // colours over time and sends them to the controller as realtime datagrams.
 //
 // It is also the application's end of the program's screen channel
-// "lumavex/screen": at start it hands the program the tray menu's texts, asks
+// "lumavex/screen" (engine/app_channels.h): at start it hands the program the tray menu's texts, asks
 // whether the program was started hidden (and then starts the sync chosen to
 // start with the system), and answers the program's "quitting" once the quit
 // hooks and its own stop have run.
@@ -21,6 +21,7 @@
 #include "app/sync/realtime_sender.h"
 #include "app/sync/screen_sync_monitor.h"
 #include "app/sync/screen_sync_zones.h"
+#include "engine/app_channels.h"
 #include "engine/method_channel.h"
 
 #include <qcoro/qcorotask.h>
@@ -86,7 +87,6 @@ private:
 class ScreenSyncEngine : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kChannel = "lumavex/screen";
     static constexpr int kFps = 30;
     // LEDs of one controller, and on one picture edge.
     static constexpr int kMaxPixels = 1500;

@@ -1,5 +1,7 @@
 #include "app/sync/screen_sync_monitor.h"
 
+#include "engine/app_channels.h"
+
 #include <limits>
 
 namespace lumavex {
@@ -28,31 +30,25 @@ std::optional<Monitor> Monitor::fromMap(const engine::Value& value)
     if (!value.isMap())
         return std::nullopt;
     const engine::ValueMap& map = value.asMap();
-    const auto id = map.find(QStringLiteral("id"));
+    const auto id = map.find(QLatin1String(channels::screen::kId));
     if (id == map.end() || !id->second.isString())
         return std::nullopt;
     Monitor m;
     m.id = id->second.asString();
-    m.w = readInt(map, "w");
-    m.h = readInt(map, "h");
-    m.primary = readTrue(map, "primary");
-    if (const auto name = map.find(QStringLiteral("name")); name != map.end() && name->second.isString())
+    m.w = readInt(map, channels::screen::kW);
+    m.h = readInt(map, channels::screen::kH);
+    m.primary = readTrue(map, channels::screen::kPrimary);
+    if (const auto name = map.find(QLatin1String(channels::screen::kName));
+        name != map.end() && name->second.isString())
         m.name = name->second.asString();
-    m.capture = readTrue(map, "capture");
+    m.capture = readTrue(map, channels::screen::kCapture);
     return m;
 }
 
 qint64 Monitor::number(int position) const
 {
-    qsizetype start = id.size();
-    while (start > 0 && id[start - 1] >= QLatin1Char('0') && id[start - 1] <= QLatin1Char('9'))
-        --start;
-    if (start < id.size()) {
-        // A run of digits too long for a number still names the display.
-        bool ok = false;
-        const qint64 n = QStringView(id).mid(start).toLongLong(&ok);
-        return ok ? n : std::numeric_limits<qint64>::max();
-    }
+    // By place, not by the id's digits: X11 output names ("HDMI-1", "DP-1")
+    // end in the same digit on different connectors.
     return qint64(position) + 1;
 }
 

@@ -20,7 +20,7 @@ struct Monitor {
 
     // None when the map has no text "id"; other keys of a wrong kind read as absent.
     static std::optional<Monitor> fromMap(const engine::Value& map);
-    // The digits that end the id, else position + 1.
+    // The screen's number: its place in the list, counted from 1.
     qint64 number(int position) const;
     // "Capture device · name", or "1 · 1920 × 1080 (main)" for a display.
     QString label(int position, const QString& mainText, const QString& captureText) const;

@@ -192,8 +192,9 @@ void ScreenSyncPage::onDispose()
 QCoro::Task<> ScreenSyncPage::keepScreenOn(bool on)
 {
     // Its answer does not matter; a program without it changes nothing.
-    auto channel = std::make_shared<engine::MethodChannel>(m_engine->messenger(), QStringLiteral("ravenlume/mic"));
-    auto asking = channel->call(QStringLiteral("keepScreenOn"), Value(on));
+    auto channel =
+        std::make_shared<engine::MethodChannel>(m_engine->messenger(), QLatin1String(channels::mic::kChannel));
+    auto asking = channel->call(QLatin1String(channels::mic::kKeepScreenOn), Value(on));
     co_await std::move(asking);
 }
 
@@ -453,7 +454,8 @@ void ScreenSyncPage::build()
     v.startButton->setIconName(runs ? QStringLiteral("stop") : QStringLiteral("play_arrow"));
     v.startButton->setText(lumavex::tr(this, QString::fromLatin1(runs ? "m.stop" : "m.start")));
     v.startButton->setAccessibleName(v.startButton->text());
-    v.startButton->setEnabled(placedLeds > 0);
+    // A running sync can always be stopped, whatever the edges read now.
+    v.startButton->setEnabled(placedLeds > 0 || runs);
 
     const bool showError = e.error.has_value() && _mine();
     v.error->setVisible(showError);

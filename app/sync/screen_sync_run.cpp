@@ -35,7 +35,8 @@ QString failureText(const MethodResult& result)
 
 ValueMap hideOnClose(bool on)
 {
-    return ValueMap{{QStringLiteral("on"), Value(on)}, {QStringLiteral("who"), Value("screen")}};
+    return ValueMap{{QLatin1String(channels::screen::kOn), Value(on)},
+                    {QLatin1String(channels::screen::kWho), Value(channels::screen::kWhoScreen)}};
 }
 
 } // namespace
@@ -114,8 +115,9 @@ QCoro::Task<bool> ScreenSyncEngine::startNow(bool externalMode)
         if (!self)
             co_return false;
         if (!external) {
-            const ValueMap args{{QStringLiteral("fps"), Value(kFps)}, {QStringLiteral("screen"), Value(screen)}};
-            auto asking = channel().call(QStringLiteral("start"), Value(args));
+            const ValueMap args{{QLatin1String(channels::screen::kFps), Value(kFps)},
+                                {QLatin1String(channels::screen::kScreen), Value(screen)}};
+            auto asking = channel().call(QLatin1String(channels::screen::kStart), Value(args));
             const MethodResult started = co_await std::move(asking);
             if (!self)
                 co_return false;
@@ -123,7 +125,7 @@ QCoro::Task<bool> ScreenSyncEngine::startNow(bool externalMode)
                 failure = failureText(started);
             } else {
                 captureStarted = true;
-                auto hiding = channel().call(QStringLiteral("hideOnClose"), Value(hideOnClose(true)));
+                auto hiding = channel().call(QLatin1String(channels::screen::kHideOnClose), Value(hideOnClose(true)));
                 const MethodResult hidden = co_await std::move(hiding);
                 if (!self)
                     co_return false;
@@ -145,7 +147,7 @@ QCoro::Task<bool> ScreenSyncEngine::startNow(bool externalMode)
             sender.reset();
         }
         if (captureStarted) {
-            auto stopping = channel().call(QStringLiteral("stop"));
+            auto stopping = channel().call(QLatin1String(channels::screen::kStop));
             co_await std::move(stopping);
             if (!self)
                 co_return false;
@@ -172,12 +174,12 @@ QCoro::Task<> ScreenSyncEngine::stopNow()
     // Answers still on their way belong to the run that ends here.
     ++m_run;
     if (!external) {
-        auto stopping = channel().call(QStringLiteral("stop"));
+        auto stopping = channel().call(QLatin1String(channels::screen::kStop));
         const MethodResult stopped = co_await std::move(stopping);
         if (!self)
             co_return;
         if (stopped.isSuccess()) {
-            auto showing = channel().call(QStringLiteral("hideOnClose"), Value(hideOnClose(false)));
+            auto showing = channel().call(QLatin1String(channels::screen::kHideOnClose), Value(hideOnClose(false)));
             co_await std::move(showing);
             if (!self)
                 co_return;

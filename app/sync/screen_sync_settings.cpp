@@ -108,8 +108,9 @@ QCoro::Task<> ScreenSyncEngine::setScreen(QString id)
     if (!self || !running || external)
         co_return;
     const std::uint64_t run = m_run;
-    const ValueMap args{{QStringLiteral("fps"), Value(kFps)}, {QStringLiteral("screen"), Value(id)}};
-    auto asking = channel().call(QStringLiteral("start"), Value(args));
+    const ValueMap args{{QLatin1String(channels::screen::kFps), Value(kFps)},
+                        {QLatin1String(channels::screen::kScreen), Value(id)}};
+    auto asking = channel().call(QLatin1String(channels::screen::kStart), Value(args));
     const MethodResult result = co_await std::move(asking);
     if (self && result.isSuccess() && running && run == m_run) {
         smoothState.reset();
@@ -121,7 +122,7 @@ QCoro::Task<> ScreenSyncEngine::setScreen(QString id)
 QCoro::Task<> ScreenSyncEngine::loadScreens()
 {
     QPointer<ScreenSyncEngine> self(this);
-    auto asking = channel().call(QStringLiteral("screens"));
+    auto asking = channel().call(QLatin1String(channels::screen::kScreens));
     const MethodResult result = co_await std::move(asking);
     if (!self)
         co_return;
@@ -158,7 +159,7 @@ QCoro::Task<bool> ScreenSyncEngine::autostartFor(QString target)
     QPointer<ScreenSyncEngine> self(this);
     if (settings().getString(kAutoHostKey) != target)
         co_return false;
-    auto asking = channel().call(QStringLiteral("autostart"));
+    auto asking = channel().call(QLatin1String(channels::screen::kAutostart));
     const MethodResult result = co_await std::move(asking);
     co_return self&& result.isSuccess() && result.value() == Value(true);
 }
@@ -166,7 +167,8 @@ QCoro::Task<bool> ScreenSyncEngine::autostartFor(QString target)
 QCoro::Task<bool> ScreenSyncEngine::setAutostart(QString target, QString title, bool on)
 {
     QPointer<ScreenSyncEngine> self(this);
-    auto asking = channel().call(QStringLiteral("setAutostart"), Value(ValueMap{{QStringLiteral("on"), Value(on)}}));
+    auto asking = channel().call(QLatin1String(channels::screen::kSetAutostart),
+                                 Value(ValueMap{{QLatin1String(channels::screen::kOn), Value(on)}}));
     const MethodResult result = co_await std::move(asking);
     if (!self || !result.isSuccess() || result.value() != Value(true))
         co_return false;

@@ -43,11 +43,11 @@ FrameAnswer readFrame(const Value& answer)
     if (!answer.isMap())
         return out;
     const ValueMap& map = answer.asMap();
-    const Value* w = member(map, "w");
-    const Value* h = member(map, "h");
-    const Value* s = member(map, "seq");
-    const Value* rgb = member(map, "rgb");
-    const Value* rot = member(map, "rot");
+    const Value* w = member(map, channels::screen::kW);
+    const Value* h = member(map, channels::screen::kH);
+    const Value* s = member(map, channels::screen::kSeq);
+    const Value* rgb = member(map, channels::screen::kRgb);
+    const Value* rot = member(map, channels::screen::kRot);
     if (s && s->isInt())
         out.seq = s->asInt();
     if (!out.seq || !w || !w->isInt() || !h || !h->isInt() || !rgb || !rgb->isBytes())
@@ -111,7 +111,8 @@ QCoro::Task<> ScreenSyncEngine::tickCapture()
     QPointer<ScreenSyncEngine> self(this);
     const std::uint64_t run = m_run;
     frameInFlight = true;
-    auto asking = channel().call(QStringLiteral("frame"), Value(ValueMap{{QStringLiteral("seq"), Value::int64(seq)}}));
+    auto asking = channel().call(QLatin1String(channels::screen::kFrame),
+                                 Value(ValueMap{{QLatin1String(channels::screen::kSeq), Value::int64(seq)}}));
     const MethodResult result = co_await std::move(asking);
     // An answer for an earlier run belongs to nobody: the run that asked has
     // ended, and the one now running has its own question out or none.
@@ -128,7 +129,7 @@ QCoro::Task<> ScreenSyncEngine::tickCapture()
         if ((!lastColors || since(lastFrameAt, now) > timing.frameGap)
             && since(lastErrorPollAt, now) >= timing.errorPollEvery) {
             lastErrorPollAt = now;
-            auto polling = channel().call(QStringLiteral("error"));
+            auto polling = channel().call(QLatin1String(channels::screen::kError));
             const MethodResult answer = co_await std::move(polling);
             if (!self || !running || run != m_run)
                 co_return;

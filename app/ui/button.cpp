@@ -5,6 +5,7 @@
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
+#include "app/ui/progress.h"
 #include "app/ui/theme.h"
 #include "app/ui/typography.h"
 
@@ -39,6 +40,43 @@ void Button::setIconName(const QString& name)
     update();
 }
 
+void Button::setContentRole(std::optional<Role> role)
+{
+    m_contentRole = role;
+    update();
+}
+
+void Button::setBusy(bool busy)
+{
+    if (busy == isBusy())
+        return;
+    if (busy) {
+        auto* spinner = new Spinner(metrics::smallIconSize, this);
+        spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spinner = spinner;
+        placeSpinner();
+        spinner->show();
+    } else {
+        delete m_spinner;
+        m_spinner = nullptr;
+    }
+    setEnabled(!busy);
+    update();
+}
+
+void Button::placeSpinner()
+{
+    if (m_spinner)
+        m_spinner->setGeometry((width() - metrics::smallIconSize) / 2, (height() - metrics::smallIconSize) / 2,
+                               metrics::smallIconSize, metrics::smallIconSize);
+}
+
+void Button::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeSpinner();
+}
+
 QSize Button::sizeHint() const
 {
     const int textW = fontMetrics().horizontalAdvance(text());
@@ -71,7 +109,10 @@ void Button::paintEvent(QPaintEvent*)
         content = Theme::color(Role::onSecondaryContainer);
         break;
     case Kind::Outlined:
-    case Kind::Text: break;
+    case Kind::Text:
+        if (m_contentRole)
+            content = Theme::color(*m_contentRole);
+        break;
     }
     const bool enabled = isEnabled();
     if (!enabled) {
@@ -88,6 +129,8 @@ void Button::paintEvent(QPaintEvent*)
     const double layer = stateLayerOpacity(this, isDown());
     if (layer > 0)
         fillRounded(p, r, radius, withAlpha(content, layer));
+    if (m_spinner)
+        return;
 
     const int textW = fontMetrics().horizontalAdvance(text());
     const int iconW = m_icon.isEmpty() ? 0 : metrics::smallIconSize + 8;

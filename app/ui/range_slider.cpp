@@ -11,6 +11,7 @@
 
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
+#include "app/ui/press_loss.h"
 #include "app/ui/theme.h"
 
 namespace lumavex::ui {
@@ -186,6 +187,18 @@ void RangeSlider::paintEvent(QPaintEvent*)
         p.setBrush(handle);
         p.drawEllipse(c, r, r);
     }
+}
+
+bool RangeSlider::event(QEvent* event)
+{
+    if (m_dragging && endsPressWithoutRelease(event)) {
+        m_dragging = false;
+        update();
+        emit changeEnded(start(), end());
+        if (event->type() == QEvent::MouseMove)
+            return true;
+    }
+    return QWidget::event(event);
 }
 
 void RangeSlider::mousePressEvent(QMouseEvent* event)

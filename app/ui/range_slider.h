@@ -50,6 +50,8 @@ signals:
     void changeEnded(double start, double end);
 
 protected:
+    // A lost press (ui/press_loss.h) ends the drag as its release would.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

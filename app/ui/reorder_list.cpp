@@ -75,6 +75,26 @@ void ReorderList::clear()
     m_rows.clear();
 }
 
+QWidget* ReorderList::takeItem(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    // A drag in progress ends without a move: the rows are changing under it.
+    if (m_from >= 0) {
+        if (QWidget* dragged = item(m_at))
+            dragged->setProperty("dragging", false);
+        m_from = m_at = -1;
+    }
+    const Row r = m_rows.takeAt(index);
+    if (r.handle)
+        r.handle->removeEventFilter(this);
+    if (r.row) {
+        m_column->removeWidget(r.row);
+        r.row->hide();
+    }
+    return r.row;
+}
+
 void ReorderList::setSpacing(int spacing)
 {
     m_column->setSpacing(spacing);

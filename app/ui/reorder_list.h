@@ -42,6 +42,10 @@ public:
     void addItem(QWidget* row, QWidget* handle);
     // Removes and deletes every row.
     void clear();
+    // Removes a row without deleting it and hands it back (still a child of
+    // the list, hidden), so that an owner can put its rows back in a new
+    // order with their controls as they were; null for no such row.
+    QWidget* takeItem(int index);
     void setSpacing(int spacing);
 
     int count() const { return int(m_rows.size()); }

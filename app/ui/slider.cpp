@@ -12,6 +12,7 @@
 
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
+#include "app/ui/press_loss.h"
 #include "app/ui/theme.h"
 
 namespace lumavex::ui {
@@ -231,6 +232,18 @@ void Slider::paintEvent(QPaintEvent*)
         p.setBrush(enabled ? Theme::color(Role::primary) : blend(Theme::color(Role::surface), onSurface, 0.38));
         p.drawEllipse(c, r, r);
     }
+}
+
+bool Slider::event(QEvent* event)
+{
+    if (m_dragging && endsPressWithoutRelease(event)) {
+        m_dragging = false;
+        update();
+        emit changeEnded(value());
+        if (event->type() == QEvent::MouseMove)
+            return true;
+    }
+    return QWidget::event(event);
 }
 
 void Slider::mousePressEvent(QMouseEvent* event)

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/ui/icon_button.h"
+#include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
 #include "app/ui/theme.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr int kSide = 16;
 constexpr int kErrorHeight = 20;
 constexpr int kTop = 8; // room above the outline for the raised label
+constexpr int kLeadingInset = 12; // a leading icon from the field's start
+constexpr int kTextAfterIcon = 52; // the text's start beside a leading icon
 } // namespace
 
 TextField::TextField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this))
@@ -79,6 +82,47 @@ void TextField::setErrorText(const QString& error)
     update();
 }
 
+void TextField::setSupportingText(const QString& text)
+{
+    m_supporting = text;
+    m_edit->setAccessibleDescription(text);
+    updateGeometry();
+    layoutParts();
+    update();
+}
+
+void TextField::setShowCounter(bool show)
+{
+    m_counter = show;
+    updateGeometry();
+    layoutParts();
+    update();
+}
+
+QString TextField::counterText() const
+{
+    if (!m_counter)
+        return {};
+    return QStringLiteral("%1/%2").arg(m_edit->text().size()).arg(m_edit->maxLength());
+}
+
+void TextField::setLeadingIcon(const QString& iconName)
+{
+    m_leading = iconName;
+    layoutParts();
+    update();
+}
+
+bool TextField::hasLineBelow() const
+{
+    return !m_error.isEmpty() || !m_supporting.isEmpty() || m_counter;
+}
+
+int TextField::textLeft() const
+{
+    return m_leading.isEmpty() ? kSide : kTextAfterIcon;
+}
+
 IconButton* TextField::addTrailingAction(const QString& iconName, const QString& tooltip)
 {
     delete m_trailing;
@@ -91,7 +135,7 @@ IconButton* TextField::addTrailingAction(const QString& iconName, const QString&
 
 QSize TextField::sizeHint() const
 {
-    return {280, kTop + metrics::textFieldHeight + (m_error.isEmpty() ? 0 : kErrorHeight)};
+    return {280, kTop + metrics::textFieldHeight + (hasLineBelow() ? kErrorHeight : 0)};
 }
 
 QSize TextField::minimumSizeHint() const
@@ -128,7 +172,8 @@ void TextField::layoutParts()
 {
     const int trailing = m_trailing ? metrics::iconButtonSize + 4 : 0;
     const int h = m_edit->sizeHint().height();
-    m_edit->setGeometry(kSide, kTop + (metrics::textFieldHeight - h) / 2, std::max(0, width() - 2 * kSide - trailing),
+    const int left = textLeft();
+    m_edit->setGeometry(left, kTop + (metrics::textFieldHeight - h) / 2, std::max(0, width() - left - kSide - trailing),
                         h);
     if (m_trailing)
         m_trailing->setGeometry(width() - metrics::iconButtonSize - 8,
@@ -201,15 +246,30 @@ void TextField::paintEvent(QPaintEvent*)
             p.drawText(QRectF(kSide, kTop - 8, gap.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, m_label);
         } else {
             p.setFont(large);
-            p.drawText(QRectF(kSide, box.top(), box.width() - 2 * kSide, box.height()),
+            p.drawText(QRectF(textLeft(), box.top(), box.width() - textLeft() - kSide, box.height()),
                        Qt::AlignLeft | Qt::AlignVCenter, m_label);
         }
     }
+    if (!m_leading.isEmpty()) {
+        const QColor iconColor =
+            enabled ? Theme::color(Role::onSurfaceVariant) : withAlpha(onSurface, metrics::disabledContent);
+        Icons::draw(p,
+                    QRectF(kLeadingInset, box.top() + (box.height() - metrics::iconSize) / 2, metrics::iconSize,
+                           metrics::iconSize),
+                    m_leading, iconColor);
+    }
+    const QRectF below(kSide, box.bottom() + 2, box.width() - 2 * kSide, kErrorHeight - 4);
+    p.setFont(small);
     if (error) {
-        p.setFont(small);
         p.setPen(enabled ? accent : labelColor);
-        p.drawText(QRectF(kSide, box.bottom() + 2, box.width() - 2 * kSide, kErrorHeight - 4),
-                   Qt::AlignLeft | Qt::AlignVCenter, m_error);
+        p.drawText(below, Qt::AlignLeft | Qt::AlignVCenter, m_error);
+    } else if (!m_supporting.isEmpty()) {
+        p.setPen(enabled ? Theme::color(Role::onSurfaceVariant) : labelColor);
+        p.drawText(below, Qt::AlignLeft | Qt::AlignVCenter, m_supporting);
+    }
+    if (m_counter) {
+        p.setPen(enabled ? Theme::color(Role::onSurfaceVariant) : labelColor);
+        p.drawText(below, Qt::AlignRight | Qt::AlignVCenter, counterText());
     }
 }
 

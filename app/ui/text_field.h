@@ -2,7 +2,8 @@
 // An outlined text field, 56 high: the label sits inside while the field is
 // empty and unfocused and moves onto the border otherwise; the hint shows
 // while the label is up; an error text below turns the outline to the error
-// colour. submitted() reports Enter.
+// colour. Optionally a leading icon, a supporting line below (which an error
+// replaces) and a character counter at its end. submitted() reports Enter.
 
 #include <QWidget>
 
@@ -27,6 +28,15 @@ public:
     // "" removes the error.
     void setErrorText(const QString& error);
     QString errorText() const { return m_error; }
+    // A line under the field while there is no error ("" for none).
+    void setSupportingText(const QString& text);
+    QString supportingText() const { return m_supporting; }
+    // "length/maximum" at the end of the line under the field.
+    void setShowCounter(bool show);
+    QString counterText() const;
+    // A Material icon at the start inside the field ("" for none).
+    void setLeadingIcon(const QString& iconName);
+    QString leadingIcon() const { return m_leading; }
     // An icon button at the right end inside the field (an eye for passwords).
     IconButton* addTrailingAction(const QString& iconName, const QString& tooltip);
     QLineEdit* edit() const { return m_edit; }
@@ -46,6 +56,8 @@ protected:
 
 private:
     bool labelUp() const;
+    bool hasLineBelow() const;
+    int textLeft() const;
     void layoutParts();
     void applyColors();
     void updateHint();
@@ -55,6 +67,9 @@ private:
     QString m_label;
     QString m_hint;
     QString m_error;
+    QString m_supporting;
+    QString m_leading;
+    bool m_counter = false;
 };
 
 } // namespace lumavex::ui

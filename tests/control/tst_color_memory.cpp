@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(memory->favorites.size(), std::size_t(15));
     }
 
+    // A stored list is read as long as it is; adding to it keeps the first
+    // sixteen, and the new colour is the one cut off.
+    void addingToAnOverlongStoredListCutsIt()
+    {
+        QStringList stored;
+        for (int i = 0; i < 20; ++i)
+            stored << QStringLiteral("%1,200").arg(i * 10);
+        store->setStringList("fav_colors", stored);
+        memory->load();
+        QCOMPARE(memory->favorites.size(), std::size_t(20));
+
+        memory->addFavorite({5, 100});
+        QCOMPARE(show(memory->favorites), stored.mid(0, 16));
+        QCOMPARE(store->getStringList("fav_colors"), std::optional(stored.mid(0, 16)));
+    }
+
     void removeAndRestore()
     {
         memory->addFavorite({10, 200});

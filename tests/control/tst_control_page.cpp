@@ -9,6 +9,7 @@
 #include "app/ui/label.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/task.h"
@@ -24,51 +25,20 @@ using namespace lumavex;
 using namespace std::chrono_literals;
 using test::closedHost;
 using test::FixtureReply;
-using test::FixtureServer;
-using test::LoggedRequest;
 
 namespace {
 
-QByteArray stateBody(int level, const char* type = "ws2812")
-{
-    return QByteArray(R"({"type":")") + type + R"(","on":true,"level":)" + QByteArray::number(level) + "}";
-}
-
-// A controller whose state answers and set answers the test scripts; the
-// extras' endpoints answer 404 (no features), /api/scenes counts extras reads.
-struct Controller {
-    FixtureServer server;
-    int level = 100;
-    int setLevel = 200;
-    int setStatus = 200;
-    int setDelayMs = 0;
-    int extrasDelayMs = 0;
-
-    Controller()
+// A controller whose set answers what the test scripts (level 200 unless
+// changed) without taking the change; its extras' endpoints answer 404 (no
+// features) but /api/scenes, which counts the extras reads.
+struct Controller : test::FakeController {
+    Controller() : FakeController(R"({"type":"ws2812","on":true,"level":100})")
     {
-        server.listen();
-        server.on("GET", "/api/state", [this](const LoggedRequest&) { return FixtureReply::json(stateBody(level)); });
-        server.on("POST", "/api/set", [this](const LoggedRequest&) {
-            FixtureReply r = FixtureReply::json(stateBody(setLevel), setStatus);
-            r.delayMs = setDelayMs;
-            return r;
-        });
-        server.on("GET", "/api/scenes", [this](const LoggedRequest&) {
-            FixtureReply r = FixtureReply::json(R"({"scenes":[]})");
-            r.delayMs = extrasDelayMs;
-            return r;
-        });
+        takeSets = false;
+        setAnswer = test::jsonOf(R"({"type":"ws2812","on":true,"level":200})");
+        answer("/api/scenes", R"({"scenes":[]})");
     }
-    QString host() const { return server.host(); }
-    int states() const { return int(server.requestsTo("/api/state").size()); }
-    int extrasReads() const { return int(server.requestsTo("/api/scenes").size()); }
-    QList<QByteArray> sets() const
-    {
-        QList<QByteArray> out;
-        for (const LoggedRequest& r : server.requestsTo("/api/set"))
-            out << r.query;
-        return out;
-    }
+    int extrasReads() const { return gets("/api/scenes"); }
 };
 
 // One control page with its clock, memory and cloud played by the test.
@@ -116,7 +86,7 @@ private slots:
     void loadShowsStateAfterExtras()
     {
         Controller c;
-        c.extrasDelayMs = 400;
+        c.answer("/api/scenes", R"({"scenes":[]})", 200, 400);
         Page p;
         ControlPageState* s = p.open(c.host());
         QVERIFY(p.memory.loaded);
@@ -261,7 +231,7 @@ private slots:
         ControlPageState* s = p.open(c.host());
         QTRY_VERIFY(s->state);
         c.setDelayMs = 400;
-        c.setLevel = 11;
+        c.setAnswer["level"] = 11;
         s->_set({{QStringLiteral("level"), 1}, {QStringLiteral("on"), 1}}, 0ms);
         QTRY_COMPARE(c.sets().size(), 1);
         QVERIFY(s->inFlight);

@@ -30,6 +30,7 @@
 #include "app/ui/web_page.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pictures.h"
@@ -53,8 +54,6 @@ namespace pictures = lumavex::test::pictures;
 using namespace std::chrono_literals;
 using test::closedHost;
 using test::FixtureReply;
-using test::FixtureServer;
-using test::LoggedRequest;
 
 namespace {
 
@@ -68,54 +67,10 @@ LightState stateOf(const char* text)
     return LightState::of(parsed(text), 0);
 }
 
-// A controller that answers its state and takes what a set query changes
-// into it (hue and sat switch it to colour, mireds to white), as a real one
-// does; the test may change its state behind the page's back. Its extras
-// answer 404.
-struct Controller {
-    FixtureServer server;
-    Json state;
-    int stateDelayMs = 0;
-
-    explicit Controller(const char* body) : state(parsed(body))
-    {
-        server.listen();
-        server.on("GET", "/api/state", [this](const LoggedRequest&) {
-            FixtureReply r = FixtureReply::json(json::dumpBytes(state));
-            r.delayMs = stateDelayMs;
-            return r;
-        });
-        server.on("POST", "/api/set", [this](const LoggedRequest& request) {
-            for (const QByteArray& pair : request.query.split('&')) {
-                const QList<QByteArray> kv = pair.split('=');
-                if (kv.size() != 2)
-                    continue;
-                const std::string key = kv[0].toStdString();
-                bool number = false;
-                const int n = kv[1].toInt(&number);
-                if (number)
-                    state[key] = key == "on" ? Json(n != 0) : Json(n);
-                else
-                    state[key] = QByteArray::fromPercentEncoding(kv[1]).toStdString();
-                if (key == "hue" || key == "sat")
-                    state["mode"] = "hs";
-                if (key == "mireds")
-                    state["mode"] = "temp";
-            }
-            return FixtureReply::json(json::dumpBytes(state));
-        });
-    }
-    void set(const char* key, int value) { state[key] = value; }
-    QString host() const { return server.host(); }
-    int states() const { return int(server.requestsTo("/api/state").size()); }
-    QList<QByteArray> sets() const
-    {
-        QList<QByteArray> out;
-        for (const LoggedRequest& r : server.requestsTo("/api/set"))
-            out << r.query;
-        return out;
-    }
-};
+// The controller (tests/support/fake_controller.h) takes what a set query
+// changes into its state, as a real one does; the test may change its state
+// behind the page's back. Its extras answer 404.
+using Controller = test::FakeController;
 
 void mouse(QWidget* w, QEvent::Type type, QPointF at)
 {
@@ -705,7 +660,7 @@ private slots:
         QTRY_VERIFY(!s->inFlight);
         QTest::qWait(30);
         // Someone else dims it; a poll after the hold brings 100.
-        c.set("level", 100);
+        c.state["level"] = 100;
         const int builds = s->builds;
         v.clock.advance(2920ms);
         QTRY_COMPARE(c.states(), 2);
@@ -736,8 +691,8 @@ private slots:
         QTRY_COMPARE(rgb.sets().size(), 1);
         QTRY_VERIFY(!t->inFlight);
         QTest::qWait(30);
-        rgb.set("hue", 0);
-        rgb.set("sat", 0);
+        rgb.state["hue"] = 0;
+        rgb.state["sat"] = 0;
         w.clock.advance(2920ms);
         QTRY_COMPARE(rgb.states(), 2);
         QTest::qWait(30);

@@ -443,6 +443,9 @@ private slots:
         QTest::newRow("404") << reply(404, "") << "null";
         QTest::newRow("redirect") << reply(302, "").header("Location", "/api/zones") << "null";
         QTest::newRow("dropped") << dropped() << "null";
+        // Beyond the bound of every controller answer, however well formed.
+        const QByteArray big = R"({"pad":")" + QByteArray(1024 * 1024, 'a') + R"("})";
+        QTest::newRow("over the answer bound") << reply(200, big) << "null";
     }
     void postAnswers()
     {

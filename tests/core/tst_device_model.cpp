@@ -236,8 +236,8 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::newRow("colons upper case") << "AA:BB:CC:DD:EE:FF"
                                            << "rv-aabbccddeeff";
-        QTest::newRow("spec example") << "A1:B2:C3:D4:E5:F6"
-                                      << "rv-a1b2c3d4e5f6";
+        QTest::newRow("colons, digits and letters") << "A1:B2:C3:D4:E5:F6"
+                                                    << "rv-a1b2c3d4e5f6";
         QTest::newRow("no colons") << "a1b2c3d4e5f6"
                                    << "rv-a1b2c3d4e5f6";
         QTest::newRow("too short") << "AA:BB:CC:DD:EE"

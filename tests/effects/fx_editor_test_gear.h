@@ -1,6 +1,6 @@
 #pragma once
-// What the effect editor's tests share: a fixture controller that answers
-// the editor's requests, a driven clock, a navigator to open the editor on,
+// What the effect editor's tests share: the fake controller answering the
+// editor's requests, a driven clock, a navigator to open the editor on,
 // scripted pickers, and finders that skip widgets on their way out.
 
 #include "app/core/l10n.h"
@@ -11,9 +11,11 @@
 #include "app/ui/reorder_list.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/theme.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/task.h"
+#include "tests/support/widget_finders.h"
 
 #include <QTest>
 
@@ -25,29 +27,23 @@ namespace lumavex::test {
 
 inline const QLocale kEn(QLocale::English);
 
-// A controller that takes every preview, set and save.
-struct EditorController {
-    FixtureServer server;
-    FixtureReply previewReply = FixtureReply::json("{}");
-    FixtureReply saveReply = FixtureReply::json(R"({"id":7})");
-
+// A controller that takes every preview, set and save; a test scripts
+// another answer with `server.on`.
+struct EditorController : FakeController {
     EditorController()
     {
-        server.listen();
-        server.on("POST", "/api/set", FixtureReply::json(R"({"on":true})"));
-        server.on("POST", "/api/fx/preview", [this](const LoggedRequest&) { return previewReply; });
-        server.on("POST", "/api/fx/user", [this](const LoggedRequest&) { return saveReply; });
+        takeSets = false;
+        setAnswer = jsonOf(R"({"on":true})");
+        server.on("POST", "/api/fx/preview", FixtureReply::json("{}"));
+        server.on("POST", "/api/fx/user", FixtureReply::json(R"({"id":7})"));
     }
-    QString host() const { return server.host(); }
     // The preview bodies, stops left out.
     QList<Json> previews() const
     {
         QList<Json> out;
-        for (const LoggedRequest& r : server.requestsTo("/api/fx/preview")) {
-            Json body = json::parse(r.body).value_or(Json());
+        for (const Json& body : bodies("/api/fx/preview"))
             if (!body.contains("stop"))
                 out << body;
-        }
         return out;
     }
     int stops() const
@@ -57,20 +53,7 @@ struct EditorController {
             n += r.body == R"({"stop":true})";
         return n;
     }
-    QList<QByteArray> sets() const
-    {
-        QList<QByteArray> out;
-        for (const LoggedRequest& r : server.requestsTo("/api/set"))
-            out << r.query;
-        return out;
-    }
-    QList<Json> saves() const
-    {
-        QList<Json> out;
-        for (const LoggedRequest& r : server.requestsTo("/api/fx/user"))
-            out << json::parse(r.body).value_or(Json());
-        return out;
-    }
+    QList<Json> saves() const { return bodies("/api/fx/user"); }
 };
 
 // Pickers that answer what the test scripts, at once.
@@ -151,32 +134,6 @@ private:
     QCoro::Task<std::optional<bool>> m_task;
     bool m_running = false;
 };
-
-// The first child of that name that is still shown in `in`.
-template<typename T>
-T* shownChild(const QWidget* in, const QString& name = {})
-{
-    for (T* w : in->findChildren<T*>(name))
-        if (w->isVisibleTo(in))
-            return w;
-    return nullptr;
-}
-
-template<typename T>
-QList<T*> shownChildren(const QWidget* in, const QString& name = {})
-{
-    QList<T*> out;
-    for (T* w : in->findChildren<T*>(name))
-        if (w->isVisibleTo(in))
-            out << w;
-    return out;
-}
-
-inline QString snackText(const ui::Navigator& nav)
-{
-    ui::SnackBar* s = ui::SnackBar::current(&nav);
-    return s ? s->text() : QString();
-}
 
 inline QString en(const char* key, const TrArgs& args = {})
 {

@@ -183,13 +183,13 @@ private slots:
     void previewError()
     {
         EditorController c;
-        c.previewReply = FixtureReply::json(R"({"code":"fx_full"})", 409);
+        c.server.on("POST", "/api/fx/preview", FixtureReply::json(R"({"code":"fx_full"})", 409));
         EditorFixture f;
         f.open(c.host(), layers({FxLayer::fresh("fill")}));
         auto* status = shownChild<ui::Label>(f.page, "fxStatus");
         QTRY_COMPARE(status->text(), en("fxFull"));
         QCOMPARE(status->role(), ui::Role::error);
-        c.previewReply = FixtureReply::json("{}");
+        c.server.on("POST", "/api/fx/preview", FixtureReply::json("{}"));
         f.clock.advance(30s);
         QTRY_COMPARE(status->text(), en("fxPreviewOn"));
         QVERIFY(!f.s()->_error);
@@ -633,7 +633,7 @@ private slots:
         pictures::useScheme(dark);
         {
             EditorController c;
-            c.previewReply = FixtureReply::json("", 404);
+            c.server.on("POST", "/api/fx/preview", FixtureReply::json("", 404));
             EditorFixture f;
             f.open(c.host(), fxTemplate("campfire"), "Campfire", {}, {}, FxRgb{255, 140, 40});
             QTRY_COMPARE(shownChild<ui::Label>(f.page, "fxStatus")->text(), en("fxOld"));

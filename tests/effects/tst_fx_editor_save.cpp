@@ -161,7 +161,7 @@ private slots:
     void hostRefuses()
     {
         EditorController host;
-        host.saveReply = FixtureReply::json(R"({"code":"fx_full"})", 409);
+        host.server.on("POST", "/api/fx/user", FixtureReply::json(R"({"code":"fx_full"})", 409));
         EditorController other;
         EditorFixture f;
         f.open(host.host(), sample(), "Mine", std::nullopt, {device(other.host())});
@@ -270,7 +270,9 @@ private slots:
     void leftWhileSaving()
     {
         EditorController host;
-        host.saveReply.delayMs = 300;
+        FixtureReply slowSave = FixtureReply::json(R"({"id":7})");
+        slowSave.delayMs = 300;
+        host.server.on("POST", "/api/fx/user", slowSave);
         EditorController other;
         EditorFixture f;
         f.open(host.host(), sample(), "Mine", 5, {device(other.host())});

@@ -205,6 +205,11 @@ private slots:
         QTest::newRow("lower case") << "rvfx1.abc"
                                     << "";
         QTest::newRow("too long") << "RVFX1." + QString(int(kFxShareMaxText), 'a') << "";
+        // The limit is in UTF-8 bytes, as the code reader counts: "é" is two.
+        const int room = int(kFxShareMaxText) - 6;
+        QTest::newRow("non-ASCII, too many bytes") << "RVFX1." + QString(room / 2 + 1, QChar(0xE9)) << "";
+        QTest::newRow("non-ASCII, at the limit")
+            << "RVFX1." + QString(room / 2, QChar(0xE9)) << "RVFX1." + QString(room / 2, QChar(0xE9));
     }
     void prefill()
     {

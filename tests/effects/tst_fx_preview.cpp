@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -171,6 +172,32 @@ private slots:
         QTRY_VERIFY(strip.paints >= 1);
         QCoreApplication::processEvents();
         QCOMPARE(sibling.paints, 0);
+    }
+
+    // Two glows overlap between their dots: each is blurred on its own and
+    // laid over the other at 0.55 opacity, so the overlap is no brighter
+    // than two such layers, never their sum.
+    void overlappingGlowsAreLaidOver()
+    {
+        Fixture f(FxRecipe({FxLayer("fill", {.color = "#ff0000"})}), std::nullopt, 2, 20);
+        f.at(25'000);
+        const QImage img = f.preview->strip()->grab().toImage();
+        const double W = img.width(), h = img.height(), w = W / 2, sigma = 0.45 * h;
+        const int x = int(W / 2), y = int(h / 2); // between the two dots
+        const auto blurred = [sigma](double at, double a, double b) {
+            const double k = 1.0 / (sigma * std::sqrt(2.0));
+            return 0.5 * (std::erf((b - at) * k) - std::erf((a - at) * k));
+        };
+        const double across = blurred(y + 0.5, 0, h);
+        double clear = 1; // how much of the background shows through
+        for (int i = 0; i < 2; ++i)
+            clear *= 1 - 0.55 * blurred(x + 0.5, i * w - 0.3 * w, i * w + 1.3 * w) * across;
+        const QColor want(int(std::lround(255 * (1 - clear) + 0x15 * clear)), int(std::lround(0x16 * clear)),
+                          int(std::lround(0x1a * clear)));
+        const QColor got = img.pixelColor(x, y);
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+        QVERIFY2(near(got.red(), want.red()) && near(got.green(), want.green()) && near(got.blue(), want.blue()),
+                 qPrintable(got.name() + QStringLiteral(" instead of ") + want.name()));
     }
 
     // One LED: its glow spans past both ends and is clipped to the bar, whose

@@ -26,9 +26,9 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/switch.h"
 #include "app/ui/theme.h"
-#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/pictures.h"
 
@@ -49,8 +49,8 @@ namespace {
 
 // A controller whose set endpoint takes the change into its state, or
 // refuses it with the status the test picks.
-struct Controller : test::HomeController {
-    Controller(const QString& mac, const QString& name) : HomeController(mac, name) { takeSets(); }
+struct Controller : test::FakeController {
+    Controller(const QString& mac, const QString& name) { identify(mac, name); }
 };
 
 // A places store that names a place for every light key it is asked about.
@@ -113,7 +113,7 @@ struct Home {
     DeviceListPageState* state() const { return page->state(); }
     bool online(const QString& host) const
     {
-        const DevicePtr d = state()->_devices.value(host);
+        const DevicePtr d = state()->lights()._devices.value(host);
         return d && d->online;
     }
     // The light's tile or card, as shown now.
@@ -130,13 +130,12 @@ struct Home {
         QWidget* tile = light(title);
         return tile ? tile->findChild<ui::Switch*>() : nullptr;
     }
+    // In the order shown.
     QStringList titles() const
     {
         QStringList out;
-        for (auto* w : page->findChildren<QWidget*>(QStringLiteral("light"))) {
-            if (w->isVisibleTo(page))
-                out << w->property("title").toString();
-        }
+        for (QWidget* w : state()->lightViews())
+            out << w->property("title").toString();
         return out;
     }
     ui::Modal* sheet() const
@@ -252,12 +251,12 @@ private slots:
         controller->count = 3; // more lights than the list may hold
         for (int i = 0; i < listed; ++i)
             controller->lights.push_back(*json::parse(std::string_view(R"({"on":true,"level":100})")));
-        s->_devices.insert(controller->host, controller);
+        s->lights()._devices.insert(controller->host, controller);
         const std::vector<Json> before = controller->lights;
-        const DevicePtr device = s->_all()[std::size_t(light)];
+        const DevicePtr device = s->lights()._all()[std::size_t(light)];
         QCOMPARE(device->light, light);
 
-        s->_patch(device, {{QStringLiteral("level"), 50}, {QStringLiteral("on"), false}});
+        s->lights()._patch(device, {{QStringLiteral("level"), 50}, {QStringLiteral("on"), false}});
         QCOMPARE(device->level, std::optional<int>(50));
         QCOMPARE(device->on, std::optional<bool>(false));
         QCOMPARE(controller->lights.size(), before.size());
@@ -270,7 +269,7 @@ private slots:
             }
         }
         // Reading the lights again lets the further lights follow.
-        s->_all();
+        s->lights()._all();
         if (light > 0 && entryChanges)
             QCOMPARE(device->level, std::optional<int>(50));
         if (light > 0 && !entryChanges)
@@ -299,9 +298,9 @@ private slots:
         Home home({c.host()});
         DeviceListPageState* s = home.state();
         QTRY_VERIFY(home.online(c.host()));
-        s->_all();
+        s->lights()._all();
         const DevicePtr device =
-            light > 0 ? s->_subs.value(c.host() + QStringLiteral("#1")) : s->_devices.value(c.host());
+            light > 0 ? s->lights()._subs.value(c.host() + QStringLiteral("#1")) : s->lights()._devices.value(c.host());
         QVERIFY(device);
         const int level = *device->level;
         c.setStatus = status;
@@ -419,7 +418,7 @@ private slots:
         d->manual = manual;
         d->on = true;
         d->level = 100;
-        home.state()->_devices.insert(d->host, d);
+        home.state()->lights()._devices.insert(d->host, d);
         home.state()->build();
         QTRY_VERIFY(home.light(QStringLiteral("Porch")));
         QWidget* w = home.light(QStringLiteral("Porch"));
@@ -470,8 +469,8 @@ private slots:
         home.places->placeId = placeId;
         DeviceListPageState* s = home.state();
         QTRY_VERIFY(home.online(a.host()) && home.online(b.host()));
-        s->_all();
-        const DevicePtr shelf = s->_subs.value(a.host() + QStringLiteral("#1"));
+        s->lights()._all();
+        const DevicePtr shelf = s->lights()._subs.value(a.host() + QStringLiteral("#1"));
         QVERIFY(shelf);
 
         // Through the quick sheet's Open.
@@ -484,7 +483,7 @@ private slots:
         QCOMPARE(page->device, shelf);
         QCOMPARE(page->title, QStringLiteral("Lamp · Shelf"));
         QCOMPARE(int(page->others.size()), 1);
-        QCOMPARE(page->others.front(), s->_devices.value(b.host()));
+        QCOMPARE(page->others.front(), s->lights()._devices.value(b.host()));
         QVERIFY(!page->remoteId);
         QCOMPARE(page->homeId, homeId);
         QCOMPARE(home.places->asked.last(), QStringLiteral("rv-aaaaaaaaaa53.2"));
@@ -538,11 +537,11 @@ private slots:
         QTest::qWait(100);
 
         if (confirm) {
-            QVERIFY(!s->_devices.contains(host));
+            QVERIFY(!s->lights()._devices.contains(host));
             QCOMPARE(home.stored(), QStringList{other.host()});
             QTRY_VERIFY(!home.light(title));
         } else {
-            QVERIFY(s->_devices.contains(host));
+            QVERIFY(s->lights()._devices.contains(host));
             QCOMPARE(home.stored(), (QStringList{other.host(), host}));
             QVERIFY(home.light(title));
         }
@@ -682,7 +681,7 @@ private slots:
         d->type = QStringLiteral("rgb");
         d->on = true;
         d->level = 191;
-        home.state()->_devices.insert(d->host, d);
+        home.state()->lights()._devices.insert(d->host, d);
         home.state()->build();
         home.state()->_quickLan(d);
         QTRY_VERIFY(home.sheet());

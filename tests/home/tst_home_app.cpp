@@ -230,15 +230,15 @@ private slots:
         QCOMPARE(navigator->depth(), 1);
         auto* home = qobject_cast<DeviceListPage*>(navigator->root());
         QVERIFY(home);
-        QVERIFY(home->state()->_searching);
+        QVERIFY(home->state()->lights()._searching);
         QVERIFY(home->findChild<QWidget*>(QStringLiteral("searching")));
         auto* word = home->appBar()->findChild<ui::Label*>(QStringLiteral("homeTitle"));
         QVERIFY(word);
         QCOMPARE(word->text(), QStringLiteral("LUMAVEX"));
         QVERIFY(home->appBar()->findChild<QWidget*>(QStringLiteral("add")));
         // The home screen lists what it knows to the rest of the app.
-        home->state()->_devices.insert(QStringLiteral("10.0.0.9"),
-                                       std::make_shared<Device>(QStringLiteral("10.0.0.9")));
+        home->state()->lights()._devices.insert(QStringLiteral("10.0.0.9"),
+                                                std::make_shared<Device>(QStringLiteral("10.0.0.9")));
         QCOMPARE(KnownLights::all().size(), size_t(1));
     }
 
@@ -253,8 +253,8 @@ private slots:
         std::unique_ptr<QWidget> shell(LedApp().build(quiet.services()));
         auto* navigator = shell->findChild<ui::Navigator*>();
         DeviceListPage* home = qobject_cast<DeviceListPage*>(navigator->root());
-        home->state()->_devices.insert(QStringLiteral("10.0.0.9"),
-                                       std::make_shared<Device>(QStringLiteral("10.0.0.9")));
+        home->state()->lights()._devices.insert(QStringLiteral("10.0.0.9"),
+                                                std::make_shared<Device>(QStringLiteral("10.0.0.9")));
         home->state()->build();
         QCOMPARE(shell->palette().color(QPalette::Window), ui::Scheme::light()[ui::Role::surface]);
 
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(ui::Theme::color(ui::Role::surface), ui::Scheme::dark()[ui::Role::surface]);
         QCOMPARE(shell->palette().color(QPalette::Window), ui::Scheme::dark()[ui::Role::surface]);
         QCOMPARE(navigator->root(), home);
-        QCOMPARE(home->state()->_devices.keys(), QStringList{QStringLiteral("10.0.0.9")});
+        QCOMPARE(home->state()->lights()._devices.keys(), QStringList{QStringLiteral("10.0.0.9")});
         theme.setMode(ui::ThemeMode::System);
         QTRY_VERIFY(!theme.isChanging());
     }

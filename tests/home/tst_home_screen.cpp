@@ -9,18 +9,21 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/list_row.h"
 #include "app/ui/modal.h"
+#include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/text_field.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
-#include "tests/home/home_controller.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,7 +34,13 @@ using test::FixtureServer;
 
 namespace {
 
-using Controller = test::HomeController;
+// A controller known by its MAC, name and hostname.
+struct Controller : test::FakeController {
+    explicit Controller(const QString& mac, const QString& name = {}, const QString& hostname = {})
+    {
+        identify(mac, name, hostname);
+    }
+};
 using test::closedHost;
 
 // One home screen with everything it reaches played by the test.
@@ -102,19 +111,22 @@ struct Home {
             out << deviceTitle(nullptr, *d);
         return out;
     }
+    // The light cards or tiles shown, in their order.
+    QList<QWidget*> lights() const
+    {
+        const std::vector<QWidget*> views = state()->lightViews();
+        return QList<QWidget*>(views.begin(), views.end());
+    }
     QStringList rows() const
     {
         QStringList out;
-        // List tiles or cards, in the order shown.
-        for (auto* light : page->findChildren<QWidget*>(QStringLiteral("light"))) {
-            if (light->isVisibleTo(page))
-                out << light->property("title").toString();
-        }
+        for (QWidget* light : lights())
+            out << light->property("title").toString();
         return out;
     }
     bool online(const QString& host) const
     {
-        const DevicePtr d = state()->_devices.value(host);
+        const DevicePtr d = state()->lights()._devices.value(host);
         return d && d->online;
     }
 };
@@ -206,12 +218,12 @@ private slots:
             home.clock.advance(15s);
             ++cycles;
             QTRY_COMPARE(a.infoRequests(), cycles);
-            QCOMPARE(s->_ticks, tick);
+            QCOMPARE(s->lights()._ticks, tick);
         }
         QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 15, 60, 120, 180}));
         QCOMPARE(home.find.mostAtOnce, 1);
         // A pull is a discovery start: a search of its own.
-        test::run(s->_onPull());
+        test::run(s->lights()._onPull());
         QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 15, 60, 120, 180, 195}));
         QCOMPARE(home.listen.calls, 1);
     }
@@ -223,20 +235,20 @@ private slots:
         home.find.hold = true;
         DeviceListPageState* s = home.start();
         QCOMPARE(home.find.calls(), 1);
-        QVERIFY(s->_lanBusy);
+        QVERIFY(s->lights()._lanBusy);
 
         home.clock.advance(15s); // tick 1: dropped
-        test::run(s->_onPull()); // the pull's search: dropped
+        test::run(s->lights()._onPull()); // the pull's search: dropped
         QCOMPARE(home.find.calls(), 1);
         home.find.releaseAll();
-        QTRY_VERIFY(!s->_lanBusy);
+        QTRY_VERIFY(!s->lights()._lanBusy);
 
         home.clock.advance(45s); // tick 4
         QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 60}));
         home.clock.advance(60s); // tick 8 while the one of tick 4 still runs
         QCOMPARE(home.find.calls(), 2);
         home.find.releaseAll();
-        QTRY_VERIFY(!s->_lanBusy);
+        QTRY_VERIFY(!s->lights()._lanBusy);
         home.clock.advance(60s); // tick 12
         QCOMPARE(secondsOf(home.find.at), (QList<qint64>{0, 60, 180}));
         QCOMPARE(home.find.mostAtOnce, 1);
@@ -248,7 +260,7 @@ private slots:
     {
         Home home;
         DeviceListPageState* s = home.start();
-        QTRY_VERIFY(!s->_lanBusy);
+        QTRY_VERIFY(!s->lights()._lanBusy);
         int failures = 0;
         HomeServices broken = home.services();
         broken.find = [&failures](HomeServices::Found) -> QCoro::Task<> {
@@ -259,10 +271,10 @@ private slots:
         home.close();
         home.page = new DeviceListPage(broken);
         QCOMPARE(failures, 1);
-        QVERIFY(!home.state()->_lanBusy);
+        QVERIFY(!home.state()->lights()._lanBusy);
         home.clock.advance(15s);
         QCOMPARE(failures, 2);
-        QVERIFY(!home.state()->_lanBusy);
+        QVERIFY(!home.state()->lights()._lanBusy);
     }
 
     // Searching from each discovery start until the earliest 6 s window ends.
@@ -270,23 +282,23 @@ private slots:
     {
         Home home;
         DeviceListPageState* s = home.start();
-        QVERIFY(s->_searching);
+        QVERIFY(s->lights()._searching);
         QVERIFY(home.page->findChild<QWidget*>(QStringLiteral("searching")));
         home.clock.advance(3s);
-        test::run(s->_onPull());
-        QVERIFY(s->_searching);
+        test::run(s->lights()._onPull());
+        QVERIFY(s->lights()._searching);
         home.clock.advance(3s); // 6 s: the first start's window ends
-        QVERIFY(!s->_searching);
+        QVERIFY(!s->lights()._searching);
         QTRY_VERIFY(home.page->findChild<QWidget*>(QStringLiteral("notFound")));
         QVERIFY(!home.page->findChild<QWidget*>(QStringLiteral("searching")));
         home.clock.advance(3s); // 9 s: the pull's window ends, nothing changes
-        QVERIFY(!s->_searching);
-        test::run(s->_onPull());
-        QVERIFY(s->_searching);
+        QVERIFY(!s->lights()._searching);
+        test::run(s->lights()._onPull());
+        QVERIFY(s->lights()._searching);
         home.clock.advance(5999ms);
-        QVERIFY(s->_searching);
+        QVERIFY(s->lights()._searching);
         home.clock.advance(1ms);
-        QVERIFY(!s->_searching);
+        QVERIFY(!s->lights()._searching);
     }
 
     // The search of a discovery start refreshes every controller that
@@ -307,7 +319,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(a.infoRequests(), settled);
 
-        test::run(s->_onPull()); // heard with all: asked again, then the cycle
+        test::run(s->lights()._onPull()); // heard with all: asked again, then the cycle
         QTRY_COMPARE(a.infoRequests(), settled + 2);
 
         a.goAway();
@@ -318,7 +330,7 @@ private slots:
         home.listen.heard(a.host()); // offline: revived at once
         QTRY_VERIFY(home.online(a.host()));
         QCOMPARE(a.infoRequests(), before + 1);
-        QCOMPARE(s->_devices.size(), 1);
+        QCOMPARE(s->lights()._devices.size(), 1);
     }
 
     // Controllers found fill the list; a controller's further lights follow
@@ -339,8 +351,8 @@ private slots:
                                QStringLiteral("LED Controller 0B0B · Light 3"), QStringLiteral("porch")};
         QCOMPARE(Home::titles(), five);
         QTRY_COMPARE(home.rows(), five);
-        QCOMPARE(s->_subs.size(), 2);
-        const DevicePtr second = s->_subs.value(b.host() + QStringLiteral("#1"));
+        QCOMPARE(s->lights()._subs.size(), 2);
+        const DevicePtr second = s->lights()._subs.value(b.host() + QStringLiteral("#1"));
         QVERIFY(second && second->online);
         QCOMPARE(second->id, std::optional<QString>(QStringLiteral("rv-aaaaaaaaaa04.2")));
 
@@ -351,8 +363,8 @@ private slots:
         QTRY_COMPARE(Home::titles(), three);
         QTRY_COMPARE(home.rows(), three);
         // Kept for when the controller reports them again.
-        QCOMPARE(s->_subs.size(), 2);
-        QCOMPARE(s->_subs.value(b.host() + QStringLiteral("#1")), second);
+        QCOMPARE(s->lights()._subs.size(), 2);
+        QCOMPARE(s->lights()._subs.value(b.host() + QStringLiteral("#1")), second);
 
         // Offline lights come after the online ones.
         a.goAway();
@@ -387,12 +399,12 @@ private slots:
         DeviceListPageState* s = home.start();
         QTRY_VERIFY(home.online(good.host()) && home.online(many.host()));
         QVERIFY(!home.online(huge.host()));
-        const DevicePtr m = s->_devices.value(many.host());
+        const DevicePtr m = s->lights()._devices.value(many.host());
         QCOMPARE(m->count, Api::kMaxLights);
         QCOMPARE(int(m->lights.size()), Api::kMaxLights);
         // Good, the 64 lights of Many, and Huge as one offline controller.
-        QCOMPARE(int(s->_all().size()), 1 + Api::kMaxLights + 1);
-        QCOMPARE(s->_subs.size(), Api::kMaxLights - 1);
+        QCOMPARE(int(s->lights()._all().size()), 1 + Api::kMaxLights + 1);
+        QCOMPARE(s->lights()._subs.size(), Api::kMaxLights - 1);
 
         for (int tick = 0; tick < 3; ++tick) {
             const int asked = good.infoRequests();
@@ -431,7 +443,7 @@ private slots:
             return FixtureReply::json(json::dumpBytes(c.state));
         });
         power()->click();
-        QVERIFY(!*home.state()->_devices.value(c.host())->on);
+        QVERIFY(!*home.state()->lights()._devices.value(c.host())->on);
         QTRY_COMPARE(c.server.requestsTo("/api/set").size(), 1);
         QCOMPARE(c.server.requestsTo("/api/set").front().query, QByteArray("on=0"));
         QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All on"));
@@ -440,10 +452,10 @@ private slots:
         c.server.on("POST", "/api/set", FixtureReply::json(R"({"error":"busy"})", 503));
         const int asked = c.infoRequests();
         power()->click();
-        QVERIFY(*home.state()->_devices.value(c.host())->on);
+        QVERIFY(*home.state()->lights()._devices.value(c.host())->on);
         QTRY_VERIFY(c.infoRequests() > asked);
         QTRY_VERIFY(power() && power()->toolTip() == QStringLiteral("All on"));
-        QVERIFY(!*home.state()->_devices.value(c.host())->on);
+        QVERIFY(!*home.state()->lights()._devices.value(c.host())->on);
     }
 
     // The same controller (same MAC) answering at a new address replaces its
@@ -473,9 +485,9 @@ private slots:
         before.reset();
         home.listen.heard(after.host());
         QTRY_VERIFY(home.online(after.host()));
-        QTRY_VERIFY(!s->_devices.contains(oldHost));
-        QCOMPARE(s->_devices.keys(), (QStringList{other.host(), after.host()}));
-        QCOMPARE(s->_devices.value(after.host())->manual, manual);
+        QTRY_VERIFY(!s->lights()._devices.contains(oldHost));
+        QCOMPARE(s->lights()._devices.keys(), (QStringList{other.host(), after.host()}));
+        QCOMPARE(s->lights()._devices.value(after.host())->manual, manual);
         if (manual) {
             QCOMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
                      std::optional<QStringList>(QStringList{other.host(), after.host()}));
@@ -497,8 +509,8 @@ private slots:
         DeviceListPageState* s = home.start();
         QTRY_VERIFY(home.online(a.host()));
         QTRY_COMPARE(dead.infoRequests(), 1);
-        QCOMPARE(s->_devices.keys(), QStringList{a.host()});
-        QCOMPARE(s->_devices.value(a.host())->manual, false);
+        QCOMPARE(s->lights()._devices.keys(), QStringList{a.host()});
+        QCOMPARE(s->lights()._devices.value(a.host())->manual, false);
         for (int i = 0; i < 5; ++i)
             home.clock.advance(15s);
         QTRY_VERIFY(a.infoRequests() >= 6);
@@ -506,7 +518,7 @@ private slots:
         // Online hosts first, then the others as they were.
         QCOMPARE(home.settings->getStringList(QStringLiteral("seen_hosts")),
                  std::optional<QStringList>(QStringList{a.host(), dead.host()}));
-        QCOMPARE(s->_seen, std::optional<QStringList>(QStringList{a.host(), dead.host()}));
+        QCOMPARE(s->lights()._seen, std::optional<QStringList>(QStringList{a.host(), dead.host()}));
     }
 
     // A list longer than the store ever keeps is not probed past its first 32.
@@ -523,10 +535,10 @@ private slots:
         Home home;
         home.settings->setStringList(QStringLiteral("seen_hosts"), seen);
         DeviceListPageState* s = home.start();
-        QTRY_VERIFY(s->_seen.has_value());
+        QTRY_VERIFY(s->lights()._seen.has_value());
         QTest::qWait(500);
         QCOMPARE(late.infoRequests(), 0);
-        QVERIFY(s->_devices.isEmpty());
+        QVERIFY(s->lights()._devices.isEmpty());
     }
 
     // WLED peers of the first online controller, without those at a known
@@ -546,20 +558,20 @@ private slots:
         DeviceListPageState* s = home.start();
         QTRY_VERIFY(home.online(a.host()) && home.online(b.host()));
         home.clock.advance(15s);
-        QTRY_COMPARE(s->_wled.size(), size_t(1));
-        QCOMPARE(s->_wled[0]->name, QStringLiteral("Strip"));
-        QTRY_COMPARE(s->_wled[0]->on, std::optional<bool>(true));
-        QCOMPARE(s->_peers.size(), size_t(3));
-        const WledLightPtr strip = s->_wled[0];
+        QTRY_COMPARE(s->lights()._wled.size(), size_t(1));
+        QCOMPARE(s->lights()._wled[0]->name, QStringLiteral("Strip"));
+        QTRY_COMPARE(s->lights()._wled[0]->on, std::optional<bool>(true));
+        QCOMPARE(s->lights()._peers.size(), size_t(3));
+        const WledLightPtr strip = s->lights()._wled[0];
 
         a.goAway();
         b.goAway();
         home.clock.advance(15s);
         QTRY_VERIFY(!home.online(a.host()) && !home.online(b.host()));
         QTest::qWait(100);
-        QCOMPARE(s->_wled.size(), size_t(1));
-        QCOMPARE(s->_wled[0], strip);
-        QCOMPARE(s->_peers.size(), size_t(3));
+        QCOMPARE(s->lights()._wled.size(), size_t(1));
+        QCOMPARE(s->lights()._wled[0], strip);
+        QCOMPARE(s->lights()._peers.size(), size_t(3));
     }
 
     // Both service types are browsed; a found service adds its first IPv4
@@ -575,27 +587,27 @@ private slots:
             home.realBrowse = true;
             DeviceListPageState* s = home.start();
             QTRY_COMPARE(plugin.browsed, (QStringList{kOwn, kEsp}));
-            QTRY_VERIFY(s->_ownDiscovery && s->_espDiscovery);
+            QTRY_VERIFY(s->lights()._ownDiscovery && s->lights()._espDiscovery);
 
             plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("ledcontroller-1234"),
                           {QStringLiteral("fe80::1"), QStringLiteral("127.0.0.1")});
             plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("v6only"), {QStringLiteral("fe80::2")});
             plugin.report(kEsp, QStringLiteral("found"), QString(), {QStringLiteral("127.0.0.1")});
-            QTRY_VERIFY(s->_devices.contains(QStringLiteral("127.0.0.1")));
-            QCOMPARE(s->_devices.size(), 1);
-            QCOMPARE(s->_devices.value(QStringLiteral("127.0.0.1"))->hostname,
+            QTRY_VERIFY(s->lights()._devices.contains(QStringLiteral("127.0.0.1")));
+            QCOMPARE(s->lights()._devices.size(), 1);
+            QCOMPARE(s->lights()._devices.value(QStringLiteral("127.0.0.1"))->hostname,
                      std::optional<QString>(QStringLiteral("ledcontroller-1234")));
-            QTRY_VERIFY(s->_esp.contains(QStringLiteral("127.0.0.1")));
-            QCOMPARE(s->_esp.value(QStringLiteral("127.0.0.1"))->title, QStringLiteral("127.0.0.1"));
+            QTRY_VERIFY(s->lights()._esp.contains(QStringLiteral("127.0.0.1")));
+            QCOMPARE(s->lights()._esp.value(QStringLiteral("127.0.0.1"))->title, QStringLiteral("127.0.0.1"));
 
             // Gone services are not followed.
             plugin.report(kOwn, QStringLiteral("lost"), QStringLiteral("ledcontroller-1234"), {});
             QTest::qWait(100);
-            QCOMPARE(s->_devices.size(), 1);
+            QCOMPARE(s->lights()._devices.size(), 1);
 
             const qint64 own = plugin.idOf[kOwn];
             const qint64 esp = plugin.idOf[kEsp];
-            test::run(s->_onPull());
+            test::run(s->lights()._onPull());
             QCOMPARE(plugin.browsed, (QStringList{kOwn, kEsp, kOwn, kEsp}));
             QTRY_COMPARE(plugin.stopped, (QList<qint64>{own, esp}));
 
@@ -641,13 +653,13 @@ private slots:
         home.page->pop();
         QVERIFY(!s->shown());
         QCOMPARE(home.clock.running(), 0);
-        QVERIFY(!s->_refreshTimer && !s->_updateTimer);
+        QVERIFY(!s->lights()._refreshTimer && !s->_updateTimer);
         const int searches = home.find.calls();
         const int requests = a.infoRequests();
         home.clock.advance(15min);
         heard(QStringLiteral("127.0.0.1:9"));
         QCOMPARE(home.find.calls(), searches);
-        QCOMPARE(s->_devices.size(), 1);
+        QCOMPARE(s->lights()._devices.size(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!home.page);
         QVERIFY(Home::titles().isEmpty());
@@ -677,13 +689,13 @@ private slots:
         home.places->holdPush = true;
         home.find.hosts = {a.host()};
         DeviceListPageState* s = home.start();
-        QTRY_COMPARE_WITH_TIMEOUT(s->_cloudLights.size(), size_t(2), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(s->lights()._cloudLights.size(), size_t(2), 20000);
         QTRY_VERIFY(home.online(a.host()));
         // The first cycle that sees the controller online pushes its name.
         home.clock.advance(15s);
         QTRY_COMPARE(home.places->pushes.size(), size_t(1));
         QCOMPARE(home.places->pushes[0].value(QStringLiteral("rv-aaaaaaaaaa0e")), QStringLiteral("Kitchen"));
-        QVERIFY(s->_syncingNames);
+        QVERIFY(s->lights()._syncingNames);
 
         // Cycles while the push runs start none of their own.
         const int devicesAsked = int(cloud.requestsTo("/v1/devices").size());
@@ -696,11 +708,11 @@ private slots:
         home.places->failPush = true;
         home.places->holdPush = false;
         home.places->releaseAll();
-        QTRY_VERIFY(!s->_syncingNames);
+        QTRY_VERIFY(!s->lights()._syncingNames);
         QCOMPARE(home.places->notes, QStringList{QStringLiteral("names: homes are read-only")});
         home.clock.advance(15s);
         QTRY_COMPARE(home.places->pushes.size(), size_t(2));
-        QTRY_VERIFY(!s->_syncingNames);
+        QTRY_VERIFY(!s->lights()._syncingNames);
 
         // A failing cloud call while signed in keeps the last cloud lights.
         cloud.on("GET", "/v1/devices", FixtureReply::json(R"({"detail":"busy"})", 503));
@@ -708,7 +720,7 @@ private slots:
         home.clock.advance(15s);
         QTRY_VERIFY(cloud.requestsTo("/v1/devices").size() > failedAt);
         QTest::qWait(200);
-        QCOMPARE(s->_cloudLights.size(), size_t(2));
+        QCOMPARE(s->lights()._cloudLights.size(), size_t(2));
 
         // Signed out: the next cycle empties them and asks the cloud nothing.
         test::run(home.cloud->logout());
@@ -716,10 +728,72 @@ private slots:
         const int pushes = int(home.places->pushes.size());
         const int asked = int(cloud.requestsTo("/v1/devices").size());
         home.clock.advance(15s);
-        QTRY_VERIFY(s->_cloudLights.empty());
+        QTRY_VERIFY(s->lights()._cloudLights.empty());
         QTest::qWait(100);
         QCOMPARE(int(cloud.requestsTo("/v1/devices").size()), asked);
         QCOMPARE(int(home.places->pushes.size()), pushes);
+    }
+
+    // A refresh that finds nothing new keeps every card, the focus and a
+    // press under way; a changed level updates that one card, in place.
+    void redrawKeepsWidgets()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:51"), QStringLiteral("Alpha"));
+        Controller b(QStringLiteral("aa:aa:aa:aa:aa:52"), QStringLiteral("Beta"));
+        Controller c(QStringLiteral("aa:aa:aa:aa:aa:53"), QStringLiteral("Gamma"));
+        Home home;
+        home.find.hosts = {a.host(), b.host(), c.host()};
+        ui::Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        home.start();
+        navigator.setRoot(home.page);
+        QVERIFY(QTest::qWaitForWindowActive(&navigator));
+        const QStringList names{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+        QTRY_COMPARE(home.rows(), names);
+        QTest::qWait(100);
+
+        const QList<QWidget*> cards = home.lights();
+        QCOMPARE(cards.size(), 3);
+        cards[1]->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), cards[1]);
+        QList<int> redraws;
+        for (QWidget* card : cards)
+            redraws << card->property("redraws").toInt();
+        const auto cycle = [&] {
+            QSignalSpy built(home.state(), &DeviceListPageState::built);
+            const int asked = c.infoRequests();
+            home.clock.advance(15s);
+            QTRY_VERIFY(c.infoRequests() > asked);
+            QTRY_VERIFY(!built.isEmpty());
+        };
+        for (int i = 0; i < 3; ++i)
+            cycle();
+        QCOMPARE(home.lights(), cards);
+        QCOMPARE(QApplication::focusWidget(), cards[1]);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(cards[i]->property("redraws").toInt(), redraws[i]);
+
+        b.state["level"] = 254;
+        cycle();
+        QCOMPARE(home.lights(), cards);
+        QCOMPARE(cards[1]->property("status").toString(), QStringLiteral("100%"));
+        QCOMPARE(cards[0]->property("redraws").toInt(), redraws[0]);
+        QCOMPARE(cards[1]->property("redraws").toInt(), redraws[1] + 1);
+        QCOMPARE(cards[2]->property("redraws").toInt(), redraws[2]);
+        QCOMPARE(QApplication::focusWidget(), cards[1]);
+
+        // A press held through a refresh still becomes a long press (held
+        // long enough here for a cycle on a busy machine to fit in).
+        const auto longPress = std::exchange(ui::timing::longPress, 2000ms);
+        const QPoint at = cards[2]->rect().center();
+        QTest::mousePress(cards[2], Qt::LeftButton, Qt::NoModifier, at);
+        cycle();
+        QVERIFY(!navigator.topModal());
+        QTRY_VERIFY(navigator.topModal());
+        QCOMPARE(navigator.topModal()->objectName(), QStringLiteral("quickSheet"));
+        QTest::mouseRelease(cards[2], Qt::LeftButton, Qt::NoModifier, at);
+        ui::timing::longPress = longPress;
     }
 
     // Adding by address: the dialog's text becomes a manual controller, stored
@@ -760,7 +834,7 @@ private slots:
         QCOMPARE(ui::SnackBar::current(home.page)->text(),
                  dead + QStringLiteral(" can’t be reached right now. Saved — it will be retried."));
         QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("Simulated"), dead}));
-        QVERIFY(s->_devices.value(dead)->manual);
+        QVERIFY(s->lights()._devices.value(dead)->manual);
     }
 
     // A controller added by address is stored even when the screen closes
@@ -776,7 +850,7 @@ private slots:
         bool done = false;
         bool online = false;
         const auto add = [&]() -> QCoro::Task<> {
-            auto adding = home.state()->_addManual(slow.host());
+            auto adding = home.state()->lights()._addManual(slow.host());
             online = co_await std::move(adding);
             done = true;
         };

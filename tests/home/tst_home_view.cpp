@@ -88,7 +88,7 @@ struct Home {
         d->mode = QStringLiteral("hs");
         d->fx = QStringLiteral("none");
         d->rssi = -58;
-        state()->_devices.insert(host, d);
+        state()->lights()._devices.insert(host, d);
         return d;
     }
 
@@ -98,14 +98,11 @@ struct Home {
         QCoreApplication::processEvents();
     }
 
+    // The light cards or tiles, in the order shown.
     QList<QWidget*> lights() const
     {
-        QList<QWidget*> out;
-        for (auto* w : page->findChildren<QWidget*>(QStringLiteral("light"))) {
-            if (w->isVisibleTo(page))
-                out << w;
-        }
-        return out;
+        const std::vector<QWidget*> views = state()->lightViews();
+        return QList<QWidget*>(views.begin(), views.end());
     }
     QStringList titles() const
     {
@@ -447,11 +444,11 @@ private slots:
         QVERIFY(away);
         QCOMPARE(away->text(), QStringLiteral("Not at home?"));
 
-        home.state()->_searching = true;
+        home.state()->lights()._searching = true;
         home.show();
         QVERIFY(!home.page->findChild<QWidget*>(QStringLiteral("away")));
 
-        home.state()->_searching = false;
+        home.state()->lights()._searching = false;
         home.places->places = 2;
         home.places->shown = QStringLiteral("Cabin");
         home.show();

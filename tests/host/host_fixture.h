@@ -3,6 +3,7 @@
 // workers' interfaces (the real X11 and PulseAudio backends have tests of
 // their own), and the application's end of the channels.
 
+#include "engine/app_channels.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "host/host_window.h"
@@ -202,10 +203,10 @@ struct HostFixture {
         // Like the application, the test's end goes with the application's
         // view, before the engine closes the messenger.
         QObject::connect(window->engine()->rootView(), &QObject::destroyed, [this] { dropAppEnd(); });
-        screen = std::make_unique<engine::MethodChannel>(app, QLatin1String(HostWindow::kScreenChannel));
-        mic = std::make_unique<engine::MethodChannel>(app, QLatin1String(HostWindow::kMicChannel));
-        pcm = std::make_unique<engine::MethodChannel>(app, QLatin1String(HostWindow::kPcmChannel));
-        app.setHandler(QLatin1String(HostWindow::kPcmChannel), [this](const QByteArray& message, engine::Reply) {
+        screen = std::make_unique<engine::MethodChannel>(app, QLatin1String(channels::screen::kChannel));
+        mic = std::make_unique<engine::MethodChannel>(app, QLatin1String(channels::mic::kChannel));
+        pcm = std::make_unique<engine::MethodChannel>(app, QLatin1String(channels::mic::kPcmChannel));
+        app.setHandler(QLatin1String(channels::mic::kPcmChannel), [this](const QByteArray& message, engine::Reply) {
             if (std::optional<engine::Event> e = engine::decodeEvent(message))
                 pcmEvents << *e;
         });
@@ -217,7 +218,7 @@ struct HostFixture {
     void dropAppEnd()
     {
         if (appEnd)
-            appEnd->setHandler(QLatin1String(HostWindow::kPcmChannel), {});
+            appEnd->setHandler(QLatin1String(channels::mic::kPcmChannel), {});
         appEnd = nullptr;
         screen.reset();
         mic.reset();

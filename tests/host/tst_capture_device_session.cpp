@@ -38,7 +38,8 @@ Picture makePicture(PixelFormat format, int w, int h, int stride, Colour colour,
     const int row = format == PixelFormat::Yuyv ? (w + 1) / 2 * 4 : w * bpp;
     const int pitch = stride == 0 ? row : std::abs(stride);
     Picture p;
-    p.bytes.assign(static_cast<std::size_t>(pitch) * h, 0xee);
+    // Room for rows wider than a short stride; cut back below.
+    p.bytes.assign(static_cast<std::size_t>(pitch) * h + row, 0xee);
     for (int y = 0; y < h; ++y) {
         // A negative stride stores the top row last.
         const int memRow = stride < 0 ? h - 1 - y : y;
@@ -59,7 +60,7 @@ Picture makePicture(PixelFormat format, int w, int h, int stride, Colour colour,
             }
         }
     }
-    p.bytes.resize(p.bytes.size() - static_cast<std::size_t>(trim));
+    p.bytes.resize(static_cast<std::size_t>(pitch) * h - static_cast<std::size_t>(trim));
     p.view = {format, w, h, stride, p.bytes.data(), p.bytes.size()};
     return p;
 }

@@ -21,9 +21,6 @@ class TestCapturePipewire : public QObject {
         QProcess p;
         QProcessEnvironment env = m_session.environment();
         env.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(test::PipewireSession::kPreload));
-        // A sanitizer build must not insist on coming first in the preload list.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(qEnvironmentVariable("LUMAVEX_CAPTURE_PROBE"), args);
@@ -38,6 +35,11 @@ class TestCapturePipewire : public QObject {
 private slots:
     void initTestCase()
     {
+#ifdef __SANITIZE_ADDRESS__
+        // The preload and the sanitizer runtime both wrap open and mmap; the
+        // probe then hangs before its first line.
+        QSKIP("pw-v4l2's library does not run beneath AddressSanitizer");
+#endif
         if (qEnvironmentVariableIsEmpty("LUMAVEX_CAPTURE_PROBE"))
             QSKIP("run through CTest, which names the capture probe");
         if (!m_session.start())

@@ -220,8 +220,8 @@ private slots:
     }
 
     // Without a display name there is no screen source: the capture publishes
-    // nothing and reports no error. Listening without a sound server is no
-    // failure either.
+    // nothing and reports "no_graphics", so the page can say why. Listening
+    // without a sound server is no failure.
     void withoutCaptureBackend()
     {
         const QByteArray display = qgetenv("DISPLAY");
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(f.callScreen("screens").value(), Value(ValueList{}));
         QVERIFY(f.callScreen("start", ValueMap{{"fps", 30}, {"screen", ""}}).isSuccess());
         QCOMPARE(f.callScreen("frame", ValueMap{{"seq", 0}}).value(), Value());
-        QCOMPARE(f.callScreen("error").value(), Value(""));
+        QTRY_COMPARE(f.callScreen("error").value(), Value("no_graphics"));
         QVERIFY(f.callScreen("stop").isSuccess());
         QVERIFY(f.callPcm("listen").isSuccess());
         QVERIFY(f.callPcm("cancel").isSuccess());

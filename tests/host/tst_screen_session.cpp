@@ -2,6 +2,7 @@
 // size rule, the box filter, BGRA to RGB, the error codes with their pause,
 // a lost session reopened at once, and what is not published.
 
+#include "host/screen_capture.h"
 #include "host/screen_session.h"
 
 #include <QElapsedTimer>
@@ -217,6 +218,78 @@ private slots:
         QCOMPARE(rgb, QByteArray("\x03\x02\x01\x07\x06\x05", 6));
         bgraToRgb({bgra, 1, 2, 12}, rgb);
         QCOMPARE(rgb, QByteArray("\x03\x02\x01\x0b\x0a\x09", 6));
+    }
+
+    // Every level, at sizes with a remainder and rows wider than the
+    // picture, gives the rounded mean of each whole block, as counted here
+    // pixel by pixel.
+    void boxFilterLevels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("padding"); // bytes at the end of each row
+        QTest::newRow("level 0") << 7 << 3 << 0 << 0;
+        QTest::newRow("level 1, odd size") << 9 << 5 << 1 << 4;
+        QTest::newRow("level 2") << 34 << 13 << 2 << 0;
+        QTest::newRow("level 3, 1080p rows") << 1920 << 24 << 3 << 0;
+        QTest::newRow("level 3, remainder") << 83 << 19 << 3 << 12;
+        QTest::newRow("level 4, all white") << 64 << 32 << 4 << 8;
+        QTest::newRow("level 5") << 100 << 70 << 5 << 0;
+    }
+    void boxFilterLevels()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, level);
+        QFETCH(int, padding);
+        const int stride = width * 4 + padding;
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(stride) * height);
+        const bool white = QByteArray(QTest::currentDataTag()).contains("white");
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& b : src) {
+            seed = seed * 1103515245u + 12345u;
+            b = white ? 255 : static_cast<std::uint8_t>(seed >> 16);
+        }
+        const int ow = width >> level, oh = height >> level, n = 1 << level;
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(ow) * oh * 4, 0);
+        boxReduceBgra(src.data(), stride, width, height, level, out.data());
+        for (int oy = 0; oy < oh; ++oy) {
+            for (int ox = 0; ox < ow; ++ox) {
+                for (int c = 0; c < 3; ++c) {
+                    std::uint32_t sum = 0;
+                    for (int y = 0; y < n; ++y)
+                        for (int x = 0; x < n; ++x)
+                            sum += src[static_cast<std::size_t>((oy * n + y) * stride + (ox * n + x) * 4 + c)];
+                    const std::uint32_t want = (sum + (std::uint32_t(n * n) >> 1)) / std::uint32_t(n * n);
+                    const int got = out[static_cast<std::size_t>((oy * ow + ox) * 4 + c)];
+                    if (got != int(want))
+                        QFAIL(qPrintable(QStringLiteral("block %1,%2 channel %3: %4, not %5")
+                                             .arg(ox)
+                                             .arg(oy)
+                                             .arg(c)
+                                             .arg(got)
+                                             .arg(want)));
+                }
+                QCOMPARE(int(out[static_cast<std::size_t>((oy * ow + ox) * 4 + 3)]), 255);
+            }
+        }
+    }
+
+    // Without a source (no display server) a capture says "no_graphics",
+    // again after each pause, and stops at once when asked.
+    void noSourceSaysNoGraphics()
+    {
+        ScreenCapture capture(nullptr);
+        capture.Start(30, QString());
+        QTRY_COMPARE(capture.LastError(), QStringLiteral("no_graphics"));
+        QVERIFY(capture.isRunning());
+        QVERIFY(!capture.TakeFrame(0));
+        QElapsedTimer stopping;
+        stopping.start();
+        capture.Stop();
+        QVERIFY2(stopping.elapsed() < 500, qPrintable(QString::number(stopping.elapsed())));
+        QCOMPARE(capture.LastError(), QStringLiteral("no_graphics"));
     }
 
     // A failed opening sets its code and pauses; a good one clears the code.

@@ -2,12 +2,14 @@
 // block-painted screen, nothing published for a still screen or a pointer
 // move, the monitor list, and a display that dies and comes back.
 
+#include "host/os/linux/screen_source_x11.h"
 #include "host/os/screen_source.h"
 #include "host/screen_capture.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <mutex>
@@ -181,6 +183,66 @@ private slots:
         QCOMPARE(sink.frameCount(), 0);
         QCOMPARE(QDir(QStringLiteral("/proc/self/fd")).count(), fds);
         qputenv("DISPLAY", before);
+    }
+
+    // A screen of another depth than 24/32-bit B, G, R, X cannot be read:
+    // said at once, retried after the pause, nothing published.
+    void otherDepthIsRefused()
+    {
+        XvfbServer own;
+        own.setDepth(16);
+        QVERIFY2(own.start(320, 200), qPrintable(own.why()));
+        const QByteArray before = qgetenv("DISPLAY");
+        qputenv("DISPLAY", own.display().toLatin1());
+        std::unique_ptr<os::ScreenSource> source = os::createScreenSource();
+        RecordingSink sink;
+        std::thread loop([&] { source->runDisplay(QString(), sink); });
+        QTRY_COMPARE(sink.lastError(), QStringLiteral("no_duplication"));
+        QTRY_VERIFY_WITH_TIMEOUT(sink.errorList().size() >= 2, 3000);
+        sink.go.store(false);
+        loop.join();
+        QCOMPARE(sink.frameCount(), 0);
+        qputenv("DISPLAY", before);
+    }
+
+    // What the session's environment says decides before any connection: a
+    // Wayland session shows X11 capture only its own windows.
+    void sessionBlocker_data()
+    {
+        QTest::addColumn<QStringList>("vars");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("X11 session") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << "";
+        QTest::newRow("display only") << QStringList{"DISPLAY=:1"} << "";
+        QTest::newRow("Wayland session") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=wayland"} << "no_duplication";
+        QTest::newRow("Wayland display") << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << "no_duplication";
+        QTest::newRow("Wayland, upper case")
+            << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=Wayland"} << "no_duplication";
+        QTest::newRow("empty Wayland display") << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY="} << "";
+        QTest::newRow("no display") << QStringList{"XDG_SESSION_TYPE=tty"} << "no_graphics";
+        QTest::newRow("empty display") << QStringList{"DISPLAY="} << "no_graphics";
+    }
+    void sessionBlocker()
+    {
+        QFETCH(QStringList, vars);
+        QFETCH(QString, code);
+        QProcessEnvironment env;
+        for (const QString& v : vars)
+            env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        QCOMPARE(os::x11::sessionBlocker(env), code);
+    }
+
+    // A Wayland session is refused at the opening, about once a second.
+    void waylandSessionIsRefused()
+    {
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        std::unique_ptr<os::ScreenSource> source = os::createScreenSource();
+        RecordingSink sink;
+        std::thread loop([&] { source->runDisplay(QString(), sink); });
+        QTRY_COMPARE(sink.lastError(), QStringLiteral("no_duplication"));
+        sink.go.store(false);
+        loop.join();
+        qunsetenv("WAYLAND_DISPLAY");
+        QCOMPARE(sink.frameCount(), 0);
     }
 
     // A display that dies is reported as "no_graphics" about once a second

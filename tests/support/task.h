@@ -7,8 +7,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -68,6 +70,29 @@ inline void run(QCoro::Task<>&& task)
         loop.exec();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// As `run`, calling `idle` between short turns of the event loop until the
+// task ends: a test moves a driven clock along there when something waits on it.
+template<typename T>
+T run(QCoro::Task<T>&& task, const std::function<void()>& idle)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    auto driver = detail::drive(std::move(task), result, failure, done, loop);
+    while (!done) {
+        idle();
+        if (done)
+            break;
+        QEventLoop turn;
+        QTimer::singleShot(2, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
 }
 
 } // namespace lumavex::test

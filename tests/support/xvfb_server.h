@@ -35,7 +35,7 @@ public:
         }
         const QString file = m_dir.filePath(QStringLiteral("display"));
         QFile::remove(file);
-        const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
+        const QString screen = QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(m_depth);
         // With a fixed number, readiness is a successful connection.
         const QString script = number < 0
             ? QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1 -nolisten tcp -noreset %2 3>'%3'")
@@ -72,6 +72,8 @@ public:
     }
 
     void stop() { m_service.stop(); }
+    // The screen's depth for the next start (24 unless set).
+    void setDepth(int depth) { m_depth = depth; }
 
     int number() const { return m_number; }
     QString display() const { return QStringLiteral(":%1").arg(m_number); }
@@ -100,6 +102,7 @@ private:
     ServiceProcess m_service;
     int m_number = -1;
     bool m_taken = false;
+    int m_depth = 24;
     QString m_why;
 };
 

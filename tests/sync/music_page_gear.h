@@ -6,9 +6,11 @@
 #include "app/sync/music_page.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
+#include "engine/app_channels.h"
 #include "engine/event_channel.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 
@@ -22,9 +24,9 @@ namespace lumavex::test {
 // The program's side: answers the page's calls and records them.
 struct MusicHost {
     engine::MessengerHub hub;
-    engine::MethodChannel mic{hub.hostEnd(), QString::fromLatin1(MusicPageState::kMicChannel)};
-    engine::MethodChannel screen{hub.hostEnd(), QString::fromLatin1(MusicPageState::kScreenChannel)};
-    engine::EventChannel pcm{hub.hostEnd(), QString::fromLatin1(MusicPageState::kPcmChannel)};
+    engine::MethodChannel mic{hub.hostEnd(), QString::fromLatin1(channels::mic::kChannel)};
+    engine::MethodChannel screen{hub.hostEnd(), QString::fromLatin1(channels::screen::kChannel)};
+    engine::EventChannel pcm{hub.hostEnd(), QString::fromLatin1(channels::mic::kPcmChannel)};
     engine::EventSink sink;
     int listens = 0;
     int cancels = 0;
@@ -37,14 +39,14 @@ struct MusicHost {
     MusicHost()
     {
         mic.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
-            if (call.method == QLatin1String("permission")) {
+            if (call.method == QLatin1String(channels::mic::kPermission)) {
                 ++permissions;
                 const engine::Value answer = permissionAnswer;
                 if (permissionDelayMs > 0)
                     QTimer::singleShot(permissionDelayMs, [r, answer] { r.success(answer); });
                 else
                     r.success(answer);
-            } else if (call.method == QLatin1String("keepScreenOn")) {
+            } else if (call.method == QLatin1String(channels::mic::kKeepScreenOn)) {
                 keepScreenOn << call.arguments;
                 r.success();
             } else {
@@ -52,7 +54,7 @@ struct MusicHost {
             }
         });
         screen.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResponder r) {
-            if (call.method == QLatin1String("hideOnClose"))
+            if (call.method == QLatin1String(channels::screen::kHideOnClose))
                 hideOnClose << call.arguments;
             r.success();
         });
@@ -70,49 +72,19 @@ struct MusicHost {
     engine::Messenger* appEnd() { return &hub.appEnd(); }
 };
 
-// A controller: /json/info, /api/features, /api/state and /api/set, with
-// the light's effect and power kept across sets.
-struct Controller {
-    FixtureServer server;
-    QByteArray info = R"({"leds":{"count":30}})";
-    QByteArray features = R"({"realtime":true})";
-    // The /api/state answer; %1 and %2 are the first light's fx and on.
-    QByteArray state = R"({"on":%2,"fx":"%1","fx_sound":"snd_flash,snd_level"})";
-    QString fx = QStringLiteral("rainbow");
-    bool on = true;
-    int stateDelayMs = 0;
-    bool listening = false;
+// A controller as the music page meets it: 30 LEDs at /json/info, realtime
+// at /api/features, a state with sound effects; a set changes nothing (the
+// light's effect and power are kept across sets) and answers the state.
+struct Controller : FakeController {
+    static constexpr const char* kMusicState = R"({"on":true,"fx":"rainbow","fx_sound":"snd_flash,snd_level"})";
 
-    // At a free port of 127.0.0.1, or at `address`:`port` (port 80 gives a
-    // host without a port, as a real controller has).
     explicit Controller(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
+        : FakeController(kMusicState, address, port)
     {
-        listening = server.listen(address, port);
-        server.on("GET", "/json/info", [this](const LoggedRequest&) { return FixtureReply::json(info); });
-        server.on("GET", "/api/features", [this](const LoggedRequest&) { return FixtureReply::json(features); });
-        server.on("GET", "/api/state", [this](const LoggedRequest&) {
-            FixtureReply r = FixtureReply::json(stateBody());
-            r.delayMs = stateDelayMs;
-            return r;
-        });
-        server.on("POST", "/api/set", [this](const LoggedRequest&) { return FixtureReply::json(stateBody()); });
+        takeSets = false;
+        answer("/json/info", R"({"leds":{"count":30}})");
+        answer("/api/features", R"({"realtime":true})");
     }
-
-    QByteArray stateBody() const
-    {
-        if (!state.contains("%1"))
-            return state;
-        return QString::fromUtf8(state).arg(fx, on ? QStringLiteral("true") : QStringLiteral("false")).toUtf8();
-    }
-    QString host() const { return server.port() == 80 ? server.host().section(QLatin1Char(':'), 0, 0) : server.host(); }
-    QStringList sets() const
-    {
-        QStringList out;
-        for (const LoggedRequest& r : server.requestsTo("/api/set"))
-            out << QString::fromUtf8(r.query);
-        return out;
-    }
-    int count(const QByteArray& path) const { return int(server.requestsTo(path).size()); }
 };
 
 inline DevicePtr deviceAt(const QString& host, int light = 0, int count = 1)

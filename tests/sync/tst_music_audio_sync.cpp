@@ -273,6 +273,13 @@ private slots:
         QCOMPARE(first.size(), 2);
         QCOMPARE(second.size(), 2);
         QCOMPARE(first, second);
+
+        // A controller added with its web port is the same controller.
+        AudioSyncSender ported({"127.0.0.1:8080", "127.0.0.1", "127.0.0.2:80"});
+        QCoro::waitFor(ported.open());
+        ported.send(analysis(0.5, false, 1, 100));
+        QCOMPARE(rx1.take(2, 300).size(), 1);
+        QCOMPARE(rx2.take(2, 300).size(), 1);
     }
 
     void failures()

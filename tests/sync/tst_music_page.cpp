@@ -26,6 +26,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -156,7 +157,7 @@ private slots:
         QFETCH(QByteArray, features);
         Controller c;
         c.server.on("GET", "/json/info", FixtureReply::json(info, infoStatus));
-        c.features = features;
+        c.answer("/api/features", features);
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host(), light, light > 0 ? 2 : 1), host, &clock);
@@ -166,7 +167,7 @@ private slots:
         QTEST(state->w, "w");
         QTEST(state->h, "h");
         QTEST(state->rtOff, "rtOff");
-        QTEST(c.count("/api/features"), "featureReads");
+        QTEST(c.gets("/api/features"), "featureReads");
     }
 
     // The own light first, then the online known lights; one state read per
@@ -175,14 +176,15 @@ private slots:
     void probeTogether()
     {
         Controller own;
-        own.state = R"({"on":%2,"fx":"%1","fx_sound":"snd_flash","lights":[{},{"fx_sound":"snd_level"}]})";
+        own.state =
+            jsonOf(R"({"on":true,"fx":"rainbow","fx_sound":"snd_flash","lights":[{},{"fx_sound":"snd_level"}]})");
         Controller broken;
-        broken.state = R"({"on":"yes","fx_sound":"snd_flash"})";
+        broken.state = jsonOf(R"({"on":"yes","fx_sound":"snd_flash"})");
         Controller plain;
-        plain.state = R"({"on":true})";
+        plain.state = jsonOf(R"({"on":true})");
         Controller offline;
         Controller good;
-        good.state = R"({"on":true,"fx_sound":"snd_bass"})";
+        good.state = jsonOf(R"({"on":true,"fx_sound":"snd_bass"})");
         const QString dead = QStringLiteral("127.0.0.1:1");
 
         DevicePtr me = deviceAt(own.host(), 0, 2);
@@ -205,8 +207,8 @@ private slots:
         QCOMPARE(state->syncLights[2].device->host, good.host());
         QVERIFY(state->canTogether);
         QVERIFY(state->together);
-        QCOMPARE(own.count("/api/state"), 1);
-        QCOMPARE(offline.count("/api/state"), 0);
+        QCOMPARE(own.gets("/api/state"), 1);
+        QCOMPARE(offline.gets("/api/state"), 0);
 
         // The rows: titles from the caller, a subtitle where a substitute runs.
         MusicPage::View& v = s.page->view();
@@ -223,7 +225,7 @@ private slots:
     void probeNoSoundLights()
     {
         Controller c;
-        c.state = R"({"on":true})";
+        c.state = jsonOf(R"({"on":true})");
         c.stateDelayMs = 300;
         MusicHost host;
         ManualClock clock;
@@ -248,8 +250,9 @@ private slots:
     void togetherStartStop()
     {
         Controller c;
-        c.state = R"({"on":%2,"fx":"%1","fx_sound":"snd_a&b,snd_level","lights":[{},{"on":false,"fx":"x y"}]})";
-        c.fx = QStringLiteral("own fx&on=1");
+        c.state = jsonOf(
+            R"({"on":true,"fx":"rainbow","fx_sound":"snd_a&b,snd_level","lights":[{},{"on":false,"fx":"x y"}]})");
+        c.state["fx"] = QStringLiteral("own fx&on=1").toStdString();
         DevicePtr me = deviceAt(c.host(), 0, 2);
         KnownLights::all = [&] { return std::vector<DevicePtr>{deviceAt(c.host(), 1, 2)}; };
         MusicHost host;
@@ -270,9 +273,9 @@ private slots:
         QCOMPARE(state->inUse.size(), std::size_t(2));
         QVERIFY(state->audioSync);
         QCOMPARE(state->audioSync->hosts, QStringList{c.host()});
-        QStringList sets = c.sets();
-        sets.sort();
-        QCOMPARE(sets, (QStringList{"fx=snd_a%26b&on=1", "fx=snd_a%26b&on=1&light=1"}));
+        QList<QByteArray> sets = c.sets();
+        std::sort(sets.begin(), sets.end());
+        QCOMPARE(sets, (QList<QByteArray>{"fx=snd_a%26b&on=1", "fx=snd_a%26b&on=1&light=1"}));
         WAIT_FOR(!host.hideOnClose.isEmpty());
         QCOMPARE(host.hideOnClose.last(), Value(ValueMap{{"on", true}, {"who", "music"}}));
 
@@ -284,8 +287,8 @@ private slots:
         QVERIFY(!state->audioSync);
         WAIT_FOR(c.sets().size() == 2);
         sets = c.sets();
-        sets.sort();
-        QCOMPARE(sets, (QStringList{"fx=own%20fx%26on%3D1", "fx=x%20y&on=0&light=1"}));
+        std::sort(sets.begin(), sets.end());
+        QCOMPARE(sets, (QList<QByteArray>{"fx=own%20fx%26on%3D1", "fx=x%20y&on=0&light=1"}));
         WAIT_FOR(host.cancels == 1);
         WAIT_FOR(host.keepScreenOn.size() == 2);
         QCOMPARE(host.keepScreenOn.last(), Value(false));
@@ -304,7 +307,7 @@ private slots:
     void quitHookRestoresOnce()
     {
         Controller c;
-        c.on = false;
+        c.state["on"] = false;
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host()), host, &clock);
@@ -321,7 +324,7 @@ private slots:
         const auto hooks = ScreenSyncEngine::quitHooks.copy();
         QCOMPARE(hooks.size(), std::size_t(1));
         test::run(hooks.front()());
-        QCOMPARE(c.sets(), QStringList{"fx=rainbow&on=0"});
+        QCOMPARE(c.sets(), QList<QByteArray>{"fx=rainbow&on=0"});
         QVERIFY(!state->audioSync);
 
         const double levelBefore = state->analyser.level;
@@ -341,17 +344,17 @@ private slots:
     {
         QTest::addColumn<int>("light");
         QTest::addColumn<int>("lights");
-        QTest::addColumn<QStringList>("sets");
-        QTest::newRow("single light") << 0 << 1 << QStringList{};
-        QTest::newRow("first of two") << 0 << 2 << QStringList{"live=1"};
-        QTest::newRow("second of two") << 1 << 2 << QStringList{"live=1&light=1"};
+        QTest::addColumn<QList<QByteArray>>("sets");
+        QTest::newRow("single light") << 0 << 1 << QList<QByteArray>{};
+        QTest::newRow("first of two") << 0 << 2 << QList<QByteArray>{"live=1"};
+        QTest::newRow("second of two") << 1 << 2 << QList<QByteArray>{"live=1&light=1"};
     }
     void aloneLive()
     {
         QFETCH(int, light);
         QFETCH(int, lights);
         Controller c;
-        c.state = R"({"on":true})";
+        c.state = jsonOf(R"({"on":true})");
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host(), light, lights), host, &clock);
@@ -376,7 +379,7 @@ private slots:
     void watchdog()
     {
         Controller c;
-        c.state = R"({"on":true})";
+        c.state = jsonOf(R"({"on":true})");
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host()), host, &clock);
@@ -406,7 +409,7 @@ private slots:
     void oddEvents()
     {
         Controller c;
-        c.state = R"({"on":true})";
+        c.state = jsonOf(R"({"on":true})");
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host()), host, &clock);
@@ -436,7 +439,7 @@ private slots:
     void errorEventCodes()
     {
         Controller c;
-        c.state = R"({"on":true})";
+        c.state = jsonOf(R"({"on":true})");
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host()), host, &clock);
@@ -506,7 +509,7 @@ private slots:
         WAIT_FOR(state->probed);
         c.stateDelayMs = 400;
         auto starting = state->_start();
-        WAIT_FOR(c.count("/api/state") == 2);
+        WAIT_FOR(c.gets("/api/state") == 2);
         s->close();
         s.reset();
         test::run(std::move(starting));
@@ -519,15 +522,15 @@ private slots:
         QCOMPARE(clock.running(), 0);
         QCOMPARE(host.listens, 0);
         WAIT_FOR(c.sets().size() == 2);
-        QCOMPARE(c.sets(), (QStringList{"fx=snd_flash&on=1", "fx=rainbow"}));
+        QCOMPARE(c.sets(), (QList<QByteArray>{"fx=snd_flash&on=1", "fx=rainbow"}));
     }
 
     // A sender whose socket cannot open ends the start as if stopped, with
-    // the failure's text.
+    // the page's own text (the socket layer's goes to the log).
     void senderOpenFails()
     {
         Controller c;
-        c.state = R"({"on":true})";
+        c.state = jsonOf(R"({"on":true})");
         MusicHost host;
         ManualClock clock;
         PageOnScreen s(deviceAt(c.host()), host, &clock);
@@ -550,9 +553,8 @@ private slots:
         QVERIFY(!state->running);
         QVERIFY(!state->realtime);
         QVERIFY(!state->hookAdded());
-        QVERIFY(state->errorKey.has_value());
-        QVERIFY2(!state->errorKey->isEmpty(), "the failure's text");
-        QCOMPARE(s.page->view().errorText->text(), *state->errorKey);
+        QCOMPARE(state->errorKey, std::optional<QString>(QStringLiteral("m.sendFailed")));
+        QCOMPARE(s.page->view().errorText->text(), lumavex::tr(s.page, QStringLiteral("m.sendFailed")));
         QCOMPARE(host.listens, 0);
     }
 
@@ -570,7 +572,7 @@ private slots:
         s.page->view().chips[4]->click(); // snd_level
         QCOMPARE(state->chosenFx, QStringLiteral("snd_level"));
         WAIT_FOR(c.sets().size() == 1);
-        QCOMPARE(c.sets(), QStringList{"fx=snd_level&on=1"});
+        QCOMPARE(c.sets(), QList<QByteArray>{"fx=snd_level&on=1"});
         state->_stop();
     }
 
@@ -579,9 +581,9 @@ private slots:
     void screenshots()
     {
         Controller a;
-        a.state = R"({"on":true,"fx_sound":"snd_flash,snd_level"})";
+        a.state = jsonOf(R"({"on":true,"fx_sound":"snd_flash,snd_level"})");
         Controller b;
-        b.state = R"({"on":true,"fx_sound":"snd_beat_color,snd_flash,snd_ripple"})";
+        b.state = jsonOf(R"({"on":true,"fx_sound":"snd_beat_color,snd_flash,snd_ripple"})");
         KnownLights::all = [&] { return std::vector<DevicePtr>{deviceAt(b.host())}; };
         MusicHost host;
         ManualClock clock;
@@ -598,8 +600,8 @@ private slots:
         KnownLights::all = {};
         {
             Controller rt;
-            rt.state = R"({"on":true,"fx_sound":"snd_flash"})";
-            rt.features = R"({"realtime":false})";
+            rt.state = jsonOf(R"({"on":true,"fx_sound":"snd_flash"})");
+            rt.answer("/api/features", R"({"realtime":false})");
             PageOnScreen s(deviceAt(rt.host()), host, &clock);
             WAIT_FOR(s.page->state()->probed);
             emit s.page->view().way->chosen(QStringLiteral("phone"));
@@ -611,7 +613,7 @@ private slots:
         }
         {
             Controller old;
-            old.state = R"({"on":true})";
+            old.state = jsonOf(R"({"on":true})");
             PageOnScreen s(deviceAt(old.host()), host, &clock);
             WAIT_FOR(s.page->state()->probed);
             settle();
@@ -620,8 +622,8 @@ private slots:
         }
         {
             Controller run;
-            run.state = R"({"on":true})";
-            run.info = R"({"leds":{"count":60}})";
+            run.state = jsonOf(R"({"on":true})");
+            run.answer("/json/info", R"({"leds":{"count":60}})");
             PageOnScreen s(deviceAt(run.host()), host, &clock);
             auto state = s.page->state();
             WAIT_FOR(state->probed);

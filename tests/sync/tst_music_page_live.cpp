@@ -157,10 +157,10 @@ private slots:
     {
         Controller two(kSecond, 80);
         QVERIFY(two.listening);
-        two.state = R"({"on":true,"lights":[{},{"on":true}]})";
+        two.state = jsonOf(R"({"on":true,"lights":[{},{"on":true}]})");
         Controller one(kFirst, 80);
         QVERIFY(one.listening);
-        one.state = R"({"on":true})";
+        one.state = jsonOf(R"({"on":true})");
         Receiver rtTwo;
         QVERIFY(rtTwo.bind(kSecond, RealtimeSender::port));
         Receiver rtOne;
@@ -177,7 +177,7 @@ private slots:
         m_pulse.play(player, m_tone, QStringLiteral("test_sink"));
         QTest::mouseClick(page->view().mainButton, Qt::LeftButton);
         QTRY_VERIFY(page->state()->running);
-        QCOMPARE(two.sets(), QStringList{"live=1&light=1"});
+        QCOMPARE(two.sets(), QList<QByteArray>{"live=1&light=1"});
         QTRY_VERIFY_WITH_TIMEOUT(!rtTwo.packets.isEmpty(), 5000);
         const qint64 first = rtTwo.packets.first().first;
         QTest::qWait(1300);
@@ -203,7 +203,7 @@ private slots:
         const int atStop = rtTwo.packets.size();
         QTest::qWait(300);
         QCOMPARE(rtTwo.packets.size(), atStop);
-        QCOMPARE(two.sets(), QStringList{"live=1&light=1"});
+        QCOMPARE(two.sets(), QList<QByteArray>{"live=1&light=1"});
 
         // The single-light controller streams without "live=1".
         page->pop();
@@ -225,10 +225,10 @@ private slots:
     {
         Controller sound(kFirst, 80);
         QVERIFY(sound.listening);
-        sound.on = false;
+        sound.state["on"] = false;
         Controller two(kSecond, 80);
         QVERIFY(two.listening);
-        two.state = R"({"on":true,"lights":[{},{"on":true}]})";
+        two.state = jsonOf(R"({"on":true,"lights":[{},{"on":true}]})");
         Receiver syncFirst;
         QVERIFY(syncFirst.bind(kFirst, AudioSyncSender::port));
         Receiver syncSecond;
@@ -243,13 +243,13 @@ private slots:
         QTRY_VERIFY(page->state()->probed);
         QVERIFY(page->state()->together);
         QCOMPARE(page->state()->syncLights.size(), std::size_t(1));
-        QCOMPARE(two.count("/api/state"), 1);
+        QCOMPARE(two.gets("/api/state"), 1);
 
         QProcess player;
         m_pulse.play(player, m_tone, QStringLiteral("test_sink"));
         QTest::mouseClick(page->view().mainButton, Qt::LeftButton);
         QTRY_VERIFY(page->state()->running);
-        QCOMPARE(sound.sets(), QStringList{"fx=snd_flash&on=1"});
+        QCOMPARE(sound.sets(), QList<QByteArray>{"fx=snd_flash&on=1"});
         QTRY_VERIFY_WITH_TIMEOUT(!syncFirst.packets.isEmpty(), 5000);
         const qint64 first = syncFirst.packets.first().first;
         QTest::qWait(1300);
@@ -273,9 +273,9 @@ private slots:
         sound.server.clearLog();
         program->host.window->BeginQuit(program->host.window->WindowHandle());
         QTRY_VERIFY_WITH_TIMEOUT(!page, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(sound.sets(), QStringList{"fx=rainbow&on=0"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sound.sets(), QList<QByteArray>{"fx=rainbow&on=0"}, 5000);
         QTest::qWait(300);
-        QCOMPARE(sound.sets(), QStringList{"fx=rainbow&on=0"});
+        QCOMPARE(sound.sets(), QList<QByteArray>{"fx=rainbow&on=0"});
         QVERIFY(ScreenSyncEngine::quitHooks.isEmpty());
         const int atEnd = syncFirst.packets.size();
         QTest::qWait(200);

@@ -201,6 +201,40 @@ private slots:
         QCOMPARE(rx.take(1, 200).size(), 0);
     }
 
+    // A controller added with its web port: the datagrams go to its address
+    // on their own port.
+    void hostWithAPortSendsToItsAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("address and port") << "127.0.0.1:8080"
+                                          << "127.0.0.1";
+        QTest::newRow("no port") << "127.0.0.1"
+                                 << "127.0.0.1";
+        QTest::newRow("colon without a port") << "127.0.0.1:"
+                                              << "127.0.0.1:";
+        QTest::newRow("port that is not a number") << "127.0.0.1:http"
+                                                   << "127.0.0.1:http";
+        QTest::newRow("IPv6") << "::1"
+                              << "::1";
+        QTest::newRow("name and port") << "desk.local:80"
+                                       << "desk.local";
+    }
+    void hostWithAPortSendsToItsAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, address);
+        QCOMPARE(addressOf(host), address);
+        if (!parseIpv4(address))
+            return;
+        RealtimeSender sender(host);
+        QCoro::waitFor(sender.open());
+        sender.send(leds(3));
+        const QList<Packet> got = rx.take(2, 300);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].bytes.mid(2), leds(3));
+    }
+
     void numericHostsParse_data()
     {
         QTest::addColumn<QString>("host");

@@ -127,9 +127,10 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::newRow("primary display") << display("\\\\.\\DISPLAY1", 1920, 1080, true) << 0
                                          << "1 · 1920 × 1080 (main)";
-        QTest::newRow("number from the id") << display(":0.12", 2560, 1440, false) << 0 << "12 · 2560 × 1440";
-        QTest::newRow("no digits: position") << display("HDMI-A", 1280, 720, false) << 2 << "3 · 1280 × 720";
-        QTest::newRow("digits not at the end") << display("DP1-x", 800, 600, false) << 1 << "2 · 800 × 600";
+        // Numbered by place: output names of two connectors end alike.
+        QTest::newRow("first output") << display("HDMI-1", 2560, 1440, false) << 0 << "1 · 2560 × 1440";
+        QTest::newRow("second output, same digit") << display("DP-1", 1280, 720, false) << 1 << "2 · 1280 × 720";
+        QTest::newRow("no digits") << display("screen", 800, 600, false) << 2 << "3 · 800 × 600";
         QTest::newRow("capture device") << captureDevice("/dev/video0", "USB Video") << 1
                                         << "Capture device · USB Video";
         QTest::newRow("capture device without a name") << captureDevice("/dev/video0", "") << 3 << "Capture device · 4";
@@ -291,6 +292,24 @@ private slots:
         type(p.v().left, QStringLiteral("3"));
         QVERIFY(p.v().startButton->isEnabled());
         type(p.v().left, QString());
+        QVERIFY(!p.v().startButton->isEnabled());
+    }
+
+    // Clearing every edge while sync runs leaves Stop to press.
+    void stopStaysWhileRunning()
+    {
+        PageRig p;
+        p.show();
+        type(p.v().top, QStringLiteral("6"));
+        p.v().startButton->click();
+        QTRY_COMPARE(p.v().startButton->text(), QStringLiteral("Stop"));
+        for (ui::TextField* edge : {p.v().top, p.v().right, p.v().bottom, p.v().left})
+            type(edge, QString());
+        QTRY_VERIFY(p.v().startButton->isEnabled());
+        QCOMPARE(p.v().startButton->text(), QStringLiteral("Stop"));
+        p.v().startButton->click();
+        QTRY_COMPARE(p.v().startButton->text(), QStringLiteral("Start"));
+        QVERIFY(!p.rig.engine.running);
         QVERIFY(!p.v().startButton->isEnabled());
     }
 

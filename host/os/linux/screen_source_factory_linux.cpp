@@ -12,10 +12,10 @@ namespace lumavex::os {
 
 namespace {
 
-using ScreenSourceBackend = std::unique_ptr<ScreenSource> (*)();
+using DisplayBackend = std::unique_ptr<ScreenSource> (*)();
 
 // Tried in this order.
-constexpr ScreenSourceBackend kBackends[] = {
+constexpr DisplayBackend kDisplayBackends[] = {
     createX11ScreenSource,
 };
 
@@ -55,7 +55,7 @@ private:
 
 std::unique_ptr<ScreenSource> createScreenSource()
 {
-    for (ScreenSourceBackend create : kBackends)
+    for (DisplayBackend create : kDisplayBackends)
         if (std::unique_ptr<ScreenSource> source = create())
             return std::make_unique<LinuxScreenSource>(std::move(source));
     return std::make_unique<LinuxScreenSource>(nullptr);

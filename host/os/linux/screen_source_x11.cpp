@@ -84,6 +84,16 @@ QList<Monitor> monitors(xcb_connection_t* connection, xcb_window_t root)
     return list;
 }
 
+QString sessionBlocker(const QProcessEnvironment& env)
+{
+    if (env.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0
+        || !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return QStringLiteral("no_duplication");
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty())
+        return QStringLiteral("no_graphics");
+    return QString();
+}
+
 std::optional<Monitor> chooseMonitor(const QList<Monitor>& list, const QString& id)
 {
     if (!id.isEmpty()) {

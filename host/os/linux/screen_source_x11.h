@@ -6,6 +6,7 @@
 #include "host/os/display_duplication.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -48,6 +49,14 @@ private:
     xcb_connection_t* m_connection = nullptr;
     const xcb_screen_t* m_screen = nullptr;
 };
+
+// Why X11 capture cannot show the screen of a session with this
+// environment, as the code a failed opening reports; "" when it can. In a
+// Wayland session (XDG_SESSION_TYPE "wayland", or WAYLAND_DISPLAY set) the
+// X server is the compatibility layer, which holds only the X11 windows:
+// the lights would show black, so it is "no_duplication". Without DISPLAY
+// there is no X server to ask: "no_graphics".
+QString sessionBlocker(const QProcessEnvironment& env);
 
 std::unique_ptr<DisplayDuplication> createDuplication();
 

@@ -54,6 +54,8 @@ public:
     QString open(const QString& id) override
     {
         close();
+        if (const QString blocker = sessionBlocker(QProcessEnvironment::systemEnvironment()); !blocker.isEmpty())
+            return blocker;
         int screenNumber = 0;
         m_connection = xcb_connect(nullptr, &screenNumber);
         if (xcb_connection_has_error(m_connection)) {
@@ -72,7 +74,12 @@ public:
         m_root = screen->root;
         m_depth = screen->root_depth;
         m_visual = screen->root_visual;
-        m_bgrx = rootIsBgrx(setup, screen);
+        // Only 32-bit B, G, R, X pixels are read: any other depth would skip
+        // every frame, so it is said at once.
+        if (!rootIsBgrx(setup, screen)) {
+            close();
+            return QStringLiteral("no_duplication");
+        }
 
         const std::optional<Monitor> monitor = chooseMonitor(monitors(m_connection, m_root), id);
         if (!monitor) {
@@ -212,7 +219,7 @@ public:
         if (!reply)
             return false;
         // Only a picture of the size and pixel format asked for is read.
-        const bool ok = m_bgrx && reply->depth == m_depth && reply->visual == m_visual && reply->size == m_shmBytes;
+        const bool ok = reply->depth == m_depth && reply->visual == m_visual && reply->size == m_shmBytes;
         std::free(reply);
         if (!ok)
             return false;
@@ -283,7 +290,6 @@ private:
     xcb_window_t m_root = 0;
     std::uint8_t m_depth = 0;
     xcb_visualid_t m_visual = 0;
-    bool m_bgrx = false;
     Monitor m_monitor;
     std::uint8_t m_damageEvent = 0;
     std::uint8_t m_randrEvent = 0;

@@ -1,0 +1,73 @@
+#include "host/first_frame.h"
+
+#include "host/host_logging.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#ifdef Q_OS_LINUX
+#include <ctime>
+#include <unistd.h>
+#endif
+
+namespace lumavex {
+
+namespace {
+
+// Milliseconds since the process started, from the kernel's start time of
+// the process and the boot clock the kernel counts it on.
+double sinceProcessStart()
+{
+#ifndef Q_OS_LINUX
+    return -1;
+#else
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Field 22 (starttime, in clock ticks since boot), counted after the
+    // command name, which may hold blanks and ends with the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double startTicks = fields[19].toDouble();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+#endif
+}
+
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The paint of the whole window and its flush end before a
+            // queued call runs.
+            QTimer::singleShot(0, this, [this] {
+                qCDebug(lcHost, "first frame painted %.1f ms after the process started", sinceProcessStart());
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void noteFirstFrame(QWidget* window)
+{
+    if (window && lcHost().isDebugEnabled())
+        new FirstFrame(window);
+}
+
+} // namespace lumavex

@@ -1,0 +1,189 @@
+// The home screen's lights without a page or a widget: the refresh cycle
+// against real HTTP fixture controllers on 127.0.0.1, on a clock the test
+// moves, and what the model says when it changed.
+
+#include "app/core/cloud.h"
+#include "app/home/home_lights.h"
+#include "app/platform/settings_store.h"
+#include "tests/home/home_test_gear.h"
+#include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
+#include "tests/support/task.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumavex;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A controller known by its MAC and name.
+struct Controller : test::FakeController {
+    Controller(const QString& mac, const QString& name) { identify(mac, name); }
+};
+
+// The model with everything it reaches played by the test.
+struct Lights {
+    QTemporaryDir dir;
+    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
+    test::MemorySecretStore secrets;
+    Cloud cloud{secrets};
+    test::ManualClock clock;
+    test::FakeFind find;
+    test::FakeListen listen;
+    std::shared_ptr<test::FakePlaces> places = std::make_shared<test::FakePlaces>();
+    std::unique_ptr<HomeLights> model;
+
+    Lights() { find.clock = &clock; }
+    ~Lights()
+    {
+        model.reset();
+        KnownLights::all = {};
+        // Let what was under way end before the services go.
+        QTest::qWait(50);
+    }
+
+    HomeLights& start()
+    {
+        HomeServices s;
+        s.settings = &settings;
+        s.cloud = &cloud;
+        s.places = places;
+        s.clock = &clock;
+        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
+        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
+        s.browse = &test::noBrowse;
+        model = std::make_unique<HomeLights>(s);
+        model->start();
+        return *model;
+    }
+    bool online(const QString& host) const
+    {
+        const DevicePtr d = model->_devices.value(host);
+        return d && d->online;
+    }
+};
+
+} // namespace
+
+class TestHomeLights : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No widget is made: the model runs with a plain core application.
+    void noWidgets() { QVERIFY(!qobject_cast<QApplication*>(QCoreApplication::instance())); }
+
+    // Each tick refreshes every controller (offline and manual ones too),
+    // asks the first online one for its peers and home scenes, loads the
+    // places and says changed() once the cycle is done.
+    void refreshCycle()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:41"), QStringLiteral("Alpha"));
+        Controller b(QStringLiteral("aa:aa:aa:aa:aa:42"), QStringLiteral("Beta"));
+        const QString dead = test::closedHost();
+        test::FixtureServer wled;
+        QVERIFY(wled.listen());
+        wled.on("GET", "/json/state", test::FixtureReply::json(R"({"on":false,"bri":10})"));
+        a.addPeer(QStringLiteral("Strip"), wled.host(), QStringLiteral("wled"));
+        a.addPeer(QStringLiteral("Beta"), b.host(), QStringLiteral("wled"));
+
+        Lights lights;
+        lights.settings.setStringList(QStringLiteral("manual_hosts"), {a.host(), dead});
+        lights.find.hosts = {b.host()};
+        HomeLights& m = lights.start();
+        QVERIFY(m._searching);
+        QTRY_VERIFY(lights.online(a.host()) && lights.online(b.host()));
+        QTRY_COMPARE(m._wled.size(), size_t(1));
+        // The searching window closes after 6 s, and says so.
+        QSignalSpy changed(&m, &HomeLights::changed);
+        lights.clock.advance(6s);
+        QVERIFY(!m._searching);
+        QVERIFY(!changed.isEmpty());
+        QTest::qWait(100);
+        changed.clear();
+
+        const int aAsked = a.infoRequests();
+        const int bAsked = b.infoRequests();
+        const int peersAsked = a.gets("/api/peers");
+        const int loads = lights.places->loads;
+        lights.clock.advance(9s); // the first tick
+        QTRY_COMPARE(lights.places->loads, loads + 1);
+        QTRY_VERIFY(!changed.isEmpty());
+        QCOMPARE(a.infoRequests(), aAsked + 1);
+        QCOMPARE(b.infoRequests(), bAsked + 1);
+        QCOMPARE(a.gets("/api/peers"), peersAsked + 1);
+        QCOMPARE(b.gets("/api/peers"), 0);
+        QCOMPARE(m._devices.keys(), (QStringList{a.host(), dead, b.host()}));
+        QVERIFY(!lights.online(dead));
+        QVERIFY(m._devices.value(dead)->manual);
+        QCOMPARE(m._wled.size(), size_t(1));
+        QCOMPARE(m._wled[0]->name, QStringLiteral("Strip"));
+        QCOMPARE(m._peers.size(), size_t(2));
+
+        // A controller that stops answering stays listed as offline.
+        a.goAway();
+        lights.clock.advance(15s);
+        QTRY_VERIFY(!lights.online(a.host()));
+        QCOMPARE(m._devices.size(), 3);
+        // Peers now come from the first controller still online.
+        QTRY_COMPARE(b.gets("/api/peers"), 1);
+    }
+
+    // Adding, patching and removing say changed(); the manual hosts follow.
+    void changesSayChanged()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:43"), QStringLiteral("Alpha"));
+        Lights lights;
+        HomeLights& m = lights.start();
+        QTest::qWait(50);
+        QSignalSpy changed(&m, &HomeLights::changed);
+
+        QVERIFY(test::run(m._addManual(a.host())));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(lights.settings.getStringList(QStringLiteral("manual_hosts")),
+                 std::optional<QStringList>(QStringList{a.host()}));
+        const DevicePtr d = m._devices.value(a.host());
+        QVERIFY(d && d->manual);
+
+        changed.clear();
+        m._patch(d, {{QStringLiteral("level"), 9}});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(d->level, std::optional<int>(9));
+
+        changed.clear();
+        test::run(m._remove(d));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(m._devices.isEmpty());
+        QCOMPARE(lights.settings.getStringList(QStringLiteral("manual_hosts")),
+                 std::optional<QStringList>(QStringList()));
+    }
+
+    // Disposed, it stops its timer and says nothing more, though the work
+    // under way runs to its end.
+    void disposeStops()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:44"), QStringLiteral("Alpha"));
+        Lights lights;
+        lights.find.hosts = {a.host()};
+        HomeLights& m = lights.start();
+        QTRY_VERIFY(lights.online(a.host()));
+        QSignalSpy changed(&m, &HomeLights::changed);
+        m.dispose();
+        QVERIFY(!m.live());
+        QVERIFY(!m._refreshTimer);
+        QCOMPARE(lights.clock.running(), 0);
+        const int asked = a.infoRequests();
+        lights.clock.advance(1min);
+        m._heard(QStringLiteral("127.0.0.1:9"));
+        QTest::qWait(100);
+        QCOMPARE(a.infoRequests(), asked);
+        QCOMPARE(m._devices.size(), 1);
+        QVERIFY(changed.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeLights)
+#include "tst_home_lights.moc"
