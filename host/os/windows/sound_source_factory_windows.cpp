@@ -1,13 +1,12 @@
 // The sound source of Windows: the first backend in the table that can serve
 // on this machine.
 
+#include "host/os/source_factory.h"
 #include "host/os/windows/sound_source_backends.h"
 
 namespace lumavex::os {
 
 namespace {
-
-using SoundSourceBackend = std::unique_ptr<SoundSource> (*)();
 
 // Tried in this order.
 constexpr SoundSourceBackend kBackends[] = {
@@ -18,10 +17,7 @@ constexpr SoundSourceBackend kBackends[] = {
 
 std::unique_ptr<SoundSource> createSoundSource()
 {
-    for (SoundSourceBackend create : kBackends)
-        if (std::unique_ptr<SoundSource> source = create())
-            return source;
-    return nullptr;
+    return firstSoundSource(kBackends);
 }
 
 } // namespace lumavex::os
