@@ -15,7 +15,8 @@ namespace {
 class JoinedScreenSource final : public ScreenSource {
 public:
     JoinedScreenSource(std::unique_ptr<ScreenSource> displays, CaptureDevices devices)
-        : m_displays(std::move(displays)), m_devices(devices)
+        : m_displays(std::move(displays)),
+          m_devices(devices)
     {
     }
 
