@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 LUMAVEX_DEBUG_INFO ?= full
 LUMAVEX_SANITIZE_DEBUG_INFO ?= full
 
-.PHONY: all setup build run test test-sanitize format-check clean
+.PHONY: all setup build run test test-sanitize test-windows format-check clean
 
 all: build
 
@@ -33,6 +33,10 @@ test-sanitize: setup
 	cmake --preset sanitize -DLUMAVEX_DEBUG_INFO=$(LUMAVEX_SANITIZE_DEBUG_INFO)
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+
+# The Windows code cross-compiled with MinGW-w64, its console tests under wine.
+test-windows: setup
+	tools/windows-check
 
 clean:
 	rm -rf build

@@ -116,12 +116,12 @@ bool secretServiceOnBus(GCancellable* cancel)
 
 } // namespace
 
-struct SecretStoreBackend::Glib {
+struct SecretStoreBackend::Store {
     GCancellable* cancel = g_cancellable_new();
-    ~Glib() { g_object_unref(cancel); }
+    ~Store() { g_object_unref(cancel); }
 };
 
-SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Glib>())
+SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Store>())
 {
     m_persistent = secretServiceOnBus(g->cancel);
     if (m_persistent)

@@ -1,7 +1,9 @@
 #pragma once
 // The values behind the secret-store plugin: text by key, kept in the
 // desktop Secret Service (through libsecret) in the default collection, one
-// item per key, labelled "LUMAVEX <key>".
+// item per key, labelled "LUMAVEX <key>". On Windows the values are files
+// in the user's local application data holding only the value sealed with
+// DPAPI for the current user (secret_store_backend_dpapi.cpp).
 //
 // When no Secret Service runs on the session bus (or there is no session bus
 // at all), the values live in this process's memory for this run only: they
@@ -48,8 +50,8 @@ public:
     void cancel();
 
 private:
-    struct Glib;
-    std::unique_ptr<Glib> g;
+    struct Store;
+    std::unique_ptr<Store> g;
     bool m_persistent = false;
 };
 

@@ -2,12 +2,11 @@
 // on this machine.
 
 #include "host/os/linux/sound_source_backends.h"
+#include "host/os/source_factory.h"
 
 namespace lumavex::os {
 
 namespace {
-
-using SoundSourceBackend = std::unique_ptr<SoundSource> (*)();
 
 // Tried in this order.
 constexpr SoundSourceBackend kBackends[] = {
@@ -18,10 +17,7 @@ constexpr SoundSourceBackend kBackends[] = {
 
 std::unique_ptr<SoundSource> createSoundSource()
 {
-    for (SoundSourceBackend create : kBackends)
-        if (std::unique_ptr<SoundSource> source = create())
-            return source;
-    return nullptr;
+    return firstSoundSource(kBackends);
 }
 
 } // namespace lumavex::os

@@ -1,0 +1,23 @@
+// The sound source of Windows: the first backend in the table that can serve
+// on this machine.
+
+#include "host/os/source_factory.h"
+#include "host/os/windows/sound_source_backends.h"
+
+namespace lumavex::os {
+
+namespace {
+
+// Tried in this order.
+constexpr SoundSourceBackend kBackends[] = {
+    createWasapiSoundSource,
+};
+
+} // namespace
+
+std::unique_ptr<SoundSource> createSoundSource()
+{
+    return firstSoundSource(kBackends);
+}
+
+} // namespace lumavex::os
