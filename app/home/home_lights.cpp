@@ -190,6 +190,17 @@ QCoro::Task<> HomeLights::probeSeen(QString host)
     redraw();
 }
 
+QCoro::Task<> HomeLights::_saveManual()
+{
+    QStringList hosts;
+    for (const auto& [host, device] : _devices) {
+        if (device->manual)
+            hosts << host;
+    }
+    m_services.settings->setStringList(QStringLiteral("manual_hosts"), hosts);
+    co_return;
+}
+
 void HomeLights::refreshTick()
 {
     // A tick never waits for the cycle of the tick before.

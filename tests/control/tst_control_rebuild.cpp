@@ -340,7 +340,7 @@ private slots:
                 QTouchEvent e(QEvent::TouchCancel);
                 QApplication::sendEvent(w, &e);
             } else {
-                QEvent e(QEvent::Type(how));
+                QEvent e(static_cast<QEvent::Type>(how));
                 QApplication::sendEvent(w, &e);
             }
         };

@@ -444,7 +444,7 @@ private slots:
         QTest::newRow("redirect") << reply(302, "").header("Location", "/api/zones") << "null";
         QTest::newRow("dropped") << dropped() << "null";
         // Beyond the bound of every controller answer, however well formed.
-        const QByteArray big = R"({"pad":")" + QByteArray(1024 * 1024, 'a') + R"("})";
+        const QByteArray big = QByteArray("{\"pad\":\"") + QByteArray(1024 * 1024, 'a') + QByteArray("\"}");
         QTest::newRow("over the answer bound") << reply(200, big) << "null";
     }
     void postAnswers()
