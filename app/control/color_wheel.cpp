@@ -308,6 +308,9 @@ void ColorWheel::mousePressEvent(QMouseEvent* event)
     m_pressed = true;
     m_dragging = false;
     m_pressAt = event->position();
+    // A move with the button up ends the press (its release went elsewhere);
+    // Qt delivers such moves only to a widget that tracks the mouse.
+    setMouseTracking(true);
     event->accept();
 }
 

@@ -278,7 +278,8 @@ void clear(QVBoxLayout* place)
 // alone. Answers whether the place holds a widget.
 bool refill(QVBoxLayout* place, std::optional<Json>& madeFrom, Json from, const std::function<QWidget*()>& make)
 {
-    if (madeFrom && *madeFrom == from)
+    // Key order is no change in value: compare as unordered maps.
+    if (madeFrom && nlohmann::json(*madeFrom) == nlohmann::json(from))
         return place->count() > 0;
     madeFrom = std::move(from);
     clear(place);

@@ -214,6 +214,9 @@ void RangeSlider::mousePressEvent(QMouseEvent* event)
     else // together: the side of the press decides
         m_active = x > positionOf(end()) ? Handle::End : Handle::Start;
     m_dragging = true;
+    // A move with the button up ends the drag (its release went elsewhere);
+    // Qt delivers such moves only to a widget that tracks the mouse.
+    setMouseTracking(true);
     emit changeStarted(start(), end());
     moveHandle(m_active, valueAt(x));
     update();

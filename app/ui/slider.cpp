@@ -251,6 +251,9 @@ void Slider::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_dragging = true;
+    // A move with the button up ends the drag (its release went elsewhere);
+    // Qt delivers such moves only to a widget that tracks the mouse.
+    setMouseTracking(true);
     emit changeStarted(value());
     moveTo(valueAt(event->position().x()));
     update();

@@ -26,9 +26,14 @@ public:
             m_displays->runDisplay(id, sink);
             return;
         }
-        // No display backend to ask: nothing is published and nothing failed.
-        while (sink.running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // No display backend could start here (no display server to talk to):
+        // said as a failed opening is, and said again every second.
+        while (sink.running()) {
+            sink.setError(QStringLiteral("no_graphics"));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+            while (sink.running() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     void runCaptureDevice(const QString& symbolicLink, CaptureSink& sink) override

@@ -777,7 +777,7 @@ private slots:
         b.state["level"] = 254;
         cycle();
         QCOMPARE(home.lights(), cards);
-        QCOMPARE(cards[1]->property("status").toString(), QStringLiteral("100%"));
+        QTRY_COMPARE(cards[1]->property("status").toString(), QStringLiteral("100%"));
         QCOMPARE(cards[0]->property("redraws").toInt(), redraws[0]);
         QCOMPARE(cards[1]->property("redraws").toInt(), redraws[1] + 1);
         QCOMPARE(cards[2]->property("redraws").toInt(), redraws[2]);

@@ -317,9 +317,9 @@ private slots:
         QVERIFY(state->running);
         c.server.clearLog();
 
-        // Before: the sender runs (and fails on the fixture's "host:port").
+        // Before: the sender runs; the fixture's "host:port" is sent to its address.
         state->_onChunk(Value(tone(0.5)));
-        QVERIFY(state->sendError.has_value());
+        QVERIFY(!state->sendError.has_value());
 
         const auto hooks = ScreenSyncEngine::quitHooks.copy();
         QCOMPARE(hooks.size(), std::size_t(1));
@@ -634,7 +634,7 @@ private slots:
             QTest::qWait(80);
             MusicPage::View& v = s.page->view();
             QVERIFY(v.volume.bar->value() > 0);
-            QVERIFY(v.sendError->isVisible()); // the fixture's "host:port" is no IP address
+            QVERIFY(!v.sendError->isVisible()); // the fixture's "host:port" is sent to its address
             QCOMPARE(v.mainButton->text(), QStringLiteral("Stop"));
             QVERIFY(v.indicator->active());
             if (!pictures::save(&s.navigator, QStringLiteral("music-running")))

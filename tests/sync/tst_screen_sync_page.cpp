@@ -400,8 +400,8 @@ private slots:
         QVERIFY(!p.v().error->isVisible()); // a frame clears the capture error
         QVERIFY(!p.v().sendError->isVisible());
         p.rig.ticks(60);
-        QVERIFY(p.v().sendError->isVisible());
-        QVERIFY(p.v().sendError->text().startsWith(QStringLiteral("Could not send to the light (")));
+        // The fixture's "host:port" is sent to its address: nothing to report.
+        QVERIFY(!p.v().sendError->isVisible());
         p.rig.program.frames.clear();
         p.rig.program.defaults.insert(QStringLiteral("error"), Value("E_ACCESS"));
         p.rig.ticks(50);

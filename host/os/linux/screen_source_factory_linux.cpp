@@ -10,7 +10,7 @@ namespace lumavex::os {
 namespace {
 
 // Tried in this order.
-constexpr ScreenSourceBackend kBackends[] = {
+constexpr ScreenSourceBackend kScreenBackends[] = {
     createX11ScreenSource,
 };
 
@@ -18,7 +18,7 @@ constexpr ScreenSourceBackend kBackends[] = {
 
 std::unique_ptr<ScreenSource> createScreenSource()
 {
-    return firstScreenSource(kBackends, {[] { return v4l2::listDevices(); }, [] { return v4l2::createDevice(); }});
+    return firstScreenSource(kScreenBackends, {[] { return v4l2::listDevices(); }, [] { return v4l2::createDevice(); }});
 }
 
 } // namespace lumavex::os

@@ -9,7 +9,7 @@ namespace lumavex::os {
 namespace {
 
 // Tried in this order.
-constexpr SoundSourceBackend kBackends[] = {
+constexpr SoundSourceBackend kSoundBackends[] = {
     createPulseSoundSource,
 };
 
@@ -17,7 +17,7 @@ constexpr SoundSourceBackend kBackends[] = {
 
 std::unique_ptr<SoundSource> createSoundSource()
 {
-    return firstSoundSource(kBackends);
+    return firstSoundSource(kSoundBackends);
 }
 
 } // namespace lumavex::os

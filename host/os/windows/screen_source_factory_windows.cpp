@@ -11,7 +11,7 @@ namespace lumavex::os {
 namespace {
 
 // Tried in this order.
-constexpr ScreenSourceBackend kBackends[] = {
+constexpr ScreenSourceBackend kScreenBackends[] = {
     createDxgiScreenSource,
 };
 
@@ -19,7 +19,7 @@ constexpr ScreenSourceBackend kBackends[] = {
 
 std::unique_ptr<ScreenSource> createScreenSource()
 {
-    return firstScreenSource(kBackends, {mf::listDevices, mf::createDevice});
+    return firstScreenSource(kScreenBackends, {mf::listDevices, mf::createDevice});
 }
 
 } // namespace lumavex::os
