@@ -18,7 +18,8 @@ constexpr ScreenSourceBackend kScreenBackends[] = {
 
 std::unique_ptr<ScreenSource> createScreenSource()
 {
-    return firstScreenSource(kScreenBackends, {[] { return v4l2::listDevices(); }, [] { return v4l2::createDevice(); }});
+    return firstScreenSource(kScreenBackends,
+                             {[] { return v4l2::listDevices(); }, [] { return v4l2::createDevice(); }});
 }
 
 } // namespace lumavex::os
