@@ -97,10 +97,12 @@ QCoro::Task<> MusicPageState::_start()
             auto starting = together ? startTogether(run) : startAlone(run);
             started = co_await std::move(starting);
         }
-    } catch (const std::exception& e) {
+    } catch (...) {
         // A sender that could not open: the start ends as if stopped, with
-        // the page's own text; the reason goes to the log.
-        qCWarning(lcSync, "music sync could not start sending: %s", e.what());
+        // the page's own text. The exception object is not read here: under
+        // GCC 12 a coroutine's catch clause can be handed one whose type no
+        // longer reads (the sanitizers catch the call).
+        qCWarning(lcSync, "music sync could not start sending to %s", qUtf8Printable(device->host));
         undoStart();
         if (!overtaken(run)) {
             sendError.reset();

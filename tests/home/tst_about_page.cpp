@@ -38,14 +38,24 @@ enum class Before { Nothing, NothingNewer, Update };
 // A navigator with the about screen pushed over a root page.
 struct AboutRig {
     ui::Navigator nav;
+    ui::Page* root = new ui::Page;
     AboutPage* page = new AboutPage;
 
     AboutRig()
     {
-        nav.setRoot(new ui::Page);
+        nav.setRoot(root);
         nav.resize(420, 900);
         nav.show();
         nav.push(page);
+    }
+    ~AboutRig()
+    {
+        // Every pushed page ends, and its waiter with it, before the navigator goes.
+        for (int i = 0; i < 8 && nav.top() && nav.top() != root; ++i) {
+            nav.top()->pop();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

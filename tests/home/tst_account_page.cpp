@@ -119,8 +119,11 @@ struct Screen {
     }
     ~Screen()
     {
-        if (page())
-            page()->pop();
+        // Every pushed page ends, and its waiter with it, before the navigator goes.
+        for (int i = 0; i < 8 && nav.top() && nav.top() != root; ++i) {
+            nav.top()->pop();
+            QCoreApplication::processEvents();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
