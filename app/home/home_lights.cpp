@@ -10,6 +10,7 @@
 #include "app/core/api.h"
 #include "app/core/cloud.h"
 #include "app/core/lan_scan.h"
+#include "app/core/places.h"
 #include "app/platform/dnssd.h"
 #include "app/platform/settings_store.h"
 
@@ -24,19 +25,6 @@ QCoro::Task<> allOf(std::vector<QCoro::Task<>> tasks)
 {
     for (auto& task : tasks)
         co_await std::move(task);
-}
-
-QString errorText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CloudError& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -316,7 +304,7 @@ QCoro::Task<> HomeLights::pushNames(QMap<QString, QString> names)
     }
     // Tried again with the next cycle.
     if (failure)
-        places->note(QStringLiteral("names: ") + errorText(failure));
+        places->note(QStringLiteral("names: ") + failureText(failure));
     if (self)
         self->_syncingNames = false;
 }
