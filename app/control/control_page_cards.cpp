@@ -3,6 +3,8 @@
 
 #include "app/control/control_page_cards.h"
 
+#include "app/control/time_card.h"
+
 namespace lumavex {
 
 namespace {
@@ -61,13 +63,14 @@ ControlCards makeCards()
             return Json::array({Json(in.extras ? in.extras->sleepLeft : 0), Json(in.extras && in.extras->scenes)});
         },
         sleepCard);
+    // The weekday too: the card tells of sun events due today.
     add(
         "timeCard",
         [](const ControlCardInput& in) {
-            return Json::array(
-                {extra(in, &Extras::features), extra(in, &Extras::schedules), extra(in, &Extras::scenes)});
+            return Json::array({extra(in, &Extras::features), extra(in, &Extras::schedules), extra(in, &Extras::scenes),
+                                Json(localWeekday())});
         },
-        timeCard);
+        [](const ControlCardInput& in) { return timeCard(in); });
     add(
         "rulesCard",
         [](const ControlCardInput& in) {
@@ -131,16 +134,6 @@ QWidget* scenesCard(const ControlCardInput&, std::optional<int>)
 }
 
 QWidget* sleepCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* timeCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* rulesCard(const ControlCardInput&, bool)
 {
     return nullptr;
 }

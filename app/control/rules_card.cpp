@@ -1,0 +1,396 @@
+// The rules card: its view, its writes and its templates.
+
+#include "app/control/rules_card.h"
+
+#include "app/control/card_head.h"
+#include "app/control/card_post.h"
+#include "app/control/card_row.h"
+#include "app/control/card_values.h"
+#include "app/control/control_page.h"
+#include "app/control/rule_editor.h"
+#include "app/core/l10n.h"
+#include "app/ui/card.h"
+#include "app/ui/chip.h"
+#include "app/ui/dialog.h"
+#include "app/ui/dropdown.h"
+#include "app/ui/flow_layout.h"
+#include "app/ui/icon_button.h"
+#include "app/ui/icons.h"
+#include "app/ui/label.h"
+#include "app/ui/metrics.h"
+#include "app/ui/switch.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
+
+namespace lumavex {
+
+namespace {
+
+// A ready-made set of rules for one input type.
+struct RulesTemplate {
+    const char* key;
+    const char* icon;
+    const char* type;
+    enum class Shown { Always, Stairs, Alerts } shown;
+    std::vector<Json> rules;
+};
+
+Json rulesTemplateRule(std::initializer_list<std::pair<const char*, Json>> keys)
+{
+    Json r = Json::object();
+    for (const auto& [k, v] : keys)
+        r[k] = v;
+    return r;
+}
+
+const std::vector<RulesTemplate>& rulesTemplates()
+{
+    using R = RulesTemplate;
+    const auto rule = rulesTemplateRule;
+    static const std::vector<RulesTemplate> all{
+        {"r_tplHall",
+         "directions_walk",
+         "motion",
+         R::Shown::Always,
+         {rule({{"trigger", "active"}, {"cond", "dark"}, {"action", "on"}, {"level", 127}, {"off_min", 2}})}},
+        {"r_tplDoor",
+         "sensor_door",
+         "door",
+         R::Shown::Always,
+         {rule({{"trigger", "active"}, {"action", "on"}}), rule({{"trigger", "inactive"}, {"action", "off"}})}},
+        {"r_tplButton",
+         "radio_button_checked",
+         "button",
+         R::Shown::Always,
+         {rule({{"trigger", "active"}, {"action", "toggle"}}), rule({{"trigger", "hold"}, {"action", "dim"}})}},
+        {"r_tplStairs", "stairs", "motion", R::Shown::Stairs, {rule({{"trigger", "active"}, {"action", "stairs"}})}},
+        {"r_tplSwitch", "toggle_on", "switch", R::Shown::Always, {rule({{"trigger", "active"}, {"action", "toggle"}})}},
+        {"r_tplWater",
+         "water_drop",
+         "water",
+         R::Shown::Alerts,
+         {rule({{"trigger", "active"},
+                {"action", "alert"},
+                {"color", Json::array({255, 0, 0})},
+                {"fx", "fast"},
+                {"ack", true},
+                {"report", true}})}},
+        {"r_tplAfter",
+         "nightlight",
+         "door",
+         R::Shown::Alerts,
+         {rule({{"trigger", "active"},
+                {"cond", "hours"},
+                {"from", 19},
+                {"to", 7},
+                {"action", "alert"},
+                {"color", Json::array({160, 0, 255})},
+                {"fx", "blink"},
+                {"ack", true},
+                {"report", true}})}},
+    };
+    return all;
+}
+
+// A template's rule over the keys every new rule carries.
+Json rulesTemplateFull(const Json& keys)
+{
+    Json r = rulesTemplateRule({{"id", -1},
+                                {"enabled", true},
+                                {"cond", "always"},
+                                {"days", 127},
+                                {"level", 0},
+                                {"off_min", 0},
+                                {"light", -1}});
+    for (const auto& [k, v] : keys.items())
+        r[k] = v;
+    return r;
+}
+
+// A rule's POST: the body as JSON, none for an empty body.
+QCoro::Task<bool> rulesPost(CardTarget target, QString failText, Json body, QString q = {})
+{
+    std::optional<Json> sent;
+    if (!(body.is_object() && body.empty()))
+        sent = std::move(body);
+    auto posting =
+        postFromCard(std::move(target), QStringLiteral("/api/rules") + q, std::move(sent), &Extras::rules, failText);
+    co_return co_await std::move(posting);
+}
+
+Json rulesInputBody(const QString& type)
+{
+    Json body = Json::object();
+    body["input"] = Json::object({{"type", stdstr(type)}});
+    return body;
+}
+
+Json rulesRuleBody(Json rule)
+{
+    Json body = Json::object();
+    body["rule"] = std::move(rule);
+    return body;
+}
+
+class RulesCard : public ui::Card {
+public:
+    RulesCard(const ControlCardInput& in, bool stairs)
+        : ui::Card(ui::Card::Kind::Filled, in.context),
+          m_target(CardTarget::of(in)),
+          m_rules(*in.extras->rules),
+          m_scenes(in.extras->scenes && in.extras->scenes->is_array() ? *in.extras->scenes : Json::array()),
+          m_stairs(stairs),
+          m_types(_typesOf(m_rules)),
+          m_alerts(_hasAlerts(m_rules)),
+          m_type(_currentType(m_rules))
+    {
+        setObjectName(QStringLiteral("rulesCard"));
+        m_failText = t("r_saveFailed");
+        makeView();
+        // A write the controller did not take leaves the data as it was, and
+        // so the card: its switches and type then go back to what the
+        // controller reports once the page has reloaded.
+        if (in.page)
+            connect(in.page, &ControlPageState::built, this, [this] {
+                if (m_writes == 0)
+                    showData();
+            });
+    }
+
+private:
+    QString t(const char* key, const TrArgs& args = {}) const
+    {
+        return lumavex::tr(this, QString::fromLatin1(key), args);
+    }
+    void makeView();
+    void addRule(const Json& rule);
+    void showData();
+
+    QCoro::Task<> post(Json body, QString q = {});
+    QCoro::Task<> edit(std::optional<Json> rule);
+    QCoro::Task<> remove(Json rule);
+    QCoro::Task<> applyTemplate(const RulesTemplate& tpl);
+
+    const CardTarget m_target;
+    const Json m_rules;
+    const Json m_scenes;
+    const bool m_stairs;
+    const QStringList m_types;
+    const bool m_alerts;
+    const QString m_type;
+    QString m_failText;
+    int m_writes = 0; // under way
+    ui::Dropdown* m_typeList = nullptr;
+    std::vector<std::pair<ui::Switch*, bool>> m_switches;
+};
+
+void RulesCard::makeView()
+{
+    column()->setSpacing(ui::metrics::gapMedium);
+    m_typeList = new ui::Dropdown;
+    m_typeList->setObjectName(QStringLiteral("inputType"));
+    m_typeList->setAccessibleName(t("r_title"));
+    for (const QString& type : m_types)
+        m_typeList->addItem(type, lumavex::tr(this, QStringLiteral("r_t_") + type));
+    m_typeList->setCurrent(m_type);
+    connect(m_typeList, &ui::Dropdown::chosen, this, [this](const QString& type) {
+        if (type != m_type)
+            post(rulesInputBody(type));
+    });
+    column()->addWidget(_head(this, QStringLiteral("sensors"), t("r_title"), m_typeList));
+
+    const Json* inputValue = json::getObject(m_rules, "input");
+    const Json input = inputValue ? *inputValue : Json::object();
+    const int terminal = cards::intAt(input, "gpio").value_or(-1);
+    const bool active = cards::isTrue(input, "active");
+    QString state;
+    if (terminal < 0)
+        state = t("r_noPin");
+    else if (m_type == QLatin1String("button") || m_type == QLatin1String("switch"))
+        state = active ? QStringLiteral("ON") : QStringLiteral("OFF");
+    else
+        state = _trig(this, m_type, active ? QStringLiteral("active") : QStringLiteral("inactive"));
+    auto* now = new ui::Label(t("r_now") + QStringLiteral(": ") + state, ui::TextStyle::bodySmall,
+                              terminal < 0 ? ui::Role::error : ui::Role::onSurfaceVariant);
+    now->setObjectName(QStringLiteral("inputState"));
+    now->setTextFormat(Qt::PlainText);
+    now->setWordWrap(true);
+    column()->addWidget(now);
+
+    const Json* rules = json::getArray(m_rules, "rules");
+    if (!rules || rules->empty()) {
+        auto* none = new ui::Label(t("r_none"), ui::TextStyle::bodyMedium, ui::Role::onSurfaceVariant);
+        none->setObjectName(QStringLiteral("noRules"));
+        none->setWordWrap(true);
+        column()->addWidget(none);
+    } else {
+        for (const Json& rule : *rules)
+            if (rule.is_object())
+                addRule(rule);
+    }
+
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("ruleTemplates"));
+    auto* flow = new ui::FlowLayout(chips, ui::metrics::gapSmall, ui::metrics::gapSmall);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const RulesTemplate& tpl : rulesTemplates()) {
+        if ((tpl.shown == RulesTemplate::Shown::Stairs && !m_stairs)
+            || (tpl.shown == RulesTemplate::Shown::Alerts && !m_alerts))
+            continue;
+        auto* chip = new ui::Chip(t(tpl.key), ui::Chip::Kind::Action);
+        chip->setObjectName(QString::fromLatin1(tpl.key));
+        chip->setIconName(QString::fromLatin1(tpl.icon));
+        chip->setAccessibleName(chip->text());
+        connect(chip, &ui::Chip::clicked, this, [this, &tpl] { applyTemplate(tpl); });
+        flow->addWidget(chip);
+    }
+    auto* add = new ui::Chip(t("r_add"), ui::Chip::Kind::Action);
+    add->setObjectName(QStringLiteral("r_add"));
+    add->setIconName(QStringLiteral("add"));
+    add->setAccessibleName(add->text());
+    connect(add, &ui::Chip::clicked, this, [this] { edit(std::nullopt); });
+    flow->addWidget(add);
+    column()->addWidget(chips);
+}
+
+void RulesCard::addRule(const Json& rule)
+{
+    const QString action = cards::textAt(rule, "action");
+    const bool enabled = json::getBool(rule, "enabled") != std::optional<bool>(false);
+    QString icon = QStringLiteral("lightbulb");
+    if (action == QLatin1String("alert"))
+        icon = QStringLiteral("notifications");
+    else if (action == QLatin1String("report"))
+        icon = QStringLiteral("cloud_upload");
+    else if (action == QLatin1String("off"))
+        icon = QStringLiteral("lightbulb_outline");
+    const QString text = _ruleText(this, rule, m_type, &m_scenes);
+
+    auto* row = new CardRow(icon);
+    row->setObjectName(QStringLiteral("ruleRow"));
+    row->setAccessibleName(text);
+    row->setClickable(true);
+    if (!enabled)
+        row->icon()->setRole(ui::Role::outline);
+    else if (action == QLatin1String("alert"))
+        row->icon()->setColor(_rgb(json::find(rule, "color")));
+    row->addLine(text, ui::TextStyle::bodyMedium, ui::Role::onSurface, "ruleText");
+
+    auto* on = new ui::Switch;
+    on->setObjectName(QStringLiteral("ruleSwitch"));
+    on->setAccessibleName(text);
+    on->setChecked(enabled);
+    connect(on, &QAbstractButton::clicked, this, [this, rule](bool checked) {
+        Json changed = rule;
+        changed["enabled"] = checked;
+        post(rulesRuleBody(std::move(changed)));
+    });
+    row->addTrailing(on);
+    m_switches.emplace_back(on, enabled);
+
+    auto* del = new ui::IconButton(QStringLiteral("delete_outline"), t("t_delete"));
+    del->setObjectName(QStringLiteral("delete"));
+    del->setAccessibleDescription(text);
+    // Only a rule whose id reads can be named in the delete query.
+    del->setEnabled(cards::intAt(rule, "id").has_value());
+    connect(del, &QAbstractButton::clicked, this, [this, rule] { remove(rule); });
+    row->addTrailing(del);
+
+    connect(row, &CardRow::clicked, this, [this, rule] { edit(rule); });
+    column()->addWidget(row);
+}
+
+void RulesCard::showData()
+{
+    m_typeList->setCurrent(m_type);
+    for (const auto& [sw, enabled] : m_switches)
+        sw->setChecked(enabled);
+}
+
+QCoro::Task<> RulesCard::post(Json body, QString q)
+{
+    const QPointer<RulesCard> self(this);
+    ++m_writes;
+    auto posting = rulesPost(m_target, m_failText, std::move(body), std::move(q));
+    co_await std::move(posting);
+    if (self)
+        --self->m_writes;
+}
+
+QCoro::Task<> RulesCard::edit(std::optional<Json> rule)
+{
+    const QPointer<RulesCard> self(this);
+    const CardTarget target = m_target;
+    const QString failText = m_failText;
+    RuleEditorInput in{std::move(rule), m_type, m_scenes, m_stairs, m_alerts};
+    auto editing = editRule(m_target.context ? m_target.context.data() : this, std::move(in));
+    const std::optional<Json> edited = co_await std::move(editing);
+    if (!edited)
+        co_return;
+    if (self)
+        ++self->m_writes;
+    auto posting = rulesPost(target, failText, rulesRuleBody(*edited));
+    co_await std::move(posting);
+    if (self)
+        --self->m_writes;
+}
+
+QCoro::Task<> RulesCard::remove(Json rule)
+{
+    const auto id = cards::intAt(rule, "id");
+    if (!id)
+        co_return;
+    const QPointer<RulesCard> self(this);
+    const CardTarget target = m_target;
+    const QString failText = m_failText;
+    ui::ConfirmTexts texts;
+    texts.body = t("t_deleteQ", {{QStringLiteral("what"), _ruleText(this, rule, m_type, &m_scenes)}});
+    texts.confirm = t("t_delete");
+    texts.cancel = t("cancel");
+    auto asking = ui::confirm(m_target.context ? m_target.context.data() : this, texts);
+    if (!co_await std::move(asking))
+        co_return;
+    if (self)
+        ++self->m_writes;
+    auto posting = rulesPost(target, failText, Json::object(), QStringLiteral("?delete=") + QString::number(*id));
+    co_await std::move(posting);
+    if (self)
+        --self->m_writes;
+}
+
+QCoro::Task<> RulesCard::applyTemplate(const RulesTemplate& tpl)
+{
+    // The steps go on when the reload after one of them makes the card anew.
+    const QPointer<RulesCard> self(this);
+    const CardTarget target = m_target;
+    const QString failText = m_failText;
+    const QString type = QString::fromLatin1(tpl.type);
+    const std::vector<Json> rules = tpl.rules;
+    ++m_writes;
+    bool ok = true;
+    if (type != m_type) {
+        auto typing = rulesPost(target, failText, rulesInputBody(type));
+        ok = co_await std::move(typing);
+    }
+    for (std::size_t i = 0; ok && i < rules.size(); ++i) {
+        auto posting = rulesPost(target, failText, rulesRuleBody(rulesTemplateFull(rules[i])));
+        ok = co_await std::move(posting);
+    }
+    if (self)
+        --self->m_writes;
+}
+
+} // namespace
+
+QWidget* rulesCard(const ControlCardInput& in, bool stairs)
+{
+    if (!in.extras || !in.extras->rules || !in.extras->rules->is_object())
+        return nullptr;
+    return new RulesCard(in, stairs);
+}
+
+} // namespace lumavex
