@@ -160,9 +160,8 @@ QString RuleEditor::t(const char* key) const
 
 const QList<QColor>& RuleEditor::alertColors()
 {
-    static const QList<QColor> colors{QColor(255, 0, 0),   QColor(255, 120, 0), QColor(255, 200, 0),
-                                      QColor(0, 255, 0),   QColor(0, 80, 255),  QColor(160, 0, 255),
-                                      QColor(255, 255, 255)};
+    static const QList<QColor> colors{QColor(255, 0, 0),  QColor(255, 120, 0), QColor(255, 200, 0),  QColor(0, 255, 0),
+                                      QColor(0, 80, 255), QColor(160, 0, 255), QColor(255, 255, 255)};
     return colors;
 }
 
@@ -190,9 +189,10 @@ ui::Dropdown* RuleEditor::_dd(const char* name, const QString& accessibleName,
     dd->setObjectName(QString::fromLatin1(name));
     dd->setAccessibleName(accessibleName);
     dd->setMinimumWidth(140);
-    connect(dd, &ui::Dropdown::chosen, this, [this, onPick = std::move(onPick)](const QString& key) {
-        change([&] { onPick(key); });
-    });
+    // As wide as its longest choice: the label beside it wraps instead.
+    dd->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(dd, &ui::Dropdown::chosen, this,
+            [this, onPick = std::move(onPick)](const QString& key) { change([&] { onPick(key); }); });
     return dd;
 }
 
@@ -453,11 +453,11 @@ QCoro::Task<std::optional<Json>> editRule(QWidget* context, RuleEditorInput in)
     auto result = std::make_shared<std::optional<Json>>();
     d->addAction(lumavex::tr(context, QStringLiteral("cancel")), ui::Button::Kind::Text)
         ->setObjectName(QStringLiteral("cancel"));
-    ui::Button* save = d->addAction(lumavex::tr(context, QStringLiteral("r_save")), ui::Button::Kind::Filled,
-                                    [editor, result] {
-                                        *result = editor->r();
-                                        return QVariant(true);
-                                    });
+    ui::Button* save =
+        d->addAction(lumavex::tr(context, QStringLiteral("r_save")), ui::Button::Kind::Filled, [editor, result] {
+            *result = editor->r();
+            return QVariant(true);
+        });
     save->setObjectName(QStringLiteral("save"));
     auto opening = d->open(context);
     const QVariant answer = co_await std::move(opening);

@@ -149,12 +149,14 @@ void TimeCard::makeView()
     } else {
         circSub = subtitle(t("t_circSub"), "circadianSub");
     }
-    row(QStringLiteral("brightness_6"), t("t_circ"), circSub, circadian,
+    row(
+        QStringLiteral("brightness_6"), t("t_circ"), circSub, circadian,
         [this, bit](bool on) { feat(QStringLiteral("circadian=") + bit(on)); }, "circadian");
 
     // Away mode.
     const bool away = cards::isTrue(f, "away");
-    row(QStringLiteral("flight_takeoff"), t("t_away"),
+    row(
+        QStringLiteral("flight_takeoff"), t("t_away"),
         subtitle(t(away && cards::isTrue(f, "away_active") ? "t_awayActive" : "t_awaySub"), "awaySub"), away,
         [this, bit](bool on) { feat(QStringLiteral("away=") + bit(on)); }, "away");
 
@@ -163,10 +165,12 @@ void TimeCard::makeView()
     const Json night = nightValue ? *nightValue : Json::object();
     const QString from = cards::twoDigits(cards::intAt(night, "from").value_or(0)) + QStringLiteral(":00");
     const QString to = cards::twoDigits(cards::intAt(night, "to").value_or(0)) + QStringLiteral(":00");
-    row(QStringLiteral("nightlight"), t("t_night"),
-        subtitle(t("t_nightSub", {{QStringLiteral("from"), from},
-                                  {QStringLiteral("to"), to},
-                                  {QStringLiteral("p"), cards::intAt(night, "level").value_or(10)}}),
+    row(
+        QStringLiteral("nightlight"), t("t_night"),
+        subtitle(t("t_nightSub",
+                   {{QStringLiteral("from"), from},
+                    {QStringLiteral("to"), to},
+                    {QStringLiteral("p"), cards::intAt(night, "level").value_or(10)}}),
                  "nightSub"),
         cards::isTrue(night, "on"), [this, bit](bool on) { feat(QStringLiteral("night=") + bit(on)); }, "night");
 
@@ -213,16 +217,13 @@ void TimeCard::makeView()
         });
     });
     chip("t_tplSunset", "wb_twilight", [this] {
-        save(timeSchedule({{"days", 127},
-                           {"when", "sunset"},
-                           {"minute", -15},
-                           {"action", "on"},
-                           {"level", 152},
-                           {"fade", 300}}));
+        save(timeSchedule(
+            {{"days", 127}, {"when", "sunset"}, {"minute", -15}, {"action", "on"}, {"level", 152}, {"fade", 300}}));
     });
     chip("t_tplBedtime", "bedtime", [this] {
         addAt(t("t_offAt"), QTime(23, 0), [](int minute) {
-            return timeSchedule({{"days", 127}, {"when", "time"}, {"minute", minute}, {"action", "off"}, {"fade", 1800}});
+            return timeSchedule(
+                {{"days", 127}, {"when", "time"}, {"minute", minute}, {"action", "off"}, {"fade", 1800}});
         });
     });
     column()->addWidget(chips);
@@ -287,8 +288,8 @@ QCoro::Task<> TimeCard::feat(QString query)
 {
     const QPointer<TimeCard> self(this);
     ++m_writes;
-    auto posting = postFromCard(m_target, QStringLiteral("/api/features?") + query, std::nullopt, &Extras::features,
-                                QString());
+    auto posting =
+        postFromCard(m_target, QStringLiteral("/api/features?") + query, std::nullopt, &Extras::features, QString());
     co_await std::move(posting);
     if (self)
         --self->m_writes;
@@ -298,8 +299,7 @@ QCoro::Task<> TimeCard::save(Json schedule)
 {
     const QPointer<TimeCard> self(this);
     ++m_writes;
-    auto posting =
-        postFromCard(m_target, QStringLiteral("/api/schedules"), std::move(schedule), nullptr, m_failText);
+    auto posting = postFromCard(m_target, QStringLiteral("/api/schedules"), std::move(schedule), nullptr, m_failText);
     co_await std::move(posting);
     if (self)
         --self->m_writes;
@@ -314,8 +314,9 @@ QCoro::Task<> TimeCard::remove(Json schedule)
     const CardTarget target = m_target;
     const Json* scenes = m_scenes.is_array() ? &m_scenes : nullptr;
     ui::ConfirmTexts texts;
-    texts.body = t("t_deleteQ", {{QStringLiteral("what"), _when(this, schedule) + QStringLiteral(" · ")
-                                                              + _action(this, schedule, scenes)}});
+    texts.body =
+        t("t_deleteQ",
+          {{QStringLiteral("what"), _when(this, schedule) + QStringLiteral(" · ") + _action(this, schedule, scenes)}});
     texts.confirm = t("t_delete");
     texts.cancel = t("cancel");
     auto asking = ui::confirm(m_target.context ? m_target.context.data() : this, texts);
@@ -323,8 +324,8 @@ QCoro::Task<> TimeCard::remove(Json schedule)
         co_return;
     if (self)
         ++self->m_writes;
-    auto posting = postFromCard(target, QStringLiteral("/api/schedules?delete=") + QString::number(*id),
-                                std::nullopt, nullptr, QString());
+    auto posting = postFromCard(target, QStringLiteral("/api/schedules?delete=") + QString::number(*id), std::nullopt,
+                                nullptr, QString());
     co_await std::move(posting);
     if (self)
         --self->m_writes;

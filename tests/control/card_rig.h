@@ -1,0 +1,145 @@
+#pragma once
+// A controller's card on a page of its own over a navigator, against a
+// fixture controller: the extras it is built from, a count of the page's
+// reloads, and finding what the card and its dialogs show. The controller
+// answers 404 to whatever the test does not script.
+
+#include "app/control/control_page_cards.h"
+#include "app/core/l10n.h"
+#include "app/ui/button.h"
+#include "app/ui/dialog.h"
+#include "app/ui/label.h"
+#include "app/ui/navigator.h"
+#include "app/ui/page.h"
+#include "app/ui/theme.h"
+#include "tests/support/fixture_server.h"
+#include "tests/support/widget_finders.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace lumavex::test {
+
+inline QString en(const char* key, const TrArgs& args = {})
+{
+    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
+}
+
+inline Json parsed(const char* text)
+{
+    return json::parse(std::string_view(text)).value_or(Json());
+}
+
+struct CardRig {
+    FixtureServer controller;
+    ui::Navigator nav;
+    QPointer<ui::Page> page = new ui::Page;
+    QVBoxLayout* column = nullptr;
+    Extras extras;
+    int changes = 0;
+    QPointer<QWidget> card;
+
+    CardRig()
+    {
+        controller.listen();
+        auto* body = new QWidget;
+        column = new QVBoxLayout(body);
+        column->addStretch(1);
+        page->setBody(body);
+        ui::Theme::instance().apply(&nav);
+        nav.resize(440, 900);
+        nav.setRoot(new ui::Page);
+        nav.show();
+        nav.push(page);
+    }
+    ~CardRig()
+    {
+        while (nav.depth() > 1)
+            nav.pop(nav.top());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ControlCardInput input()
+    {
+        ControlCardInput in;
+        in.context = page.data();
+        in.device = std::make_shared<Device>(controller.host());
+        in.host = controller.host();
+        in.extras = &extras;
+        in.reload = [this] { ++changes; };
+        return in;
+    }
+    // The card `make` builds from the extras, placed on the page.
+    QWidget* show(const std::function<QWidget*(const ControlCardInput&)>& make)
+    {
+        delete card.data();
+        card = make(input());
+        if (card)
+            column->insertWidget(0, card);
+        return card;
+    }
+
+    template<typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return card ? shownChild<T>(card, name) : nullptr;
+    }
+    template<typename T = QWidget>
+    QList<T*> all(const QString& name = {}) const
+    {
+        return card ? shownChildren<T>(card, name) : QList<T*>();
+    }
+    QString text(const QString& name) const
+    {
+        auto* l = find<ui::Label>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    QStringList texts(const QString& name) const
+    {
+        QStringList out;
+        for (ui::Label* l : all<ui::Label>(name))
+            out << l->text();
+        return out;
+    }
+
+    ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(nav.topModal()); }
+    // Presses the dialog's button of that text.
+    bool press(const QString& buttonText) const
+    {
+        ui::Dialog* d = dialog();
+        if (!d)
+            return false;
+        for (ui::Button* b : d->findChildren<ui::Button*>())
+            if (b->text() == buttonText && b->isVisible()) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+
+    QList<LoggedRequest> posts() const
+    {
+        QList<LoggedRequest> out;
+        for (const LoggedRequest& r : controller.requests())
+            if (r.method == "POST")
+                out << r;
+        return out;
+    }
+    // "POST /api/rules?delete=3 {body}" for every POST, in order.
+    QStringList postLines() const
+    {
+        QStringList out;
+        for (const LoggedRequest& r : posts())
+            out << QString::fromUtf8(r.target() + (r.body.isEmpty() ? QByteArray() : ' ' + r.body));
+        return out;
+    }
+};
+
+} // namespace lumavex::test
