@@ -134,8 +134,7 @@ private slots:
 
         const QByteArray relax = R"([{"id":1,"name":"Relax"},{"id":1,"name":"Second"}])";
         QTest::newRow("motion, dark, level, switch-off")
-            << "motion"
-            << QByteArray(R"({"trigger":"active","cond":"dark","action":"on","level":127,"off_min":2})")
+            << "motion" << QByteArray(R"({"trigger":"active","cond":"dark","action":"on","level":127,"off_min":2})")
             << QByteArray() << "Motion → On 50% · off after 2 min quiet · When dark";
         QTest::newRow("door alert after hours")
             << "door"
@@ -167,17 +166,16 @@ private slots:
             << "Pressed → Toggle";
         QTest::newRow("wall switch, any event")
             << "switch" << QByteArray(R"({"trigger":"hold","action":"toggle"})") << QByteArray() << "Flipped → Toggle";
-        QTest::newRow("a combination without a text")
-            << "water" << QByteArray(R"({"trigger":"double","action":"on"})") << QByteArray()
-            << "r_e_water_double → On";
+        QTest::newRow("a combination without a text") << "water" << QByteArray(R"({"trigger":"double","action":"on"})")
+                                                      << QByteArray() << "r_e_water_double → On";
         QTest::newRow("level truncated") << "motion" << QByteArray(R"({"trigger":"active","action":"on","level":12.9})")
                                          << QByteArray() << "Motion → On 5%";
         QTest::newRow("level beyond an int reads as missing")
             << "motion" << QByteArray(R"({"trigger":"active","action":"on","level":1e300,"off_min":-3})")
             << QByteArray() << "Motion → On";
         QTest::newRow("off-minutes only for on")
-            << "motion" << QByteArray(R"({"trigger":"active","action":"off","level":100,"off_min":5})")
-            << QByteArray() << "Motion → Off";
+            << "motion" << QByteArray(R"({"trigger":"active","action":"off","level":100,"off_min":5})") << QByteArray()
+            << "Motion → Off";
     }
     void ruleText()
     {
@@ -199,13 +197,14 @@ private slots:
         QTest::newRow("nothing") << QByteArray("{}") << QStringList{"motion", "door", "button", "switch"} << false
                                  << "motion";
         QTest::newRow("the controller's order, unknown dropped")
-            << QByteArray(R"({"inputs":["water","bogus","door",3,"alarm"],"input":{"type":"door"},"actions":["alert"]})")
+            << QByteArray(
+                   R"({"inputs":["water","bogus","door",3,"alarm"],"input":{"type":"door"},"actions":["alert"]})")
             << QStringList{"water", "door", "alarm"} << true << "door";
         QTest::newRow("a type not offered") << QByteArray(R"({"inputs":["door"],"input":{"type":"water"}})")
                                             << QStringList{"door"} << false << "motion";
-        QTest::newRow("inputs of the wrong kind") << QByteArray(R"({"inputs":"door","actions":"alert"})")
-                                                  << QStringList{"motion", "door", "button", "switch"} << false
-                                                  << "motion";
+        QTest::newRow("inputs of the wrong kind")
+            << QByteArray(R"({"inputs":"door","actions":"alert"})") << QStringList{"motion", "door", "button", "switch"}
+            << false << "motion";
     }
     void derived()
     {
@@ -254,20 +253,19 @@ private slots:
         QTest::newRow("no terminal, no rules")
             << QByteArray(R"({"input":{"type":"motion"},"rules":[]})") << false
             << "Now: no sensor terminal set (device page, Schedules)" << true << QStringList() << basic;
-        QTest::newRow("negative terminal") << QByteArray(R"({"input":{"type":"door","gpio":-1,"active":true}})") << false
-                                           << "Now: no sensor terminal set (device page, Schedules)" << true
-                                           << QStringList() << basic;
-        QTest::newRow("a button pressed") << QByteArray(R"({"input":{"type":"button","gpio":5,"active":true}})") << true
-                                          << "Now: ON" << false << QStringList()
-                                          << QStringList{"r_tplHall",   "r_tplDoor",   "r_tplButton",
-                                                         "r_tplStairs", "r_tplSwitch", "r_add"};
+        QTest::newRow("negative terminal")
+            << QByteArray(R"({"input":{"type":"door","gpio":-1,"active":true}})") << false
+            << "Now: no sensor terminal set (device page, Schedules)" << true << QStringList() << basic;
+        QTest::newRow("a button pressed")
+            << QByteArray(R"({"input":{"type":"button","gpio":5,"active":true}})") << true << "Now: ON" << false
+            << QStringList()
+            << QStringList{"r_tplHall", "r_tplDoor", "r_tplButton", "r_tplStairs", "r_tplSwitch", "r_add"};
         QTest::newRow("a switch off") << QByteArray(R"({"input":{"type":"switch","gpio":5,"active":1}})") << false
                                       << "Now: OFF" << false << QStringList() << basic;
         QTest::newRow("motion with rules and alerts")
             << QByteArray(kRules) << false << "Now: No motion" << false
             << QStringList{"Motion → On 50% · off after 2 min quiet · When dark", "No motion → Off"}
-            << QStringList{"r_tplHall",  "r_tplDoor",  "r_tplButton", "r_tplSwitch",
-                           "r_tplWater", "r_tplAfter", "r_add"};
+            << QStringList{"r_tplHall", "r_tplDoor", "r_tplButton", "r_tplSwitch", "r_tplWater", "r_tplAfter", "r_add"};
         QTest::newRow("door open") << QByteArray(R"({"input":{"type":"door","gpio":2,"active":true}})") << false
                                    << "Now: Door opens" << false << QStringList() << basic;
     }
@@ -352,9 +350,10 @@ private slots:
         v.showRules(kRules);
         v.all<ui::Switch>("ruleSwitch")[0]->click();
         QVERIFY(v.reloaded(1));
-        QCOMPARE(v.postLines(),
-                 QStringList{
-                     R"(/api/rules {"rule":{"id":3,"enabled":false,"trigger":"active","cond":"dark","days":127,"action":"on","level":127,"light":-1,"off_min":2}})"});
+        QCOMPARE(
+            v.postLines(),
+            QStringList{
+                R"(/api/rules {"rule":{"id":3,"enabled":false,"trigger":"active","cond":"dark","days":127,"action":"on","level":127,"light":-1,"off_min":2}})"});
     }
 
     void templates_data()
@@ -375,33 +374,30 @@ private slots:
         const QString doorOff =
             R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"inactive","action":"off"}})";
 
-        QTest::newRow("hallway, type already motion") << motion << "r_tplHall" << QList<int>() << QStringList{hall}
-                                                      << false;
+        QTest::newRow("hallway, type already motion")
+            << motion << "r_tplHall" << QList<int>() << QStringList{hall} << false;
         QTest::newRow("cabinet door from motion")
             << motion << "r_tplDoor" << QList<int>() << QStringList{doorType, doorOn, doorOff} << false;
         QTest::newRow("a failed type change sends no rule")
             << motion << "r_tplDoor" << QList<int>{500} << QStringList{doorType} << true;
         QTest::newRow("a failed first rule stops the second")
             << door << "r_tplDoor" << QList<int>{503} << QStringList{doorOn} << true;
-        QTest::newRow("a failed second rule") << door << "r_tplDoor" << QList<int>{200, 500}
-                                              << QStringList{doorOn, doorOff} << true;
+        QTest::newRow("a failed second rule")
+            << door << "r_tplDoor" << QList<int>{200, 500} << QStringList{doorOn, doorOff} << true;
         QTest::newRow("wall button")
             << motion << "r_tplButton" << QList<int>()
-            << QStringList{
-                   R"(/api/rules {"input":{"type":"button"}})",
-                   R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"active","action":"toggle"}})",
-                   R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"hold","action":"dim"}})"}
+            << QStringList{R"(/api/rules {"input":{"type":"button"}})",
+                           R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"active","action":"toggle"}})",
+                           R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"hold","action":"dim"}})"}
             << false;
         QTest::newRow("water leak alarm")
             << motion << "r_tplWater" << QList<int>()
-            << QStringList{
-                   R"(/api/rules {"input":{"type":"water"}})",
-                   R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"active","action":"alert","color":[255,0,0],"fx":"fast","ack":true,"report":true}})"}
+            << QStringList{R"(/api/rules {"input":{"type":"water"}})",
+                           R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"always","days":127,"level":0,"off_min":0,"light":-1,"trigger":"active","action":"alert","color":[255,0,0],"fx":"fast","ack":true,"report":true}})"}
             << false;
         QTest::newRow("door after hours, type already door")
             << door << "r_tplAfter" << QList<int>()
-            << QStringList{
-                   R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"hours","days":127,"level":0,"off_min":0,"light":-1,"trigger":"active","from":19,"to":7,"action":"alert","color":[160,0,255],"fx":"blink","ack":true,"report":true}})"}
+            << QStringList{R"(/api/rules {"rule":{"id":-1,"enabled":true,"cond":"hours","days":127,"level":0,"off_min":0,"light":-1,"trigger":"active","from":19,"to":7,"action":"alert","color":[160,0,255],"fx":"blink","ack":true,"report":true}})"}
             << false;
     }
     void templates()
@@ -578,8 +574,9 @@ private slots:
         QStringList keys;
         for (const auto& [k, v] : e.editor->r().items())
             keys << QString::fromStdString(k);
-        QCOMPARE(keys, (QStringList{"id", "enabled", "trigger", "cond", "from", "to", "days", "action", "level",
-                                    "scene", "light", "off_min", "color", "fx", "ack", "zzz"}));
+        QCOMPARE(keys,
+                 (QStringList{"id", "enabled", "trigger", "cond", "from", "to", "days", "action", "level", "scene",
+                              "light", "off_min", "color", "fx", "ack", "zzz"}));
         QCOMPARE_JSON(e.at("level"), Json(12.5));
         QCOMPARE_JSON(e.at("zzz"), parsed("[1]"));
     }
