@@ -16,7 +16,7 @@ QString rulesTextKey(const char* prefix, const QString& rest)
     return QString::fromLatin1(prefix) + rest;
 }
 
-const QString kSep = QStringLiteral(" · ");
+const QString kRulesSep = QStringLiteral(" · ");
 
 } // namespace
 
@@ -119,12 +119,12 @@ QString _ruleText(const QWidget* context, const Json& rule, const QString& type,
                 }
             }
         }
-        text += kSep + (found ? name : QStringLiteral("#") + QString::number(scene + 1));
+        text += kRulesSep + (found ? name : QStringLiteral("#") + QString::number(scene + 1));
     }
     if (action == QLatin1String("on")) {
         const int off = cards::intAt(rule, "off_min").value_or(0);
         if (off > 0)
-            text += kSep + t(QStringLiteral("r_offTxt"), {{QStringLiteral("m"), off}});
+            text += kRulesSep + t(QStringLiteral("r_offTxt"), {{QStringLiteral("m"), off}});
     }
     if (action == QLatin1String("alert")) {
         QString fx = cards::textAt(rule, "fx");
@@ -132,19 +132,19 @@ QString _ruleText(const QWidget* context, const Json& rule, const QString& type,
                                           QStringLiteral("breathe")};
         if (!json::getString(rule, "fx") || !patterns.contains(fx))
             fx = QStringLiteral("fast");
-        text += kSep + t(rulesTextKey("r_alFx_", fx));
+        text += kRulesSep + t(rulesTextKey("r_alFx_", fx));
         if (cards::isTrue(rule, "ack"))
-            text += kSep + t(QStringLiteral("r_ackTxt"));
+            text += kRulesSep + t(QStringLiteral("r_ackTxt"));
     }
     if (cards::isTrue(rule, "report") && action != QLatin1String("report"))
-        text += kSep + t(QStringLiteral("r_repTxt"));
+        text += kRulesSep + t(QStringLiteral("r_repTxt"));
     const QString cond = cards::textAt(rule, "cond");
     if (cond == QLatin1String("dark"))
-        text += kSep + t(QStringLiteral("r_c_dark"));
+        text += kRulesSep + t(QStringLiteral("r_c_dark"));
     if (cond == QLatin1String("hours")) {
         const int from = cards::intAt(rule, "from").value_or(0);
         const int to = cards::intAt(rule, "to").value_or(0);
-        text += kSep + cards::twoDigits(from) + QStringLiteral(":00–") + cards::twoDigits(to) + QStringLiteral(":00");
+        text += kRulesSep + cards::twoDigits(from) + QStringLiteral(":00–") + cards::twoDigits(to) + QStringLiteral(":00");
     }
     return text;
 }

@@ -18,9 +18,9 @@ namespace lumavex::ui {
 
 namespace {
 
-constexpr int kBoxWidth = 96;
-constexpr int kBoxHeight = 72;
-constexpr int kColonWidth = 24;
+constexpr int kPickerBoxWidth = 96;
+constexpr int kPickerBoxHeight = 72;
+constexpr int kPickerColonWidth = 24;
 
 // One spin box to assistive technology: the minute of the day as its value,
 // "07:05" as its text.
@@ -117,13 +117,13 @@ QString TimePicker::text() const
 
 QSize TimePicker::sizeHint() const
 {
-    return {2 * kBoxWidth + kColonWidth, kBoxHeight};
+    return {2 * kPickerBoxWidth + kPickerColonWidth, kPickerBoxHeight};
 }
 
 QRectF TimePicker::box(Part part) const
 {
-    const double x = (width() - sizeHint().width()) / 2.0 + (part == Part::Hour ? 0 : kBoxWidth + kColonWidth);
-    return QRectF(x, (height() - kBoxHeight) / 2.0, kBoxWidth, kBoxHeight);
+    const double x = (width() - sizeHint().width()) / 2.0 + (part == Part::Hour ? 0 : kPickerBoxWidth + kPickerColonWidth);
+    return QRectF(x, (height() - kPickerBoxHeight) / 2.0, kPickerBoxWidth, kPickerBoxHeight);
 }
 
 void TimePicker::set(int hour, int minute)
@@ -269,7 +269,7 @@ void TimePicker::paintEvent(QPaintEvent*)
     p.setPen(Theme::color(Role::onSurface));
     p.setFont(ui::font(TextStyle::displayLarge));
     const QRectF hour = box(Part::Hour);
-    p.drawText(QRectF(hour.right(), hour.top(), kColonWidth, hour.height()), Qt::AlignCenter, QStringLiteral(":"));
+    p.drawText(QRectF(hour.right(), hour.top(), kPickerColonWidth, hour.height()), Qt::AlignCenter, QStringLiteral(":"));
 }
 
 QCoro::Task<std::optional<QTime>> askTime(QWidget* context, TimeQuestion question)
