@@ -3,10 +3,9 @@
 #include "app/control/rules_card.h"
 
 #include "app/control/card_head.h"
-#include "app/control/card_post.h"
 #include "app/control/card_row.h"
 #include "app/control/card_values.h"
-#include "app/control/control_page.h"
+#include "app/control/extras_card.h"
 #include "app/control/rule_editor.h"
 #include "app/core/l10n.h"
 #include "app/ui/card.h"
@@ -136,56 +135,43 @@ Json rulesRuleBody(Json rule)
     return body;
 }
 
-class RulesCard : public ui::Card {
+class RulesCard : public ExtrasCard {
 public:
     RulesCard(const ControlCardInput& in, bool stairs)
-        : ui::Card(ui::Card::Kind::Filled, in.context),
-          m_target(CardTarget::of(in)),
+        : ExtrasCard(in, "rulesCard"),
           m_rules(*in.extras->rules),
           m_scenes(in.extras->scenes && in.extras->scenes->is_array() ? *in.extras->scenes : Json::array()),
           m_stairs(stairs),
           m_types(_typesOf(m_rules)),
           m_alerts(_hasAlerts(m_rules)),
-          m_type(_currentType(m_rules))
+          m_type(_currentType(m_rules)),
+          m_failText(t("r_saveFailed"))
     {
-        setObjectName(QStringLiteral("rulesCard"));
-        m_failText = t("r_saveFailed");
         makeView();
-        // A write the controller did not take leaves the data as it was, and
-        // so the card: its switches and type then go back to what the
-        // controller reports once the page has reloaded.
-        if (in.page)
-            connect(in.page, &ControlPageState::built, this, [this] {
-                if (m_writes == 0)
-                    showData();
-            });
     }
 
 private:
-    QString t(const char* key, const TrArgs& args = {}) const
-    {
-        return lumavex::tr(this, QString::fromLatin1(key), args);
-    }
     void makeView();
     void addRule(const Json& rule);
-    void showData();
+    void showData() override
+    {
+        ExtrasCard::showData();
+        m_typeList->setCurrent(m_type);
+    }
 
     QCoro::Task<> post(Json body, QString q = {});
     QCoro::Task<> edit(std::optional<Json> rule);
     QCoro::Task<> remove(Json rule);
     QCoro::Task<> applyTemplate(const RulesTemplate& tpl);
 
-    const CardTarget m_target;
     const Json m_rules;
     const Json m_scenes;
     const bool m_stairs;
     const QStringList m_types;
     const bool m_alerts;
     const QString m_type;
-    QString m_failText;
-    int m_writes = 0; // under way
+    const QString m_failText;
     ui::Dropdown* m_typeList = nullptr;
-    std::vector<std::pair<ui::Switch*, bool>> m_switches;
 };
 
 void RulesCard::makeView()
@@ -283,20 +269,15 @@ void RulesCard::addRule(const Json& rule)
     auto* on = new ui::Switch;
     on->setObjectName(QStringLiteral("ruleSwitch"));
     on->setAccessibleName(text);
-    on->setChecked(enabled);
+    keep(on, enabled);
     connect(on, &QAbstractButton::clicked, this, [this, rule](bool checked) {
         Json changed = rule;
         changed["enabled"] = checked;
         post(rulesRuleBody(std::move(changed)));
     });
     row->addTrailing(on);
-    m_switches.emplace_back(on, enabled);
 
-    auto* del = new ui::IconButton(QStringLiteral("delete_outline"), t("t_delete"));
-    del->setObjectName(QStringLiteral("delete"));
-    del->setAccessibleDescription(text);
-    // Only a rule whose id reads can be named in the delete query.
-    del->setEnabled(cards::intAt(rule, "id").has_value());
+    ui::IconButton* del = deleteButton(rule, text);
     connect(del, &QAbstractButton::clicked, this, [this, rule] { remove(rule); });
     row->addTrailing(del);
 
@@ -304,21 +285,11 @@ void RulesCard::addRule(const Json& rule)
     column()->addWidget(row);
 }
 
-void RulesCard::showData()
-{
-    m_typeList->setCurrent(m_type);
-    for (const auto& [sw, enabled] : m_switches)
-        sw->setChecked(enabled);
-}
-
 QCoro::Task<> RulesCard::post(Json body, QString q)
 {
-    const QPointer<RulesCard> self(this);
-    ++m_writes;
+    const WriteHold held(this);
     auto posting = rulesPost(m_target, m_failText, std::move(body), std::move(q));
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 QCoro::Task<> RulesCard::edit(std::optional<Json> rule)
@@ -327,16 +298,13 @@ QCoro::Task<> RulesCard::edit(std::optional<Json> rule)
     const CardTarget target = m_target;
     const QString failText = m_failText;
     RuleEditorInput in{std::move(rule), m_type, m_scenes, m_stairs, m_alerts};
-    auto editing = editRule(m_target.context ? m_target.context.data() : this, std::move(in));
+    auto editing = editRule(dialogContext(), std::move(in));
     const std::optional<Json> edited = co_await std::move(editing);
     if (!edited)
         co_return;
-    if (self)
-        ++self->m_writes;
+    const WriteHold held(self);
     auto posting = rulesPost(target, failText, rulesRuleBody(*edited));
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 QCoro::Task<> RulesCard::remove(Json rule)
@@ -347,30 +315,22 @@ QCoro::Task<> RulesCard::remove(Json rule)
     const QPointer<RulesCard> self(this);
     const CardTarget target = m_target;
     const QString failText = m_failText;
-    ui::ConfirmTexts texts;
-    texts.body = t("t_deleteQ", {{QStringLiteral("what"), _ruleText(this, rule, m_type, &m_scenes)}});
-    texts.confirm = t("t_delete");
-    texts.cancel = t("cancel");
-    auto asking = ui::confirm(m_target.context ? m_target.context.data() : this, texts);
+    auto asking = confirmDelete(_ruleText(this, rule, m_type, &m_scenes));
     if (!co_await std::move(asking))
         co_return;
-    if (self)
-        ++self->m_writes;
+    const WriteHold held(self);
     auto posting = rulesPost(target, failText, Json::object(), QStringLiteral("?delete=") + QString::number(*id));
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 QCoro::Task<> RulesCard::applyTemplate(const RulesTemplate& tpl)
 {
     // The steps go on when the reload after one of them makes the card anew.
-    const QPointer<RulesCard> self(this);
+    const WriteHold held(this);
     const CardTarget target = m_target;
     const QString failText = m_failText;
     const QString type = QString::fromLatin1(tpl.type);
     const std::vector<Json> rules = tpl.rules;
-    ++m_writes;
     bool ok = true;
     if (type != m_type) {
         auto typing = rulesPost(target, failText, rulesInputBody(type));
@@ -380,8 +340,6 @@ QCoro::Task<> RulesCard::applyTemplate(const RulesTemplate& tpl)
         auto posting = rulesPost(target, failText, rulesRuleBody(rulesTemplateFull(rules[i])));
         ok = co_await std::move(posting);
     }
-    if (self)
-        --self->m_writes;
 }
 
 } // namespace

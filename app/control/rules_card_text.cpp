@@ -144,7 +144,8 @@ QString _ruleText(const QWidget* context, const Json& rule, const QString& type,
     if (cond == QLatin1String("hours")) {
         const int from = cards::intAt(rule, "from").value_or(0);
         const int to = cards::intAt(rule, "to").value_or(0);
-        text += kRulesSep + cards::twoDigits(from) + QStringLiteral(":00–") + cards::twoDigits(to) + QStringLiteral(":00");
+        text +=
+            kRulesSep + cards::twoDigits(from) + QStringLiteral(":00–") + cards::twoDigits(to) + QStringLiteral(":00");
     }
     return text;
 }

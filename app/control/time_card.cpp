@@ -3,10 +3,9 @@
 #include "app/control/time_card.h"
 
 #include "app/control/card_head.h"
-#include "app/control/card_post.h"
 #include "app/control/card_row.h"
 #include "app/control/card_values.h"
-#include "app/control/control_page.h"
+#include "app/control/extras_card.h"
 #include "app/core/l10n.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
@@ -44,53 +43,36 @@ Json timeSchedule(std::initializer_list<std::pair<const char*, Json>> keys)
     return s;
 }
 
-class TimeCard : public ui::Card {
+class TimeCard : public ExtrasCard {
 public:
     TimeCard(const ControlCardInput& in, int weekday)
-        : ui::Card(ui::Card::Kind::Filled, in.context),
-          m_target(CardTarget::of(in)),
+        : ExtrasCard(in, "timeCard"),
           m_features(*in.extras->features),
           m_schedules(*in.extras->schedules),
           m_scenes(in.extras->scenes ? *in.extras->scenes : Json()),
-          m_weekday(weekday)
+          m_weekday(weekday),
+          m_failText(t("t_saveFailed"))
     {
-        setObjectName(QStringLiteral("timeCard"));
-        m_failText = t("t_saveFailed");
         makeView();
-        // A change the controller did not take leaves the data as it was, and
-        // so the card: its switches go back once the page has reloaded.
-        if (in.page)
-            connect(in.page, &ControlPageState::built, this, [this] {
-                if (m_writes == 0)
-                    showData();
-            });
     }
 
 private:
-    QString t(const char* key, const TrArgs& args = {}) const
-    {
-        return lumavex::tr(this, QString::fromLatin1(key), args);
-    }
     void makeView();
     ui::Switch* row(const QString& icon, const QString& title, QWidget* subtitle, bool value,
                     std::function<void(bool)> onChange, const char* name);
     ui::Label* subtitle(const QString& text, const char* name);
     void addSchedule(const Json& schedule);
-    void showData();
 
     QCoro::Task<> feat(QString query);
     QCoro::Task<> save(Json schedule);
     QCoro::Task<> remove(Json schedule);
     QCoro::Task<> addAt(QString heading, QTime preset, std::function<Json(int minute)> tpl);
 
-    const CardTarget m_target;
     const Json m_features;
     const Json m_schedules;
     const Json m_scenes;
     const int m_weekday;
-    QString m_failText;
-    int m_writes = 0; // under way
-    std::vector<std::pair<ui::Switch*, bool>> m_switches;
+    const QString m_failText;
 };
 
 ui::Label* TimeCard::subtitle(const QString& text, const char* name)
@@ -113,10 +95,9 @@ ui::Switch* TimeCard::row(const QString& icon, const QString& title, QWidget* su
     auto* sw = new ui::Switch;
     sw->setObjectName(QString::fromLatin1(name));
     sw->setAccessibleName(title);
-    sw->setChecked(value);
+    keep(sw, value);
     connect(sw, &QAbstractButton::clicked, this, [onChange = std::move(onChange)](bool on) { onChange(on); });
     r->addTrailing(sw);
-    m_switches.emplace_back(sw, value);
     column()->addWidget(r);
     return sw;
 }
@@ -258,7 +239,7 @@ void TimeCard::addSchedule(const Json& s)
     sw->setObjectName(QStringLiteral("scheduleSwitch"));
     sw->setAccessibleName(first);
     sw->setAccessibleDescription(second);
-    sw->setChecked(enabled);
+    keep(sw, enabled);
     connect(sw, &QAbstractButton::clicked, this, [this, s](bool on) {
         // Sent back as it came, with only the switch changed.
         Json changed = s;
@@ -266,43 +247,26 @@ void TimeCard::addSchedule(const Json& s)
         save(std::move(changed));
     });
     r->addTrailing(sw);
-    m_switches.emplace_back(sw, enabled);
 
-    auto* del = new ui::IconButton(QStringLiteral("delete_outline"), t("t_delete"));
-    del->setObjectName(QStringLiteral("delete"));
-    del->setAccessibleDescription(first);
-    // Only a schedule whose id reads can be named in the delete query.
-    del->setEnabled(cards::intAt(s, "id").has_value());
+    ui::IconButton* del = deleteButton(s, first);
     connect(del, &QAbstractButton::clicked, this, [this, s] { remove(s); });
     r->addTrailing(del);
     column()->addWidget(r);
 }
 
-void TimeCard::showData()
-{
-    for (const auto& [sw, value] : m_switches)
-        sw->setChecked(value);
-}
-
 QCoro::Task<> TimeCard::feat(QString query)
 {
-    const QPointer<TimeCard> self(this);
-    ++m_writes;
+    const WriteHold held(this);
     auto posting =
         postFromCard(m_target, QStringLiteral("/api/features?") + query, std::nullopt, &Extras::features, QString());
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 QCoro::Task<> TimeCard::save(Json schedule)
 {
-    const QPointer<TimeCard> self(this);
-    ++m_writes;
+    const WriteHold held(this);
     auto posting = postFromCard(m_target, QStringLiteral("/api/schedules"), std::move(schedule), nullptr, m_failText);
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 QCoro::Task<> TimeCard::remove(Json schedule)
@@ -313,22 +277,13 @@ QCoro::Task<> TimeCard::remove(Json schedule)
     const QPointer<TimeCard> self(this);
     const CardTarget target = m_target;
     const Json* scenes = m_scenes.is_array() ? &m_scenes : nullptr;
-    ui::ConfirmTexts texts;
-    texts.body =
-        t("t_deleteQ",
-          {{QStringLiteral("what"), _when(this, schedule) + QStringLiteral(" · ") + _action(this, schedule, scenes)}});
-    texts.confirm = t("t_delete");
-    texts.cancel = t("cancel");
-    auto asking = ui::confirm(m_target.context ? m_target.context.data() : this, texts);
+    auto asking = confirmDelete(_when(this, schedule) + QStringLiteral(" · ") + _action(this, schedule, scenes));
     if (!co_await std::move(asking))
         co_return;
-    if (self)
-        ++self->m_writes;
+    const WriteHold held(self);
     auto posting = postFromCard(target, QStringLiteral("/api/schedules?delete=") + QString::number(*id), std::nullopt,
                                 nullptr, QString());
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 QCoro::Task<> TimeCard::addAt(QString heading, QTime preset, std::function<Json(int minute)> tpl)
@@ -336,18 +291,14 @@ QCoro::Task<> TimeCard::addAt(QString heading, QTime preset, std::function<Json(
     const QPointer<TimeCard> self(this);
     const CardTarget target = m_target;
     const QString failText = m_failText;
-    ui::TimeQuestion question{heading, preset, t("ok"), t("cancel")};
-    auto asking = ui::askTime(m_target.context ? m_target.context.data() : this, std::move(question));
+    auto asking = ui::askTime(dialogContext(), ui::TimeQuestion{heading, preset, t("ok"), t("cancel")});
     const std::optional<QTime> picked = co_await std::move(asking);
     if (!picked)
         co_return;
-    if (self)
-        ++self->m_writes;
+    const WriteHold held(self);
     auto posting = postFromCard(target, QStringLiteral("/api/schedules"), tpl(picked->hour() * 60 + picked->minute()),
                                 nullptr, failText);
     co_await std::move(posting);
-    if (self)
-        --self->m_writes;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "app/ui/accessible_value.h"
 #include "app/ui/button.h"
 #include "app/ui/dialog.h"
 #include "app/ui/metrics.h"
@@ -24,22 +25,10 @@ constexpr int kPickerColonWidth = 24;
 
 // One spin box to assistive technology: the minute of the day as its value,
 // "07:05" as its text.
-class TimePickerAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class TimePickerAccessible : public AccessibleValue {
 public:
-    explicit TimePickerAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::SpinBox) {}
+    explicit TimePickerAccessible(QWidget* w) : AccessibleValue(w, QAccessible::SpinBox) {}
 
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return picker()->text();
-        return QAccessibleWidget::text(t);
-    }
     QVariant currentValue() const override
     {
         const QTime time = picker()->time();
@@ -53,6 +42,9 @@ public:
     QVariant maximumValue() const override { return 24 * 60 - 1; }
     QVariant minimumValue() const override { return 0; }
     QVariant minimumStepSize() const override { return 1; }
+
+protected:
+    QString valueText() const override { return picker()->text(); }
 
 private:
     TimePicker* picker() const { return static_cast<TimePicker*>(widget()); }
@@ -122,7 +114,8 @@ QSize TimePicker::sizeHint() const
 
 QRectF TimePicker::box(Part part) const
 {
-    const double x = (width() - sizeHint().width()) / 2.0 + (part == Part::Hour ? 0 : kPickerBoxWidth + kPickerColonWidth);
+    const double x =
+        (width() - sizeHint().width()) / 2.0 + (part == Part::Hour ? 0 : kPickerBoxWidth + kPickerColonWidth);
     return QRectF(x, (height() - kPickerBoxHeight) / 2.0, kPickerBoxWidth, kPickerBoxHeight);
 }
 
@@ -269,7 +262,8 @@ void TimePicker::paintEvent(QPaintEvent*)
     p.setPen(Theme::color(Role::onSurface));
     p.setFont(ui::font(TextStyle::displayLarge));
     const QRectF hour = box(Part::Hour);
-    p.drawText(QRectF(hour.right(), hour.top(), kPickerColonWidth, hour.height()), Qt::AlignCenter, QStringLiteral(":"));
+    p.drawText(QRectF(hour.right(), hour.top(), kPickerColonWidth, hour.height()), Qt::AlignCenter,
+               QStringLiteral(":"));
 }
 
 QCoro::Task<std::optional<QTime>> askTime(QWidget* context, TimeQuestion question)

@@ -9,6 +9,7 @@
 #include "app/ui/button.h"
 #include "app/ui/dialog.h"
 #include "app/ui/label.h"
+#include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
@@ -24,7 +25,20 @@
 #include <memory>
 #include <string_view>
 
+// JSON compared as its text, which shows where two values differ.
+#define QCOMPARE_JSON(a, b)                                                                                            \
+    QCOMPARE(QString::fromStdString(lumavex::json::dump(a)), QString::fromStdString(lumavex::json::dump(b)))
+
 namespace lumavex::test {
+
+// Texts in English, and pictures of the scheme itself rather than a blend
+// on its way there: for a card test's initTestCase.
+inline void startCardTests()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    ui::timing::themeChange = std::chrono::milliseconds(0);
+    ui::timing::stateChange = std::chrono::milliseconds(0);
+}
 
 inline QString en(const char* key, const TrArgs& args = {})
 {
@@ -107,6 +121,12 @@ struct CardRig {
         for (ui::Label* l : all<ui::Label>(name))
             out << l->text();
         return out;
+    }
+
+    // Waits for `n` reloads of the page (every write ends in one), and no more.
+    bool reloaded(int n) const
+    {
+        return QTest::qWaitFor([&] { return changes >= n; }, 8000) && changes == n;
     }
 
     ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(nav.topModal()); }

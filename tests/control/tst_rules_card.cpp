@@ -12,7 +12,6 @@
 #include "app/ui/dropdown.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
-#include "app/ui/motion.h"
 #include "app/ui/slider.h"
 #include "app/ui/switch.h"
 #include "tests/control/card_rig.h"
@@ -25,9 +24,6 @@
 
 using namespace lumavex;
 using namespace lumavex::test;
-
-// JSON compared as its text, which shows where two values differ.
-#define QCOMPARE_JSON(a, b) QCOMPARE(QString::fromStdString(json::dump(a)), QString::fromStdString(json::dump(b)))
 
 namespace {
 
@@ -62,11 +58,6 @@ struct RulesRig : CardRig {
         for (ui::Chip* c : all<ui::Chip>())
             out << c->objectName();
         return out;
-    }
-    // Waits for `n` reloads, every write ends in one.
-    bool reloaded(int n) const
-    {
-        return QTest::qWaitFor([&] { return changes >= n; }, 8000) && changes == n;
     }
 };
 
@@ -115,13 +106,7 @@ class TestRulesCard : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        // Pictures show the scheme itself, not a blend on its way there.
-        ui::timing::themeChange = std::chrono::milliseconds(0);
-        ui::timing::stateChange = std::chrono::milliseconds(0);
-    }
+    void initTestCase() { startCardTests(); }
 
     // ----- texts and derived values -----
 

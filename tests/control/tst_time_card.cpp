@@ -9,7 +9,6 @@
 #include "app/ui/chip.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
-#include "app/ui/motion.h"
 #include "app/ui/switch.h"
 #include "app/ui/time_picker.h"
 #include "tests/control/card_rig.h"
@@ -19,8 +18,6 @@
 
 using namespace lumavex;
 using namespace lumavex::test;
-
-#define QCOMPARE_JSON(a, b) QCOMPARE(QString::fromStdString(json::dump(a)), QString::fromStdString(json::dump(b)))
 
 namespace {
 
@@ -49,10 +46,6 @@ struct TimeRig : CardRig {
         return show([weekday](const ControlCardInput& in) { return timeCard(in, weekday); });
     }
     ui::TimePicker* picker() const { return dialog() ? dialog()->findChild<ui::TimePicker*>() : nullptr; }
-    bool reloaded(int n) const
-    {
-        return QTest::qWaitFor([&] { return changes >= n; }, 8000) && changes == n;
-    }
 };
 
 } // namespace
@@ -61,12 +54,7 @@ class TestTimeCard : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        ui::timing::themeChange = std::chrono::milliseconds(0);
-        ui::timing::stateChange = std::chrono::milliseconds(0);
-    }
+    void initTestCase() { startCardTests(); }
 
     // ----- texts -----
 
@@ -204,24 +192,23 @@ private slots:
             << QByteArray(R"({"circadian_day_k":5000})") << en("t_circSub") << false << en("t_awaySub")
             << "00:00–00:00: the button or wall switch turns it on dim and warm (10%)"
             << "000";
-        QTest::newRow("circadian now")
-            << QByteArray(
-                   R"({"circadian_day_k":5000,"circadian":true,"circadian_mireds":370,"away":true,"night":{"on":true,"from":22,"to":7,"level":5}})")
-            << "Now 2700 K" << false << en("t_awaySub")
-            << "22:00–07:00: the button or wall switch turns it on dim and warm (5%)"
-            << "111";
-        QTest::newRow("paused, mireds present")
-            << QByteArray(
-                   R"({"circadian_day_k":5000,"circadian":true,"circadian_paused":true,"circadian_mireds":370,"away":true,"away_active":true})")
-            << en("t_paused") << true << en("t_awayActive")
-            << "00:00–00:00: the button or wall switch turns it on dim and warm (10%)"
-            << "110";
-        QTest::newRow("paused while off, flags not true")
-            << QByteArray(
-                   R"({"circadian_day_k":5000,"circadian":"yes","circadian_paused":true,"away_active":true,"night":{"on":1}})")
-            << en("t_circSub") << false << en("t_awaySub")
-            << "00:00–00:00: the button or wall switch turns it on dim and warm (10%)"
-            << "000";
+        QTest::newRow("circadian now") << QByteArray(
+            R"({"circadian_day_k":5000,"circadian":true,"circadian_mireds":370,"away":true,"night":{"on":true,"from":22,"to":7,"level":5}})")
+                                       << "Now 2700 K" << false << en("t_awaySub")
+                                       << "22:00–07:00: the button or wall switch turns it on dim and warm (5%)"
+                                       << "111";
+        QTest::newRow("paused, mireds present") << QByteArray(
+            R"({"circadian_day_k":5000,"circadian":true,"circadian_paused":true,"circadian_mireds":370,"away":true,"away_active":true})")
+                                                << en("t_paused") << true << en("t_awayActive")
+                                                << "00:00–00:00: the button or wall switch turns it on dim and warm "
+                                                   "(10%)"
+                                                << "110";
+        QTest::newRow("paused while off, flags not true") << QByteArray(
+            R"({"circadian_day_k":5000,"circadian":"yes","circadian_paused":true,"away_active":true,"night":{"on":1}})")
+                                                          << en("t_circSub") << false << en("t_awaySub")
+                                                          << "00:00–00:00: the button or wall switch turns it on dim "
+                                                             "and warm (10%)"
+                                                          << "000";
     }
     void featureRows()
     {
@@ -275,8 +262,9 @@ private slots:
         QVERIFY(!v.find("needLocation"));
 
         // Sun icons, a missing mask read as every day, an id that cannot be deleted.
-        v.showTime(kFeatures,
-                   R"([{"id":"a","when":"sunrise","minute":0,"action":"on"},{"id":1e300,"when":"sunset","action":"home"}])");
+        v.showTime(
+            kFeatures,
+            R"([{"id":"a","when":"sunrise","minute":0,"action":"on"},{"id":1e300,"when":"sunset","action":"home"}])");
         QCOMPARE(v.texts("scheduleWhen"), (QStringList{"Sunrise · Every day", "Sunset · Every day"}));
         const QList<CardRow*> sun = v.all<CardRow>("scheduleRow");
         QCOMPARE(sun[0]->icon()->name(), QStringLiteral("wb_sunny"));
@@ -332,9 +320,10 @@ private slots:
         v.all<ui::Switch>("scheduleSwitch")[1]->click();
         QVERIFY(v.reloaded(1));
         // Sent back as it came, today included, with only the switch changed.
-        QCOMPARE(v.postLines(),
-                 QStringList{
-                     R"(/api/schedules {"id":4,"enabled":true,"days":64,"when":"sunset","minute":-15,"action":"off","today":-1})"});
+        QCOMPARE(
+            v.postLines(),
+            QStringList{
+                R"(/api/schedules {"id":4,"enabled":true,"days":64,"when":"sunset","minute":-15,"action":"off","today":-1})"});
         QCOMPARE(v.posts()[0].header("Content-Type"), QByteArray("application/json"));
     }
 
@@ -353,7 +342,9 @@ private slots:
             << "t_tplWake" << en("t_wakeAt") << "07:00" << QByteArray("0010")
             << R"(/api/schedules {"id":-1,"enabled":true,"days":62,"when":"time","minute":1430,"action":"on","level":203,"fade":1200})";
         QTest::newRow("on at sunset")
-            << "t_tplSunset" << "" << "" << QByteArray()
+            << "t_tplSunset"
+            << ""
+            << "" << QByteArray()
             << R"(/api/schedules {"id":-1,"enabled":true,"days":127,"when":"sunset","minute":-15,"action":"on","level":152,"fade":300})";
         QTest::newRow("bedtime at 23:00")
             << "t_tplBedtime" << en("t_offAt") << "23:00" << QByteArray()

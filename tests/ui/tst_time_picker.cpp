@@ -88,10 +88,14 @@ private slots:
     {
         QTest::addColumn<QString>("how"); // ok, enter, cancel, outside
         QTest::addColumn<QString>("answer"); // "" for none
-        QTest::newRow("OK") << "ok" << "06:15";
-        QTest::newRow("Enter") << "enter" << "06:15";
-        QTest::newRow("Cancel") << "cancel" << "";
-        QTest::newRow("outside") << "outside" << "";
+        QTest::newRow("OK") << "ok"
+                            << "06:15";
+        QTest::newRow("Enter") << "enter"
+                               << "06:15";
+        QTest::newRow("Cancel") << "cancel"
+                                << "";
+        QTest::newRow("outside") << "outside"
+                                 << "";
     }
     void askTime()
     {
