@@ -6,6 +6,7 @@
 #include "app/ui/button.h"
 #include "app/ui/dialog.h"
 #include "app/ui/dropdown.h"
+#include "app/ui/haptics.h"
 #include "app/ui/label.h"
 #include "app/ui/metrics.h"
 #include "app/ui/slider.h"
@@ -304,6 +305,7 @@ void RuleEditor::makeView()
     for (const QColor& c : alertColors()) {
         auto* dot = new RuleColorButton(c, t("r_alColor") + QLatin1Char(' ') + c.name());
         connect(dot, &QAbstractButton::clicked, this, [this, c] {
+            ui::haptics::selectionClick();
             change([&] { m_state.r["color"] = Json::array({c.red(), c.green(), c.blue()}); });
         });
         dots->addWidget(dot);

@@ -13,6 +13,7 @@
 #include "app/ui/dialog.h"
 #include "app/ui/dropdown.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/haptics.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
@@ -231,7 +232,10 @@ void RulesCard::makeView()
         chip->setObjectName(QString::fromLatin1(tpl.key));
         chip->setIconName(QString::fromLatin1(tpl.icon));
         chip->setAccessibleName(chip->text());
-        connect(chip, &ui::Chip::clicked, this, [this, &tpl] { applyTemplate(tpl); });
+        connect(chip, &ui::Chip::clicked, this, [this, &tpl] {
+            ui::haptics::selectionClick();
+            applyTemplate(tpl);
+        });
         flow->addWidget(chip);
     }
     auto* add = new ui::Chip(t("r_add"), ui::Chip::Kind::Action);

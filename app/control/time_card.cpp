@@ -12,6 +12,7 @@
 #include "app/ui/chip.h"
 #include "app/ui/dialog.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/haptics.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
@@ -183,7 +184,10 @@ void TimeCard::makeView()
         c->setObjectName(QString::fromLatin1(key));
         c->setIconName(QString::fromLatin1(icon));
         c->setAccessibleName(c->text());
-        connect(c, &ui::Chip::clicked, this, std::move(onClick));
+        connect(c, &ui::Chip::clicked, this, [onClick = std::move(onClick)] {
+            ui::haptics::selectionClick();
+            onClick();
+        });
         flow->addWidget(c);
     };
     chip("t_tplWake", "alarm", [this] {
