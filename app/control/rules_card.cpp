@@ -208,16 +208,18 @@ void RulesCard::makeView()
     now->setWordWrap(true);
     column()->addWidget(now);
 
-    const Json* rules = json::getArray(m_rules, "rules");
-    if (!rules || rules->empty()) {
+    int shown = 0;
+    if (const Json* rules = json::getArray(m_rules, "rules"))
+        for (const Json& rule : *rules)
+            if (rule.is_object()) {
+                addRule(rule);
+                ++shown;
+            }
+    if (shown == 0) {
         auto* none = new ui::Label(t("r_none"), ui::TextStyle::bodyMedium, ui::Role::onSurfaceVariant);
         none->setObjectName(QStringLiteral("noRules"));
         none->setWordWrap(true);
         column()->addWidget(none);
-    } else {
-        for (const Json& rule : *rules)
-            if (rule.is_object())
-                addRule(rule);
     }
 
     auto* chips = new QWidget;
