@@ -90,8 +90,11 @@ std::optional<std::int64_t> MembersPageState::homeId(const QString& placeId)
 }
 
 MembersPageState::MembersPageState(MembersPage* page, PlacePtr place, Cloud& cloud)
-    : QObject(page), cloud(cloud), place(std::move(place)),
-      _home(this->place ? homeId(this->place->id) : std::nullopt), m_page(page)
+    : QObject(page),
+      cloud(cloud),
+      place(std::move(place)),
+      _home(this->place ? homeId(this->place->id) : std::nullopt),
+      m_page(page)
 {
     makeView();
 }
@@ -197,7 +200,8 @@ QCoro::Task<> MembersPageState::_setRole(Json member, QString role)
 {
     if (busy)
         co_return;
-    auto running = _run([this, member, role] { return membersDone(cloud.setRole(home(), membersUserOf(member), role)); });
+    auto running =
+        _run([this, member, role] { return membersDone(cloud.setRole(home(), membersUserOf(member), role)); });
     co_await std::move(running);
 }
 
@@ -207,9 +211,10 @@ QCoro::Task<> MembersPageState::_remove(Json member)
         co_return;
     const ui::ScreenGuard shown(this);
     const QString name = place ? place->name : QString();
-    auto asking = _confirm(lumavex::tr(m_page, QStringLiteral("removeMemberQ"),
-                                       {{QStringLiteral("email"), membersEmailOf(member)}, {QStringLiteral("name"), name}}),
-                           t("removeMemberB"), t("remove"));
+    auto asking =
+        _confirm(lumavex::tr(m_page, QStringLiteral("removeMemberQ"),
+                             {{QStringLiteral("email"), membersEmailOf(member)}, {QStringLiteral("name"), name}}),
+                 t("removeMemberB"), t("remove"));
     const bool yes = co_await std::move(asking);
     if (!shown || !yes || busy)
         co_return;

@@ -90,7 +90,8 @@ void MembersPageState::makeView()
     m_view.list->column()->setSpacing(0);
     column->addWidget(m_view.list);
 
-    for (const auto& [role, explained] : {std::pair{"roleAdmin", "roleAdminB"}, std::pair{"roleMember", "roleMemberB"}}) {
+    for (const auto& [role, explained] :
+         {std::pair{"roleAdmin", "roleAdminB"}, std::pair{"roleMember", "roleMemberB"}}) {
         auto* line = new ui::Label(t(role) + QStringLiteral(" · ") + t(explained), ui::TextStyle::bodySmall,
                                    Role::onSurfaceVariant);
         line->setWordWrap(true);
@@ -177,8 +178,8 @@ void MembersPageState::buildRows()
             if (look.me) {
                 // Beside the address rather than in it, so that a long address
                 // is cut and " (you)" still shows.
-                auto* you = new ui::Label(QStringLiteral(" (") + t("me") + QStringLiteral(")"), ui::TextStyle::bodyLarge,
-                                          Role::onSurface);
+                auto* you = new ui::Label(QStringLiteral(" (") + t("me") + QStringLiteral(")"),
+                                          ui::TextStyle::bodyLarge, Role::onSurface);
                 you->setObjectName(QStringLiteral("me"));
                 titleRow->addWidget(you);
             }
@@ -199,8 +200,8 @@ void MembersPageState::buildRows()
                 menu->setObjectName(QStringLiteral("memberActions"));
                 const char* roleKey = look.admin ? "makeMember" : "makeAdmin";
                 const QString newRole = look.admin ? QStringLiteral("member") : QStringLiteral("admin");
-                menu->addItem(look.admin ? QStringLiteral("person") : QStringLiteral("admin_panel_settings"), t(roleKey),
-                              [this, member, newRole] { _setRole(member, newRole); })
+                menu->addItem(look.admin ? QStringLiteral("person") : QStringLiteral("admin_panel_settings"),
+                              t(roleKey), [this, member, newRole] { _setRole(member, newRole); })
                     ->setObjectName(QLatin1String(roleKey));
                 menu->addItem(QStringLiteral("person_remove"), t("remove"), [this, member] { _remove(member); })
                     ->setObjectName(QStringLiteral("remove"));

@@ -87,8 +87,8 @@ struct Members : test::PageStack {
             if (auto* menu = r->findChild<ui::Menu*>())
                 for (QAction* a : menu->actions())
                     entries << a->text();
-            out << QStringList{r->findChild<ui::Label*>(QStringLiteral("avatar"))->text()
-                                   + QLatin1Char(' ') + QLatin1String(ui::roleName(disc->role())),
+            out << QStringList{r->findChild<ui::Label*>(QStringLiteral("avatar"))->text() + QLatin1Char(' ')
+                                   + QLatin1String(ui::roleName(disc->role())),
                                title, r->findChild<ui::Label*>(QStringLiteral("role"))->text(),
                                entries.join(QLatin1Char(','))}
                        .join(QStringLiteral(" | "));
@@ -109,15 +109,6 @@ struct Members : test::PageStack {
             }
         }
         return false;
-    }
-
-    ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(nav.topModal()); }
-    ui::Button* dialogButton(const QString& text) const
-    {
-        for (auto* b : dialog()->findChildren<ui::Button*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
     }
 };
 
@@ -175,9 +166,10 @@ private slots:
                                 << QStringList{"A secondary | ann@example.com (you) | Member | ",
                                                "B primary | bob@example.com | Admin | "}
                                 << true;
-        QTest::newRow("admin alone")
-            << "admin" << QByteArray(R"([{"user_id":11,"email":"ann@example.com","role":"admin","me":true}])")
-            << QStringList{"A primary | ann@example.com (you) | Admin | "} << false;
+        QTest::newRow("admin alone") << "admin"
+                                     << QByteArray(
+                                            R"([{"user_id":11,"email":"ann@example.com","role":"admin","me":true}])")
+                                     << QStringList{"A primary | ann@example.com (you) | Admin | "} << false;
         // Whatever the service sends besides member objects is left out.
         QTest::newRow("no e-mail, odd entries")
             << "member" << QByteArray(R"([{"user_id":5,"email":"","role":"owner"},7,null,{"user_id":6}])")
@@ -225,12 +217,18 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("answer"); // the button pressed, "" to dismiss
-        QTest::newRow("remove, cancel") << "remove" << "Cancel";
-        QTest::newRow("remove, dismissed") << "remove" << "";
-        QTest::newRow("remove") << "remove" << "Remove";
-        QTest::newRow("leave, cancel") << "leave" << "Cancel";
-        QTest::newRow("leave, dismissed") << "leave" << "";
-        QTest::newRow("leave") << "leave" << "Leave this place";
+        QTest::newRow("remove, cancel") << "remove"
+                                        << "Cancel";
+        QTest::newRow("remove, dismissed") << "remove"
+                                           << "";
+        QTest::newRow("remove") << "remove"
+                                << "Remove";
+        QTest::newRow("leave, cancel") << "leave"
+                                       << "Cancel";
+        QTest::newRow("leave, dismissed") << "leave"
+                                          << "";
+        QTest::newRow("leave") << "leave"
+                               << "Leave this place";
     }
 
     void confirmations()
@@ -325,8 +323,7 @@ private slots:
         QTest::addColumn<QString>("snack");
         FixtureReply drop;
         drop.drop = true;
-        QTest::newRow("no connection") << drop
-                                       << "Can't reach the server. Check the internet connection.";
+        QTest::newRow("no connection") << drop << "Can't reach the server. Check the internet connection.";
         QTest::newRow("not an admin") << CloudSession::refusal(403, "only an admin may")
                                       << "Only an admin of this place can do that";
         QTest::newRow("last admin") << CloudSession::refusal(409, "the home needs an admin")
@@ -378,9 +375,10 @@ private slots:
         if (!cloud.start())
             QSKIP(qPrintable(cloud.why()));
         cloud.signIn();
-        cloud.server().on("GET", kList,
-                          FixtureReply::json("[{\"user_id\":11,\"email\":\"ann@example.com\",\"role\":\"admin\",\"me\":true},{"
-                                             + id + "\"email\":\"cy@example.com\",\"role\":\"member\"}]"));
+        cloud.server().on(
+            "GET", kList,
+            FixtureReply::json("[{\"user_id\":11,\"email\":\"ann@example.com\",\"role\":\"admin\",\"me\":true},{" + id
+                               + "\"email\":\"cy@example.com\",\"role\":\"member\"}]"));
         Members screen(cloud.cloud, QStringLiteral("admin"));
         QTRY_VERIFY(screen.shows(screen.v().list));
         const QString message = QStringLiteral("member: no integer \"user_id\"");

@@ -32,9 +32,8 @@ using test::FixtureReply;
 namespace {
 
 const QByteArray kVoice = "/v1/me/voice";
-const QByteArray kGoogleLinked =
-    "{\"available\":[{\"client\":\"google\"},{\"client\":\"alexa\"}],"
-    "\"linked\":[{\"client\":\"google\",\"since\":\"2026-05-04T12:00:00Z\"}]}";
+const QByteArray kGoogleLinked = "{\"available\":[{\"client\":\"google\"},{\"client\":\"alexa\"}],"
+                                 "\"linked\":[{\"client\":\"google\",\"since\":\"2026-05-04T12:00:00Z\"}]}";
 
 // The default locale for one test, put back after it.
 struct DefaultLocale {
@@ -57,15 +56,6 @@ struct Voice : test::PageStack {
     const VoiceCardView& alexa() const { return v().cards[1]; }
     bool cards() const { return shows(google().card) && shows(alexa().card); }
     QString error() const { return shows(v().errorBox) ? v().errorText->text() : QString(); }
-
-    ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(nav.topModal()); }
-    ui::Button* dialogButton(const QString& text) const
-    {
-        for (auto* b : dialog()->findChildren<ui::Button*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
 };
 
 } // namespace
@@ -84,8 +74,7 @@ private slots:
         QTest::addColumn<QString>("alexa");
         QTest::addColumn<bool>("googleHow");
         QTest::addColumn<bool>("alexaHow");
-        QTest::newRow("only google offered") << QByteArray("{\"available\":[{\"client\":\"google\"}]}")
-                                             << "Not linked"
+        QTest::newRow("only google offered") << QByteArray("{\"available\":[{\"client\":\"google\"}]}") << "Not linked"
                                              << "Coming soon" << true << false;
         QTest::newRow("google linked") << kGoogleLinked << "Linked since Mon, May 4"
                                        << "Not linked" << false << true;
@@ -94,9 +83,9 @@ private slots:
         QTest::newRow("since not a date")
             << QByteArray("{\"linked\":[{\"client\":\"alexa\",\"since\":\"yesterday\"}]}") << "Coming soon"
             << "Linked since " << false << false;
-        QTest::newRow("since not text")
-            << QByteArray("{\"linked\":[{\"client\":\"alexa\",\"since\":1714824000}]}") << "Coming soon"
-            << "Linked since " << false << false;
+        QTest::newRow("since not text") << QByteArray("{\"linked\":[{\"client\":\"alexa\",\"since\":1714824000}]}")
+                                        << "Coming soon"
+                                        << "Linked since " << false << false;
         QTest::newRow("the first link counts")
             << QByteArray("{\"linked\":[{\"client\":\"google\",\"since\":\"bad\"},"
                           "{\"client\":\"google\",\"since\":\"2026-05-04T12:00:00Z\"}]}")
@@ -160,10 +149,10 @@ private slots:
                                 << QString::fromUtf8("5월 4일");
         QTest::newRow("Korean, no Alexa")
             << QLocale(QLocale::Korean, QLocale::SouthKorea) << false << false << QString::fromUtf8("5월 4일");
-        QTest::newRow("Simplified Chinese") << QLocale(QLocale::Chinese, QLocale::China) << true << true
-                                            << QString::fromUtf8("5月4日");
-        QTest::newRow("Traditional Chinese") << QLocale(QLocale::Chinese, QLocale::Taiwan) << true << true
-                                             << QString::fromUtf8("5月4日");
+        QTest::newRow("Simplified Chinese")
+            << QLocale(QLocale::Chinese, QLocale::China) << true << true << QString::fromUtf8("5月4日");
+        QTest::newRow("Traditional Chinese")
+            << QLocale(QLocale::Chinese, QLocale::Taiwan) << true << true << QString::fromUtf8("5月4日");
         QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << true << false
                                 << QStringLiteral("4 mai");
         QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << true << false

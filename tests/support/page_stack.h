@@ -1,10 +1,12 @@
 #pragma once
 // A shown navigator with a root page, for the tests of screens pushed over
-// it. When it goes, every page pushed on it is popped first, so that each
-// page and its waiter end before the navigator (LeakSanitizer reports them
-// otherwise).
+// it, and the dialog open over them. When it goes, every page pushed on it
+// is popped first, so that each page and its waiter end before the
+// navigator (LeakSanitizer reports them otherwise).
 // Header only: the tests that use it link app/ui.
 
+#include "app/ui/button.h"
+#include "app/ui/dialog.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 
@@ -31,6 +33,20 @@ struct PageStack {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The dialog open over the pages, or null.
+    ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(nav.topModal()); }
+    // The open dialog's button with this text, or null.
+    ui::Button* dialogButton(const QString& text) const
+    {
+        ui::Dialog* open = dialog();
+        if (!open)
+            return nullptr;
+        for (auto* b : open->findChildren<ui::Button*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
     PageStack(const PageStack&) = delete;
     PageStack& operator=(const PageStack&) = delete;
 };
