@@ -78,6 +78,11 @@ private slots:
                                              << "Coming soon" << true << false;
         QTest::newRow("google linked") << kGoogleLinked << "Linked since Mon, May 4"
                                        << "Not linked" << false << true;
+        // The service writes its times as Python does: microseconds and an offset.
+        QTest::newRow("since with microseconds")
+            << QByteArray("{\"linked\":[{\"client\":\"google\",\"since\":\"2026-05-04T12:00:00.123456+00:00\"}]}")
+            << "Linked since Mon, May 4"
+            << "Coming soon" << false << false;
         QTest::newRow("no since") << QByteArray("{\"linked\":[{\"client\":\"alexa\"}]}") << "Coming soon"
                                   << "Linked since " << false << false;
         QTest::newRow("since not a date")
