@@ -1,12 +1,14 @@
 #pragma once
 // A shown navigator with a root page, for the tests of screens pushed over
-// it, and the dialog open over them. When it goes, every page pushed on it
-// is popped first, so that each page and its waiter end before the
-// navigator (LeakSanitizer reports them otherwise).
+// it, and the dialog open over them. When it goes, an open dialog is
+// dismissed and every page pushed on it is popped first, so that each page
+// and the work waiting on it end before the navigator (LeakSanitizer reports
+// them otherwise).
 // Header only: the tests that use it link app/ui.
 
 #include "app/ui/button.h"
 #include "app/ui/dialog.h"
+#include "app/ui/modal.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 
@@ -27,6 +29,11 @@ struct PageStack {
     }
     ~PageStack()
     {
+        // A dialog still open answers nothing, so that the work waiting on it ends.
+        for (int i = 0; i < 8 && nav.topModal(); ++i) {
+            nav.topModal()->dismiss();
+            QCoreApplication::processEvents();
+        }
         for (int i = 0; i < 8 && nav.top() && nav.top() != root; ++i) {
             nav.top()->pop();
             QCoreApplication::processEvents();
