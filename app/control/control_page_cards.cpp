@@ -56,10 +56,11 @@ Make stripOnly(QWidget* (*make)(const ControlCardInput&))
 ControlCards makeCards()
 {
     ControlCards c;
-    c.banner = ControlCardSlot{QStringLiteral("updateBanner"), From(updateBannerFrom), Make([](const ControlCardInput& in) {
-                                   return updateBanner(in.context, in.host, in.extras ? in.extras->update : nullptr,
-                                                       in.page ? in.page->services().clock : nullptr);
-                               })};
+    c.banner =
+        ControlCardSlot{QStringLiteral("updateBanner"), From(updateBannerFrom), Make([](const ControlCardInput& in) {
+                            return updateBanner(in.context, in.host, in.extras ? in.extras->update : nullptr,
+                                                in.page ? in.page->services().clock : nullptr);
+                        })};
     const auto add = [&c](const char* name, From from, Make make) {
         c.cards.push_back(ControlCardSlot{QString::fromLatin1(name), std::move(from), std::move(make)});
     };

@@ -75,8 +75,7 @@ Json ControlPageState::_remoteFrom() const
 {
     const std::optional<QString> id = m_page->device->controllerId();
     return Json::array({id ? Json(stdstr(*id)) : Json(), _cloud ? *_cloud : Json(), _bound,
-                        _remoteStep ? Json(stdstr(*_remoteStep)) : Json(), m_services.cloud->signedIn(),
-                        _remoteBusy});
+                        _remoteStep ? Json(stdstr(*_remoteStep)) : Json(), m_services.cloud->signedIn(), _remoteBusy});
 }
 
 QCoro::Task<> ControlPageState::_loadCloud()

@@ -97,7 +97,7 @@ QCoro::Task<> ControlPageState::_enableRemote()
                 if (!bind || bind->is_null())
                     continue;
                 if (!bind->is_object())
-                    throw json::TypeError("bind");
+                    throw json::TypeError("\"bind\" is not an object");
                 const std::optional<std::string> state = json::getString(*bind, "state");
                 if (state == std::optional<std::string>("ok")) {
                     message = t("remoteDone");

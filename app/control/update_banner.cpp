@@ -147,9 +147,13 @@ void UpdateBannerState::build()
         m_card->deleteLater();
         m_card = nullptr;
     }
-    m_banner->setVisible(updateVisible(map));
-    if (!updateVisible(map))
+    if (!updateVisible(map)) {
+        m_banner->hide();
         return;
+    }
+    // Not a window of its own before it has a place.
+    if (m_banner->parentWidget())
+        m_banner->show();
     const QWidget* context = m_banner;
     const auto t = [context](const char* key, const TrArgs& args = {}) {
         return lumavex::tr(context, QString::fromLatin1(key), args).simplified();
@@ -212,11 +216,11 @@ void UpdateBannerState::build()
             const QString words = *error == QLatin1String("no_memory")
                 ? t("updateNoMemory")
                 : t("updateFailed", {{QStringLiteral("e"), *error}});
-            column->addWidget(
-                updateBannerLabel(words, ui::TextStyle::bodyMedium, ui::Role::error, "updateError"));
+            column->addWidget(updateBannerLabel(words, ui::TextStyle::bodyMedium, ui::Role::error, "updateError"));
         }
     }
     static_cast<QVBoxLayout*>(m_banner->layout())->addWidget(m_card);
+    m_card->show();
 }
 
 QWidget* updateBanner(QWidget* context, const QString& host, const JsonPtr& update, Clock* clock)
