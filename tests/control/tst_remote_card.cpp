@@ -190,6 +190,14 @@ struct View : ControlPageRig {
 
 } // namespace
 
+// The fake cloud of a View, or the test skipped when it cannot run here.
+#define START_CLOUD(v)                                                                                                 \
+    do {                                                                                                               \
+        if (!(v).local.available())                                                                                    \
+            QSKIP(qPrintable((v).local.why()));                                                                        \
+        QVERIFY2((v).startCloud(), qPrintable((v).local.why()));                                                       \
+    } while (false)
+
 class TestRemoteCard : public QObject {
     Q_OBJECT
 
@@ -253,7 +261,8 @@ private slots:
         QTest::newRow("stale") << true << reset << 1 << en("remoteStale") << "remoteReenable" << false;
         QTest::newRow("reset, not listed") << true << reset << 0 << en("remoteIsOff") << "remoteEnable" << false;
         QTest::newRow("device list fails") << true << ok << 500 << en("remoteIsOff") << "remoteEnable" << false;
-        QTest::newRow("no cloud status") << true << QByteArray() << 1 << "<none>" << "" << false;
+        QTest::newRow("no cloud status") << true << QByteArray() << 1 << "<none>"
+                                         << "" << false;
     }
     void views()
     {
@@ -264,9 +273,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, iconOn);
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         if (devices == 500)
             v.service().on("GET", "/v1/devices", FixtureReply::json(R"({"detail":"down"})", 500));
         else
@@ -311,21 +318,20 @@ private slots:
         const QByteArray none = R"({"credentials":"ok"})";
         const QByteArray ok = R"({"bind":{"state":"ok"}})";
         const QByteArray pending = R"({"bind":{"state":"pending"}})";
-        QTest::newRow("pressed at the 65th poll") << qint64(7) << 65 << 0 << QByteArray("tok-1") << 200 << 200
-                                                  << QByteArrayList{none, pending, ok} << 200 << en("remoteDone")
-                                                  << 65 << 3 << true;
-        QTest::newRow("no home id") << qint64(-1) << 2 << 0 << QByteArray("tok-1") << 200 << 200
-                                    << QByteArrayList{ok} << 200 << en("remoteDone") << 2 << 1 << true;
+        QTest::newRow("pressed at the 65th poll")
+            << qint64(7) << 65 << 0 << QByteArray("tok-1") << 200 << 200 << QByteArrayList{none, pending, ok} << 200
+            << en("remoteDone") << 65 << 3 << true;
+        QTest::newRow("no home id") << qint64(-1) << 2 << 0 << QByteArray("tok-1") << 200 << 200 << QByteArrayList{ok}
+                                    << 200 << en("remoteDone") << 2 << 1 << true;
         QTest::newRow("pressed after the 65th poll")
             << qint64(7) << 66 << 0 << QByteArray("tok-1") << 200 << 200 << QByteArrayList{} << 200
             << en("remoteNoPress") << 65 << 0 << false;
         QTest::newRow("the controller stops waiting")
             << qint64(7) << 0 << 3 << QByteArray("tok-1") << 200 << 200 << QByteArrayList{} << 200
             << en("remoteNoPress") << 3 << 0 << false;
-        QTest::newRow("failed without error")
-            << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 200
-            << QByteArrayList{R"({"bind":{"state":"failed"}})"} << 200
-            << en("remoteFailed", {{QStringLiteral("e"), "?"}}) << 1 << 1 << false;
+        QTest::newRow("failed without error") << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 200
+                                              << QByteArrayList{R"({"bind":{"state":"failed"}})"} << 200
+                                              << en("remoteFailed", {{QStringLiteral("e"), "?"}}) << 1 << 1 << false;
         QTest::newRow("failed with error")
             << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 200
             << QByteArrayList{R"({"bind":{"state":"failed","error":"<b>no_server</b>"}})"} << 200
@@ -336,18 +342,18 @@ private slots:
         QTest::newRow("bind not an object")
             << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 200 << QByteArrayList{R"({"bind":"ok"})"} << 200
             << en("remoteFailed", {{QStringLiteral("e"), "\"bind\" is not an object"}}) << 1 << 1 << false;
-        QTest::newRow("bind refused") << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 403
-                                      << QByteArrayList{} << 200
-                                      << en("remoteFailed", {{QStringLiteral("e"), "HTTP 403"}}) << 1 << 0 << false;
+        QTest::newRow("bind refused") << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 403 << QByteArrayList{}
+                                      << 200 << en("remoteFailed", {{QStringLiteral("e"), "HTTP 403"}}) << 1 << 0
+                                      << false;
         QTest::newRow("unlock poll refused")
             << qint64(7) << 1 << 0 << QByteArray("tok-1") << 500 << 200 << QByteArrayList{} << 200
             << en("remoteFailed", {{QStringLiteral("e"), "HTTP 500"}}) << 1 << 0 << false;
         QTest::newRow("token that is no header value")
             << qint64(7) << 1 << 0 << QByteArray("tok\\r\\nX-Other: 1") << 200 << 200 << QByteArrayList{} << 200
             << en("remoteFailed", {{QStringLiteral("e"), "bad_token"}}) << 1 << 0 << false;
-        QTest::newRow("no bind code") << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 200
-                                      << QByteArrayList{} << 500
-                                      << en("remoteFailed", {{QStringLiteral("e"), "500 boom"}}) << 0 << 0 << false;
+        QTest::newRow("no bind code") << qint64(7) << 1 << 0 << QByteArray("tok-1") << 200 << 200 << QByteArrayList{}
+                                      << 500 << en("remoteFailed", {{QStringLiteral("e"), "500 boom"}}) << 0 << 0
+                                      << false;
     }
     void enable()
     {
@@ -364,9 +370,7 @@ private slots:
         QFETCH(int, statusPolls);
         QFETCH(bool, bound);
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         if (codeStatus != 200)
             v.service().on("POST", "/v1/bind-codes", FixtureReply::json(R"({"detail":"boom"})", codeStatus));
         v.signIn();
@@ -408,9 +412,7 @@ private slots:
     void cancelInThePressWait()
     {
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         v.signIn();
         ControlPageState* s = v.open();
         QVERIFY(v.shows(en("remoteIsOff")));
@@ -436,9 +438,7 @@ private slots:
     void secondPressStartsNothing()
     {
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         FixtureReply slow = FixtureReply::json(R"({"code":"BC-1"})");
         slow.delayMs = 300;
         v.service().on("POST", "/v1/bind-codes", slow);
@@ -469,9 +469,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         v.listed(true);
         v.service().on("DELETE", "/v1/devices/rv-aabbccddee01",
                        status == 200 ? FixtureReply::json("") : FixtureReply::json(R"({"detail":"boom"})", status));
@@ -493,9 +491,7 @@ private slots:
     void signInFromTheCard()
     {
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         v.listed(true);
         int opened = 0;
         setAccountScreen([&v, &opened](QWidget* context, Cloud* cloud) -> QCoro::Task<> {
@@ -538,9 +534,7 @@ private slots:
         QFETCH(bool, dark);
         pictures::useScheme(dark);
         View v;
-        if (!v.local.available())
-            QSKIP(qPrintable(v.local.why()));
-        QVERIFY2(v.startCloud(), qPrintable(v.local.why()));
+        START_CLOUD(v);
         v.nav.resize(420, 900);
         ControlPageState* s = v.open();
         QVERIFY(v.shows(en("remoteSignIn")));

@@ -217,16 +217,17 @@ private slots:
         QTest::newRow("progress not a number")
             << QByteArray(R"({"state":"downloading","progress":"x","latest":"2.0"})") << enUs << true << none << false
             << 0 << en("downloading", {{QStringLiteral("p"), 0}}) << false << none;
-        QTest::newRow("installed") << QByteArray(R"({"state":"done","latest":"2.0"})") << enUs << true << none
-                                   << false << -1 << en("restarting") << false << none;
+        QTest::newRow("installed") << QByteArray(R"({"state":"done","latest":"2.0"})") << enUs << true << none << false
+                                   << -1 << en("restarting") << false << none;
         QTest::newRow("offer without notes") << QByteArray(R"({"available":true,"latest":"2.0"})") << enUs << true
                                              << none << false << -1 << none << true << none;
         QTest::newRow("English notes, Japanese UI")
             << QByteArray(R"({"available":true,"latest":"2.0","notes":{"en":"Fixes","fr":"Corrige"}})") << "ja_JP"
             << true << "Fixes" << false << -1 << none << true << none;
-        QTest::newRow("Japanese notes")
-            << QByteArray(R"({"available":true,"latest":"2.0","notes":{"en":"Fixes","ja":"修正"}})") << "ja_JP"
-            << true << QString::fromUtf8("修正") << false << -1 << none << true << none;
+        QTest::newRow("Japanese notes") << QByteArray(
+            R"({"available":true,"latest":"2.0","notes":{"en":"Fixes","ja":"修正"}})")
+                                        << "ja_JP" << true << QString::fromUtf8("修正") << false << -1 << none << true
+                                        << none;
         QTest::newRow("Traditional Chinese")
             << QByteArray(R"({"available":true,"latest":"2.0","notes":{"zh-Hant":"T","zh-Hans":"S","zh":"Z"}})")
             << "zh_TW" << true << "T" << false << -1 << none << true << none;
@@ -236,33 +237,31 @@ private slots:
         QTest::newRow("empty notes in the UI language")
             << QByteArray(R"({"available":true,"latest":"2.0","notes":{"en":"","fr":"x"}})") << enUs << true << none
             << false << -1 << none << true << none;
-        QTest::newRow("notes not a map") << QByteArray(R"({"available":true,"latest":"2.0","notes":"Fixes"})")
-                                         << enUs << true << none << false << -1 << none << true << none;
-        QTest::newRow("markup in notes")
-            << QByteArray(R"({"available":true,"latest":"2.0","notes":{"en":"<b>bold</b>"}})") << enUs << true
-            << "<b>bold</b>" << false << -1 << none << true << none;
+        QTest::newRow("notes not a map") << QByteArray(R"({"available":true,"latest":"2.0","notes":"Fixes"})") << enUs
+                                         << true << none << false << -1 << none << true << none;
+        QTest::newRow("markup in notes") << QByteArray(
+            R"({"available":true,"latest":"2.0","notes":{"en":"<b>bold</b>"}})")
+                                         << enUs << true << "<b>bold</b>" << false << -1 << none << true << none;
         QTest::newRow("rolled back") << QByteArray(R"({"available":true,"latest":"2.0","failed":"2.0"})") << enUs
                                      << true << none << true << -1 << none << true << none;
         QTest::newRow("rolled back, downloading")
             << QByteArray(R"({"available":true,"latest":"2.0","failed":"2.0","state":"downloading","progress":5})")
             << enUs << true << none << true << 5 << en("downloading", {{QStringLiteral("p"), 5}}) << false << none;
-        QTest::newRow("failed another version")
-            << QByteArray(R"({"available":true,"latest":"2.0","failed":"1.9"})") << enUs << true << none << false
-            << -1 << none << true << none;
-        QTest::newRow("no memory")
-            << QByteArray(R"({"available":true,"latest":"2.0","state":"error","error":"no_memory"})") << enUs << true
-            << none << false << -1 << none << true << en("updateNoMemory");
-        QTest::newRow("another error")
-            << QByteArray(R"({"available":true,"latest":"2.0","state":"error","error":"<i>flash</i>"})") << enUs
-            << true << none << false << -1 << none << true
-            << en("updateFailed", {{QStringLiteral("e"), "<i>flash</i>"}});
+        QTest::newRow("failed another version") << QByteArray(R"({"available":true,"latest":"2.0","failed":"1.9"})")
+                                                << enUs << true << none << false << -1 << none << true << none;
+        QTest::newRow("no memory") << QByteArray(
+            R"({"available":true,"latest":"2.0","state":"error","error":"no_memory"})")
+                                   << enUs << true << none << false << -1 << none << true << en("updateNoMemory");
+        QTest::newRow("another error") << QByteArray(
+            R"({"available":true,"latest":"2.0","state":"error","error":"<i>flash</i>"})")
+                                       << enUs << true << none << false << -1 << none << true
+                                       << en("updateFailed", {{QStringLiteral("e"), "<i>flash</i>"}});
         QTest::newRow("empty error") << QByteArray(R"({"available":true,"latest":"2.0","state":"error","error":""})")
                                      << enUs << true << none << false << -1 << none << true << none;
         QTest::newRow("no error text") << QByteArray(R"({"available":true,"latest":"2.0","state":"error"})") << enUs
                                        << true << none << false << -1 << none << true << none;
-        QTest::newRow("error code while idle")
-            << QByteArray(R"({"available":true,"latest":"2.0","error":"no_memory"})") << enUs << true << none << false
-            << -1 << none << true << none;
+        QTest::newRow("error code while idle") << QByteArray(R"({"available":true,"latest":"2.0","error":"no_memory"})")
+                                               << enUs << true << none << false << -1 << none << true << none;
     }
     void views()
     {
@@ -390,8 +389,8 @@ private slots:
 
         const QByteArray idle = R"({"available":false,"state":"idle","current":"2.0","latest":"2.0"})";
         QTest::newRow("install refused, controller unreachable")
-            << 500 << QList<FixtureReply>{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)} << 2
-            << "<none>" << -1 << true << true;
+            << 500 << QList<FixtureReply>{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)} << 2 << "<none>"
+            << -1 << true << true;
         QTest::newRow("late failure after the last poll")
             << 200 << QList<FixtureReply>{delayed("{}", 503, 400), FixtureReply::json(idle)} << 2 << "<none>" << -1
             << false << false;
@@ -443,9 +442,8 @@ private slots:
         Controller c;
         c.polls = {};
         c.after = FixtureReply::json(R"({"available":true,"state":"downloading","progress":30,"latest":"2.0"})");
-        c.server.on("GET", "/api/update", [&c](const LoggedRequest&) {
-            return c.polls.isEmpty() ? c.after : c.polls.takeFirst();
-        });
+        c.server.on("GET", "/api/update",
+                    [&c](const LoggedRequest&) { return c.polls.isEmpty() ? c.after : c.polls.takeFirst(); });
         c.polls = {FixtureReply::json(R"({"available":true,"current":"1.0","latest":"2.0"})")};
         ui::Navigator nav;
         nav.setRoot(new ui::Page);
