@@ -18,6 +18,7 @@
 #include "app/ui/theme.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/pictures.h"
 #include "tests/support/task.h"
@@ -46,7 +47,8 @@ QString en(const char* key, const TrArgs& args = {})
 // A controller with a light, its cloud status and press-to-unlock; the
 // status answers the queue first, then `status` (404 when empty).
 struct Controller {
-    FixtureServer server;
+    FakeController fake;
+    FixtureServer& server = fake.server;
     QByteArray status = R"({"credentials":"ok"})";
     QList<QByteArray> statusQueue;
     int pressAt = 0; // the unlock poll that sees the press (0: never)
@@ -58,10 +60,8 @@ struct Controller {
 
     Controller()
     {
-        server.listen();
+        // The light's own answers are the fake's; these paths come here.
         server.onUnrouted([this](const LoggedRequest& r) {
-            if (r.path == "/api/state")
-                return FixtureReply::json(R"({"type":"rgb","on":true,"level":127,"mode":"hs"})");
             if (r.path == "/api/cloud") {
                 if (!statusQueue.isEmpty())
                     return FixtureReply::json(statusQueue.takeFirst());
@@ -84,7 +84,7 @@ struct Controller {
             return FixtureReply::json("{}", 404);
         });
     }
-    QString host() const { return server.host(); }
+    QString host() const { return fake.host(); }
     int count(const QByteArray& method, const QByteArray& path) const
     {
         int n = 0;

@@ -17,6 +17,7 @@
 #include "app/ui/progress.h"
 #include "app/ui/theme.h"
 #include "tests/control/control_page_rig.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pictures.h"
@@ -52,7 +53,8 @@ FixtureReply delayed(const QByteArray& body, int status, int ms)
 // A controller that answers the install request and then each poll from a
 // queue, and `after` once the queue is empty.
 struct Controller {
-    FixtureServer server;
+    FakeController fake;
+    FixtureServer& server = fake.server;
     FixtureReply install = FixtureReply::json(R"({"available":true,"state":"downloading","progress":0,
         "current":"1.0","latest":"2.0"})");
     QList<FixtureReply> polls;
@@ -60,18 +62,16 @@ struct Controller {
 
     Controller()
     {
-        server.listen();
+        // The light's own answers are the fake's; these paths come here.
         server.onUnrouted([this](const LoggedRequest& r) {
             if (r.path == "/api/update" && r.method == "POST")
                 return install;
             if (r.path == "/api/update")
                 return polls.isEmpty() ? after : polls.takeFirst();
-            if (r.path == "/api/state")
-                return FixtureReply::json(R"({"type":"rgb","on":true})");
             return FixtureReply::json("{}", 404);
         });
     }
-    QString host() const { return server.host(); }
+    QString host() const { return fake.host(); }
     int gets() const
     {
         int n = 0;
@@ -440,17 +440,14 @@ private slots:
         ControlPageRig rig;
         rig.memory.load();
         Controller c;
-        c.polls = {};
         c.after = FixtureReply::json(R"({"available":true,"state":"downloading","progress":30,"latest":"2.0"})");
-        c.server.on("GET", "/api/update",
-                    [&c](const LoggedRequest&) { return c.polls.isEmpty() ? c.after : c.polls.takeFirst(); });
         c.polls = {FixtureReply::json(R"({"available":true,"current":"1.0","latest":"2.0"})")};
         ui::Navigator nav;
         nav.setRoot(new ui::Page);
         nav.resize(440, 900);
         nav.show();
-        auto* page = new ControlPage(std::make_shared<Device>(c.server.host()), {}, QStringLiteral("Desk"),
-                                     std::nullopt, std::nullopt, ControlServices{&rig.cloud, &rig.clock, &rig.memory});
+        auto* page = new ControlPage(std::make_shared<Device>(c.host()), {}, QStringLiteral("Desk"), std::nullopt,
+                                     std::nullopt, ControlServices{&rig.cloud, &rig.clock, &rig.memory});
         nav.push(page);
         QTRY_VERIFY(page->findChild<UpdateBanner*>());
         QPointer<UpdateBanner> banner = page->findChild<UpdateBanner*>();
