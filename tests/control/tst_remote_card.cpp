@@ -554,8 +554,12 @@ private slots:
         v.button()->click();
         QVERIFY(v.shows(en("remotePress")));
         QVERIFY(pictures::save(v.card(), pictures::inScheme(QStringLiteral("remote-card-press"))));
+        // Cancelled; the last reload reads a status that tells it has ended,
+        // so that no request is left out when the program ends.
+        v.controller.status = R"({"credentials":"ok"})";
         v.button()->click();
         QVERIFY(v.runOut());
+        QVERIFY(v.shows(en("remoteIsOn")));
     }
 };
 
