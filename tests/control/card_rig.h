@@ -14,9 +14,9 @@
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/page_stack.h"
 #include "tests/support/widget_finders.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -52,7 +52,8 @@ inline Json parsed(const char* text)
 
 struct CardRig {
     FixtureServer controller;
-    ui::Navigator nav;
+    PageStack stack{440, 900};
+    ui::Navigator& nav = stack.nav;
     QPointer<ui::Page> page = new ui::Page;
     QVBoxLayout* column = nullptr;
     Extras extras;
@@ -66,18 +67,7 @@ struct CardRig {
         column = new QVBoxLayout(body);
         column->addStretch(1);
         page->setBody(body);
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
         nav.push(page);
-    }
-    ~CardRig()
-    {
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ControlCardInput input()
@@ -129,19 +119,14 @@ struct CardRig {
         return QTest::qWaitFor([&] { return changes >= n; }, 8000) && changes == n;
     }
 
-    ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(nav.topModal()); }
-    // Presses the dialog's button of that text.
+    ui::Dialog* dialog() const { return stack.dialog(); }
+    // Presses the open dialog's button of that text.
     bool press(const QString& buttonText) const
     {
-        ui::Dialog* d = dialog();
-        if (!d)
-            return false;
-        for (ui::Button* b : d->findChildren<ui::Button*>())
-            if (b->text() == buttonText && b->isVisible()) {
-                b->click();
-                return true;
-            }
-        return false;
+        ui::Button* b = stack.dialogButton(buttonText);
+        if (b)
+            b->click();
+        return b != nullptr;
     }
 
     QList<LoggedRequest> posts() const

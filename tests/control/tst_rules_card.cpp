@@ -467,13 +467,9 @@ private slots:
         FakeController c;
         c.answer("/api/rules", kRules);
         c.server.on("POST", "/api/rules", FixtureReply::json("{}", 500));
-        ui::Navigator nav;
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
+        PageStack stack(440, 900);
         ControlPage* page = rig.newPage(c.host());
-        nav.push(page);
+        stack.nav.push(page);
         QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("rulesCard")));
         QWidget* card = page->findChild<QWidget*>(QStringLiteral("rulesCard"));
         ui::Switch* sw = card->findChildren<ui::Switch*>(QStringLiteral("ruleSwitch")).value(0);
@@ -484,11 +480,7 @@ private slots:
         QTRY_VERIFY(c.gets("/api/rules") > reads);
         QTRY_VERIFY(sw->isChecked());
         QCOMPARE(page->findChild<QWidget*>(QStringLiteral("rulesCard")), card);
-        QCOMPARE(snackText(nav), en("r_saveFailed"));
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(snackText(stack.nav), en("r_saveFailed"));
     }
 
     void editThroughTheCard_data()
