@@ -2,8 +2,13 @@
 
 #include "app/control/card_values.h"
 #include "app/control/control_page.h"
+#include "app/ui/chip.h"
 #include "app/ui/dialog.h"
+#include "app/ui/flow_layout.h"
+#include "app/ui/haptics.h"
 #include "app/ui/icon_button.h"
+#include "app/ui/label.h"
+#include "app/ui/metrics.h"
 #include "app/ui/screen_guard.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/switch.h"
@@ -90,6 +95,38 @@ ui::IconButton* ExtrasCard::deleteButton(const Json& entry, const QString& about
     del->setAccessibleDescription(about);
     del->setEnabled(cards::intAt(entry, "id").has_value());
     return del;
+}
+
+ui::Label* ExtrasCard::addHint(const QString& text, const char* name)
+{
+    auto* hint = new ui::Label(text, ui::TextStyle::bodyMedium, ui::Role::onSurfaceVariant);
+    hint->setObjectName(QString::fromLatin1(name));
+    hint->setWordWrap(true);
+    column()->addWidget(hint);
+    return hint;
+}
+
+ui::FlowLayout* ExtrasCard::addChipRow(const char* name)
+{
+    auto* chips = new QWidget;
+    chips->setObjectName(QString::fromLatin1(name));
+    auto* flow = new ui::FlowLayout(chips, ui::metrics::gapSmall, ui::metrics::gapSmall);
+    flow->setContentsMargins(0, 0, 0, 0);
+    column()->addWidget(chips);
+    return flow;
+}
+
+void ExtrasCard::addChip(ui::FlowLayout* row, const char* key, const char* icon, std::function<void()> onClick)
+{
+    auto* chip = new ui::Chip(t(key), ui::Chip::Kind::Action);
+    chip->setObjectName(QString::fromLatin1(key));
+    chip->setIconName(QString::fromLatin1(icon));
+    chip->setAccessibleName(chip->text());
+    connect(chip, &ui::Chip::clicked, this, [onClick = std::move(onClick)] {
+        ui::haptics::selectionClick();
+        onClick();
+    });
+    row->addWidget(chip);
 }
 
 QCoro::Task<bool> ExtrasCard::confirmDelete(QString what)

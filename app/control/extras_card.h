@@ -27,7 +27,9 @@
 namespace lumavex {
 
 namespace ui {
+class FlowLayout;
 class IconButton;
+class Label;
 class Switch;
 } // namespace ui
 
@@ -89,6 +91,12 @@ protected:
     // The delete button of an entry, enabled only when its id reads (the
     // delete query is written from it).
     ui::IconButton* deleteButton(const Json& entry, const QString& about);
+    // A muted line under the card's other rows (an empty list's hint).
+    ui::Label* addHint(const QString& text, const char* name);
+    // A row of chips that wraps, under the card's other rows.
+    ui::FlowLayout* addChipRow(const char* name);
+    // A chip of that text key in the row, with a selection click before `onClick`.
+    void addChip(ui::FlowLayout* row, const char* key, const char* icon, std::function<void()> onClick);
     // "Delete “what”?": true when confirmed.
     QCoro::Task<bool> confirmDelete(QString what);
 

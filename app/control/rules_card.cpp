@@ -215,38 +215,17 @@ void RulesCard::makeView()
                 addRule(rule);
                 ++shown;
             }
-    if (shown == 0) {
-        auto* none = new ui::Label(t("r_none"), ui::TextStyle::bodyMedium, ui::Role::onSurfaceVariant);
-        none->setObjectName(QStringLiteral("noRules"));
-        none->setWordWrap(true);
-        column()->addWidget(none);
-    }
+    if (shown == 0)
+        addHint(t("r_none"), "noRules");
 
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("ruleTemplates"));
-    auto* flow = new ui::FlowLayout(chips, ui::metrics::gapSmall, ui::metrics::gapSmall);
-    flow->setContentsMargins(0, 0, 0, 0);
+    ui::FlowLayout* chips = addChipRow("ruleTemplates");
     for (const RulesTemplate& tpl : rulesTemplates()) {
         if ((tpl.shown == RulesTemplate::Shown::Stairs && !m_stairs)
             || (tpl.shown == RulesTemplate::Shown::Alerts && !m_alerts))
             continue;
-        auto* chip = new ui::Chip(t(tpl.key), ui::Chip::Kind::Action);
-        chip->setObjectName(QString::fromLatin1(tpl.key));
-        chip->setIconName(QString::fromLatin1(tpl.icon));
-        chip->setAccessibleName(chip->text());
-        connect(chip, &ui::Chip::clicked, this, [this, &tpl] {
-            ui::haptics::selectionClick();
-            applyTemplate(tpl);
-        });
-        flow->addWidget(chip);
+        addChip(chips, tpl.key, tpl.icon, [this, &tpl] { applyTemplate(tpl); });
     }
-    auto* add = new ui::Chip(t("r_add"), ui::Chip::Kind::Action);
-    add->setObjectName(QStringLiteral("r_add"));
-    add->setIconName(QStringLiteral("add"));
-    add->setAccessibleName(add->text());
-    connect(add, &ui::Chip::clicked, this, [this] { edit(std::nullopt); });
-    flow->addWidget(add);
-    column()->addWidget(chips);
+    addChip(chips, "r_add", "add", [this] { edit(std::nullopt); });
 }
 
 void RulesCard::addRule(const Json& rule)

@@ -168,27 +168,12 @@ void TimeCard::makeView()
                 addSchedule(s);
                 ++shown;
             }
-    if (shown == 0) {
-        auto* none = new ui::Label(t("t_none"), ui::TextStyle::bodyMedium, ui::Role::onSurfaceVariant);
-        none->setObjectName(QStringLiteral("noSchedules"));
-        none->setWordWrap(true);
-        column()->addWidget(none);
-    }
+    if (shown == 0)
+        addHint(t("t_none"), "noSchedules");
 
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("scheduleTemplates"));
-    auto* flow = new ui::FlowLayout(chips, ui::metrics::gapSmall, ui::metrics::gapSmall);
-    flow->setContentsMargins(0, 0, 0, 0);
+    ui::FlowLayout* chips = addChipRow("scheduleTemplates");
     const auto chip = [&](const char* key, const char* icon, std::function<void()> onClick) {
-        auto* c = new ui::Chip(t(key), ui::Chip::Kind::Action);
-        c->setObjectName(QString::fromLatin1(key));
-        c->setIconName(QString::fromLatin1(icon));
-        c->setAccessibleName(c->text());
-        connect(c, &ui::Chip::clicked, this, [onClick = std::move(onClick)] {
-            ui::haptics::selectionClick();
-            onClick();
-        });
-        flow->addWidget(c);
+        addChip(chips, key, icon, std::move(onClick));
     };
     chip("t_tplWake", "alarm", [this] {
         addAt(t("t_wakeAt"), QTime(7, 0), [](int minute) {
@@ -211,7 +196,6 @@ void TimeCard::makeView()
                 {{"days", 127}, {"when", "time"}, {"minute", minute}, {"action", "off"}, {"fade", 1800}});
         });
     });
-    column()->addWidget(chips);
 }
 
 void TimeCard::addSchedule(const Json& s)
