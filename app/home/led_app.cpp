@@ -1,6 +1,7 @@
 #include "app/home/led_app.h"
 
 #include "app/control/color_picker.h"
+#include "app/control/photo_palette.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_editor_pickers.h"
@@ -137,8 +138,8 @@ QWidget* LedApp::build(HomeServices services) const
     auto* navigator = new ui::Navigator(shell);
     // Every gallery, from the home screen or a light's page, opens the editor.
     FxGalleryPage::setEditorFactory(FxEditorPage::factory());
-    // The editor's colour chips use the light pages' colour picker.
-    setFxPickers({.pickColor = pickColor, .pickPhotoPalette = {}});
+    // The editor's colour chips and photo button use the light pages' pickers.
+    setFxPickers({.pickColor = pickColor, .pickPhotoPalette = pickPhotoPaletteColors});
     column->addWidget(navigator);
     // The home screen stays at the root for the whole run.
     navigator->setRoot(new DeviceListPage(std::move(services)));

@@ -1,0 +1,227 @@
+// Colours from a photo: the bounded decode and the extraction (k-means with
+// k-means++ seeding, ranking, near-duplicate removal).
+
+#include "app/control/photo_palette.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace lumavex {
+
+namespace {
+
+// A generator with its own mapping to integers and reals, so that every
+// platform and standard library draws the same numbers (the standard
+// distributions are left to each library). splitmix64.
+class PhotoRandom {
+public:
+    explicit PhotoRandom(std::uint64_t seed) : m_state(seed) {}
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, bound), bound > 0: rejection keeps it unbiased.
+    std::uint64_t below(std::uint64_t bound)
+    {
+        const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() -
+                                    std::numeric_limits<std::uint64_t>::max() % bound;
+        for (;;) {
+            const std::uint64_t v = next();
+            if (v < limit)
+                return v % bound;
+        }
+    }
+    // Uniform in [0, 1): the top 53 bits.
+    double unit() { return double(next() >> 11) * 0x1.0p-53; }
+
+private:
+    std::uint64_t m_state;
+};
+
+constexpr std::uint64_t kPhotoSeed = 7;
+constexpr int kPhotoRounds = 12;
+
+struct PhotoRgb {
+    double r = 0, g = 0, b = 0;
+};
+
+double distance(const PhotoRgb& a, const PhotoRgb& b)
+{
+    return photoDistance(a.r, a.g, a.b, b.r, b.g, b.b);
+}
+
+struct PhotoCandidate {
+    QColor color;
+    double score = 0;
+    bool usable = false;
+};
+
+int channelOf(double v)
+{
+    // Halves away from zero, then the low 8 bits.
+    return int(std::llround(v) & 0xFF);
+}
+
+} // namespace
+
+double photoDistance(double r1, double g1, double b1, double r2, double g2, double b2)
+{
+    const double dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
+
+std::vector<QColor> paletteFromRgba(const QByteArray& rgba, int max)
+{
+    std::vector<PhotoRgb> samples;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rgba.constData());
+    const qsizetype size = rgba.size();
+    samples.reserve(std::size_t(size / 4));
+    for (qsizetype i = 0; i + 3 < size; i += 4) {
+        if (bytes[i + 3] >= 128)
+            samples.push_back({double(bytes[i]), double(bytes[i + 1]), double(bytes[i + 2])});
+    }
+    if (samples.empty() || max <= 0)
+        return {};
+    const std::size_t n = samples.size();
+    const std::size_t k = std::min<std::size_t>(std::size_t(max) + 3, n);
+
+    PhotoRandom random(kPhotoSeed);
+    std::vector<PhotoRgb> centres;
+    centres.reserve(k);
+    centres.push_back(samples[random.below(n)]);
+    std::vector<double> nearest(n, std::numeric_limits<double>::infinity());
+    while (centres.size() < k) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            nearest[i] = std::min(nearest[i], distance(samples[i], centres.back()));
+            sum += nearest[i];
+        }
+        if (sum == 0)
+            break;
+        double r = random.unit() * sum;
+        std::size_t j = 0;
+        for (; j < n; ++j) {
+            r -= nearest[j];
+            if (r <= 0)
+                break;
+        }
+        centres.push_back(samples[std::min(j, n - 1)]);
+    }
+
+    std::vector<std::size_t> owner(n, 0);
+    std::vector<std::size_t> count(centres.size(), 0);
+    for (int round = 0; round < kPhotoRounds; ++round) {
+        std::fill(count.begin(), count.end(), 0);
+        std::vector<PhotoRgb> sums(centres.size());
+        bool changed = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t best = 0;
+            double bestDistance = distance(samples[i], centres[0]);
+            for (std::size_t c = 1; c < centres.size(); ++c) {
+                const double d = distance(samples[i], centres[c]);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = c;
+                }
+            }
+            if (best != owner[i])
+                changed = true;
+            owner[i] = best;
+            ++count[best];
+            sums[best].r += samples[i].r;
+            sums[best].g += samples[i].g;
+            sums[best].b += samples[i].b;
+        }
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            if (count[c] > 0) {
+                const double m = double(count[c]);
+                centres[c] = {sums[c].r / m, sums[c].g / m, sums[c].b / m};
+            }
+        }
+        if (!changed && round > 0)
+            break;
+    }
+
+    std::vector<PhotoCandidate> candidates;
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (count[c] == 0)
+            continue;
+        const int r = channelOf(centres[c].r), g = channelOf(centres[c].g), b = channelOf(centres[c].b);
+        const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        const double value = hi / 255.0;
+        const double saturation = hi == 0 ? 0.0 : double(hi - lo) / hi;
+        PhotoCandidate cand;
+        cand.color = QColor(r, g, b);
+        cand.usable = value >= 0.25 && saturation >= 0.18;
+        cand.score = (saturation + 0.3) * (value + 0.3) * std::sqrt(double(count[c]) / double(n));
+        candidates.push_back(cand);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const PhotoCandidate& a, const PhotoCandidate& b) { return a.score > b.score; });
+    std::vector<PhotoCandidate> pool;
+    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(pool),
+                 [](const PhotoCandidate& c) { return c.usable; });
+    if (pool.size() < 2)
+        pool = candidates;
+
+    std::vector<QColor> taken;
+    for (const PhotoCandidate& cand : pool) {
+        const QColor& c = cand.color;
+        const bool near = std::any_of(taken.begin(), taken.end(), [&c](const QColor& t) {
+            return photoDistance(c.red(), c.green(), c.blue(), t.red(), t.green(), t.blue()) < kPhotoNearDistance;
+        });
+        if (near)
+            continue;
+        taken.push_back(c);
+        if (int(taken.size()) >= max)
+            break;
+    }
+    return taken;
+}
+
+std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max)
+{
+    if (bytes.isEmpty() || bytes.size() > kPhotoMaxFileBytes)
+        return {};
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size first: a zero side gives nothing, and the decoder is
+    // asked for the small copy only, whatever size the picture claims.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+        return {};
+    const double height = double(kPhotoDecodeWidth) * size.height() / size.width();
+    const int h = int(std::clamp(std::llround(height), 1ll, (long long)kPhotoDecodeMaxHeight));
+    reader.setScaledSize(QSize(kPhotoDecodeWidth, h));
+    // Also bounds what a decoder that ignores the scaled size may allocate.
+    reader.setAllocationLimit(int(kPhotoMaxFileBytes / (1024 * 1024)));
+    QImage frame = reader.read();
+    if (frame.isNull())
+        return {};
+    if (frame.size() != QSize(kPhotoDecodeWidth, h))
+        frame = frame.scaled(kPhotoDecodeWidth, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+    frame = QImage();
+    if (rgba.isNull())
+        return {};
+    QByteArray pixels;
+    const qsizetype row = qsizetype(rgba.width()) * 4;
+    pixels.reserve(row * rgba.height());
+    for (int y = 0; y < rgba.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), row);
+    return paletteFromRgba(pixels, max);
+}
+
+} // namespace lumavex
