@@ -189,7 +189,7 @@ std::vector<QColor> paletteFromRgba(const QByteArray& rgba, int max)
     return taken;
 }
 
-std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max)
+QImage photoSmallCopy(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > kPhotoMaxFileBytes)
         return {};
@@ -212,8 +212,12 @@ std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max)
         return {};
     if (frame.size() != QSize(kPhotoDecodeWidth, h))
         frame = frame.scaled(kPhotoDecodeWidth, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
-    frame = QImage();
+    return frame.convertToFormat(QImage::Format_RGBA8888);
+}
+
+std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max)
+{
+    const QImage rgba = photoSmallCopy(bytes);
     if (rgba.isNull())
         return {};
     QByteArray pixels;

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,10 @@ double photoDistance(double r1, double g1, double b1, double r2, double g2, doub
 std::vector<QColor> paletteFromRgba(const QByteArray& rgba, int max);
 // As above for the bytes of an image file; empty when they do not decode.
 std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max);
+// The small copy that `paletteFromImage` reads, as RGBA: kPhotoDecodeWidth
+// wide and at most kPhotoDecodeMaxHeight high; null when the bytes do not
+// decode, are too many, or the picture has a side of zero.
+QImage photoSmallCopy(const QByteArray& bytes);
 
 // Asks the user for one picture file: its path, or nothing when nothing was
 // picked. The program's own is a file dialog filtered to images; tests put

@@ -193,8 +193,9 @@ PhotoPaletteDialog::PhotoPaletteDialog(QByteArray imageBytes, std::vector<QColor
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The scroll area fills what it holds; the dialog's surface shows through.
+    content->setAutoFillBackground(false);
     setContent(scroll);
     addAction(lumavex::tr(context, QStringLiteral("cancel")), ui::Button::Kind::Text);
     m_use = addAction(lumavex::tr(context, QStringLiteral("ph_use")), ui::Button::Kind::Text,
