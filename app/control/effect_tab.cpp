@@ -21,7 +21,6 @@
 #include "app/ui/metrics.h"
 #include "app/ui/pressable.h"
 #include "app/ui/screen_guard.h"
-#include "app/ui/section_label.h"
 #include "app/ui/slider.h"
 #include "app/ui/text_field.h"
 
@@ -192,8 +191,7 @@ QString EffectTab::host() const
 }
 
 void EffectTab::place(Section& section, bool show, const QString& shape,
-                      const std::function<QWidget*(std::function<void(const LightState&)>&)>& make,
-                      const LightState& s)
+                      const std::function<QWidget*(std::function<void(const LightState&)>&)>& make, const LightState& s)
 {
     if (!show) {
         // Made afresh when it comes back (a section opens as its state says).
@@ -230,28 +228,36 @@ void EffectTab::_effectPanel(const LightState& s)
     Section& palette = *m_sections[6];
     Section& speed = *m_sections[7];
 
-    place(builtIn, true, effectTabShape(effectTabNames(s.builtInFx())), [&](Update& u) { return _builtIn(s, u); }, s);
+    place(
+        builtIn, true, effectTabShape(effectTabNames(s.builtInFx())), [&](Update& u) { return _builtIn(s, u); }, s);
 
     const std::optional<std::vector<UserFx>> list = userEffects();
     const Json userFxValue = m_page->_x && m_page->_x->userFx ? *m_page->_x->userFx : Json();
-    place(mine, list.has_value(), effectTabShape(userFxValue), [&](Update& u) { return _myEffects(*list, u); }, s);
+    place(
+        mine, list.has_value(), effectTabShape(userFxValue), [&](Update& u) { return _myEffects(*list, u); }, s);
 
-    place(photo, local && s.fxList.contains(QStringLiteral("custom")), QStringLiteral("photo"),
-          [&](Update&) { return _photoColors(); }, s);
+    place(
+        photo, local && s.fxList.contains(QStringLiteral("custom")), QStringLiteral("photo"),
+        [&](Update&) { return _photoColors(); }, s);
 
     const Json layoutValue = local && m_page->_x && m_page->_x->layout ? *m_page->_x->layout : Json();
     const QColor shownColor = ControlPageState::lightColor(s);
-    const Json flatShape = Json::array({effectTabNames(s.fx2d), layoutValue, stdstr(s.fx), s.speed,
-                                        stdstr(shownColor.name())});
-    place(flat, !s.fx2d.isEmpty(), effectTabShape(flatShape), [&](Update& u) { return _flat(s, u); }, s);
+    const Json flatShape =
+        Json::array({effectTabNames(s.fx2d), layoutValue, stdstr(s.fx), s.speed, stdstr(shownColor.name())});
+    place(
+        flat, !s.fx2d.isEmpty(), effectTabShape(flatShape), [&](Update& u) { return _flat(s, u); }, s);
 
-    place(library, !s.fxLib.isEmpty(), effectTabShape(effectTabNames(s.fxLib)),
-          [&](Update& u) { return _library(s, u); }, s);
-    place(sound, !s.fxSound.isEmpty(), effectTabShape(effectTabNames(s.fxSound)),
-          [&](Update& u) { return _sound(s, u); }, s);
-    place(palette, s.takesPalette() && s.palList.size() >= 2, effectTabShape(effectTabNames(s.palList)),
-          [&](Update& u) { return _palette(s, u); }, s);
-    place(speed, s.fx != kFxNone, QStringLiteral("speed"), [&](Update& u) { return _speed(s, u); }, s);
+    place(
+        library, !s.fxLib.isEmpty(), effectTabShape(effectTabNames(s.fxLib)), [&](Update& u) { return _library(s, u); },
+        s);
+    place(
+        sound, !s.fxSound.isEmpty(), effectTabShape(effectTabNames(s.fxSound)), [&](Update& u) { return _sound(s, u); },
+        s);
+    place(
+        palette, s.takesPalette() && s.palList.size() >= 2, effectTabShape(effectTabNames(s.palList)),
+        [&](Update& u) { return _palette(s, u); }, s);
+    place(
+        speed, s.fx != kFxNone, QStringLiteral("speed"), [&](Update& u) { return _speed(s, u); }, s);
 }
 
 // ----- rules -----
@@ -432,7 +438,9 @@ QWidget* EffectTab::_flat(const LightState& s, std::function<void(const LightSta
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ui::metrics::gapMedium);
-    column->addWidget(new ui::SectionLabel(lumavex::tr(m_context, QStringLiteral("fx2d.title"))));
+    auto* title = new ui::Label(lumavex::tr(m_context, QStringLiteral("fx2d.title")), ui::TextStyle::titleMedium);
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
 
     // A layout that does not read is no layout.
     std::optional<WallInfo> info;
@@ -453,9 +461,9 @@ QWidget* EffectTab::_flat(const LightState& s, std::function<void(const LightSta
         auto* keeper = new FlatCoordsKeeper(std::move(*coords), nullptr);
         const QColor c = ControlPageState::lightColor(s);
         const auto byte = [](float v) { return std::uint8_t(std::clamp(std::lround(v * 255.0), 0l, 255l)); };
-        QWidget* preview = flatPreviewWidget({&keeper->coords, mode, s.speed,
-                                              FxRgb{byte(c.redF()), byte(c.greenF()), byte(c.blueF())},
-                                              QString::fromStdString(info->text)});
+        QWidget* preview =
+            flatPreviewWidget({&keeper->coords, mode, s.speed, FxRgb{byte(c.redF()), byte(c.greenF()), byte(c.blueF())},
+                               QString::fromStdString(info->text)});
         column->addWidget(preview);
         // Made after the preview, so it goes after it.
         keeper->setParent(box);
@@ -485,8 +493,8 @@ QCoro::Task<> EffectTab::sendText(QString typed)
     again();
 }
 
-QWidget* EffectTab::expandable(const QString& name, const QString& title, const QStringList& names,
-                               const LightState& s, QWidget* note, std::function<void(const LightState&)>& update)
+QWidget* EffectTab::expandable(const QString& name, const QString& title, const QStringList& names, const LightState& s,
+                               QWidget* note, std::function<void(const LightState&)>& update)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

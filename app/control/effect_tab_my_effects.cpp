@@ -125,8 +125,9 @@ void EffectTab::reload()
 
 void EffectTab::sayFailed(std::exception_ptr error)
 {
-    ui::showSnackBar(m_context, lumavex::tr(m_context, QStringLiteral("fxSaveFail"),
-                                            {{QStringLiteral("e"), fxErrorText(m_context, error)}}));
+    ui::showSnackBar(
+        m_context,
+        lumavex::tr(m_context, QStringLiteral("fxSaveFail"), {{QStringLiteral("e"), fxErrorText(m_context, error)}}));
 }
 
 QCoro::Task<> EffectTab::openEditor(ui::Page* screen)

@@ -151,9 +151,7 @@ void FxTile::paintEvent(QPaintEvent*)
 
 // ----- grid -----
 
-FxTileGrid::FxTileGrid(std::function<double(int)> ratio, QWidget* parent)
-    : QWidget(parent),
-      m_ratio(std::move(ratio))
+FxTileGrid::FxTileGrid(std::function<double(int)> ratio, QWidget* parent) : QWidget(parent), m_ratio(std::move(ratio))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -33,8 +33,8 @@ public:
     // Uniform in [0, bound), bound > 0: rejection keeps it unbiased.
     std::uint64_t below(std::uint64_t bound)
     {
-        const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() -
-                                    std::numeric_limits<std::uint64_t>::max() % bound;
+        const std::uint64_t limit =
+            std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % bound;
         for (;;) {
             const std::uint64_t v = next();
             if (v < limit)

@@ -120,7 +120,7 @@ private slots:
         setPhotoFilePicker([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
             if (m_path.isEmpty())
                 co_return std::nullopt;
-            co_return m_path;
+            co_return QString(m_path); // a copy: co_return moves out of an lvalue
         });
     }
     void cleanupTestCase() { setPhotoFilePicker({}); }
@@ -135,12 +135,12 @@ private slots:
             << rgbaOf({{QColor(200, 30, 30), 400}}) << 5 << QStringList{"#c81e1e"};
         QTest::newRow("alpha below 128 everywhere: nothing")
             << rgbaOf({{QColor(200, 30, 30), 200, 127}, {QColor(30, 30, 200), 200, 0}}) << 5 << QStringList{};
-        QTest::newRow("alpha 128 counts") << rgbaOf({{QColor(200, 30, 30), 10, 128}, {QColor(30, 30, 200), 10, 0}})
-                                          << 5 << QStringList{"#c81e1e"};
+        QTest::newRow("alpha 128 counts")
+            << rgbaOf({{QColor(200, 30, 30), 10, 128}, {QColor(30, 30, 200), 10, 0}}) << 5 << QStringList{"#c81e1e"};
         // No grey is usable: all of them, brightest (highest score) first.
-        QTest::newRow("greys only")
-            << rgbaOf({{QColor(30, 30, 30), 100}, {QColor(128, 128, 128), 100}, {QColor(220, 220, 220), 100}}) << 5
-            << QStringList{"#dcdcdc", "#808080", "#1e1e1e"};
+        QTest::newRow("greys only") << rgbaOf(
+            {{QColor(30, 30, 30), 100}, {QColor(128, 128, 128), 100}, {QColor(220, 220, 220), 100}})
+                                    << 5 << QStringList{"#dcdcdc", "#808080", "#1e1e1e"};
         // 4 × 25² = 2500 apart: both are taken, the larger first.
         QTest::newRow("2500 apart: both") << rgbaOf({{QColor(200, 60, 60), 300}, {QColor(200, 85, 60), 200}}) << 5
                                           << QStringList{"#c83c3c", "#c8553c"};
@@ -260,8 +260,10 @@ private slots:
         QTest::addColumn<QString>("file"); // "" picks nothing, "-" a file that cannot be read
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("colors");
-        QTest::newRow("nothing picked") << "" << "" << 0;
-        QTest::newRow("unreadable") << "-" << "ph_noAccess" << 0;
+        QTest::newRow("nothing picked") << ""
+                                        << "" << 0;
+        QTest::newRow("unreadable") << "-"
+                                    << "ph_noAccess" << 0;
         QTest::newRow("flat colour") << "flat.png"
                                      << "ph_noColors" << 0;
         QTest::newRow("not a picture") << "text.png"
@@ -318,7 +320,7 @@ private slots:
         setPhotoFilePicker([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
             if (m_path.isEmpty())
                 co_return std::nullopt;
-            co_return m_path;
+            co_return QString(m_path); // a copy: co_return moves out of an lvalue
         });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
