@@ -74,12 +74,6 @@ int channelOf(double v)
 
 } // namespace
 
-double photoDistance(double r1, double g1, double b1, double r2, double g2, double b2)
-{
-    const double dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
-    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
-}
-
 std::vector<QColor> paletteFromRgba(const QByteArray& rgba, int max)
 {
     std::vector<PhotoRgb> samples;
@@ -118,34 +112,53 @@ std::vector<QColor> paletteFromRgba(const QByteArray& rgba, int max)
         centres.push_back(samples[std::min(j, n - 1)]);
     }
 
+    // The samples' channels apart for the assignment loop, which is nearly
+    // all of the work.
+    std::vector<double> sr(n), sg(n), sb(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sr[i] = samples[i].r;
+        sg[i] = samples[i].g;
+        sb[i] = samples[i].b;
+    }
+    const std::size_t m = centres.size();
     std::vector<std::size_t> owner(n, 0);
-    std::vector<std::size_t> count(centres.size(), 0);
+    std::vector<std::size_t> count(m, 0);
+    std::vector<double> sumR(m), sumG(m), sumB(m);
+    std::vector<double> bestDistance(n);
+    std::vector<std::uint32_t> best(n, 0);
     for (int round = 0; round < kPhotoRounds; ++round) {
         std::fill(count.begin(), count.end(), 0);
-        std::vector<PhotoRgb> sums(centres.size());
+        std::fill(sumR.begin(), sumR.end(), 0.0);
+        std::fill(sumG.begin(), sumG.end(), 0.0);
+        std::fill(sumB.begin(), sumB.end(), 0.0);
+        // Centre by centre over all samples: each sample's running best is
+        // its own, so the work of many samples overlaps. Strictly smaller
+        // wins, so on equal distances the lower centre keeps the sample.
+        std::fill(bestDistance.begin(), bestDistance.end(), std::numeric_limits<double>::infinity());
+        for (std::size_t c = 0; c < m; ++c) {
+            const double r = centres[c].r, g = centres[c].g, b = centres[c].b;
+            const auto index = std::uint32_t(c);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double d = photoDistance(sr[i], sg[i], sb[i], r, g, b);
+                const bool nearer = d < bestDistance[i];
+                bestDistance[i] = nearer ? d : bestDistance[i];
+                best[i] = nearer ? index : best[i];
+            }
+        }
         bool changed = false;
         for (std::size_t i = 0; i < n; ++i) {
-            std::size_t best = 0;
-            double bestDistance = distance(samples[i], centres[0]);
-            for (std::size_t c = 1; c < centres.size(); ++c) {
-                const double d = distance(samples[i], centres[c]);
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = c;
-                }
-            }
-            if (best != owner[i])
-                changed = true;
-            owner[i] = best;
-            ++count[best];
-            sums[best].r += samples[i].r;
-            sums[best].g += samples[i].g;
-            sums[best].b += samples[i].b;
+            const std::size_t c = best[i];
+            changed = changed || c != owner[i];
+            owner[i] = c;
+            ++count[c];
+            sumR[c] += sr[i];
+            sumG[c] += sg[i];
+            sumB[c] += sb[i];
         }
-        for (std::size_t c = 0; c < centres.size(); ++c) {
+        for (std::size_t c = 0; c < m; ++c) {
             if (count[c] > 0) {
-                const double m = double(count[c]);
-                centres[c] = {sums[c].r / m, sums[c].g / m, sums[c].b / m};
+                const double k = double(count[c]);
+                centres[c] = {sumR[c] / k, sumG[c] / k, sumB[c] / k};
             }
         }
         if (!changed && round > 0)

@@ -42,7 +42,11 @@ inline constexpr int kPhotoDecodeMaxHeight = 400;
 inline constexpr double kPhotoNearDistance = 2500;
 
 // 2 × ΔR² + 4 × ΔG² + 3 × ΔB², channels 0..255.
-double photoDistance(double r1, double g1, double b1, double r2, double g2, double b2);
+inline double photoDistance(double r1, double g1, double b1, double r2, double g2, double b2)
+{
+    const double dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
 
 // At most `max` colours of RGBA bytes (4 a pixel; alpha below 128 ignored),
 // in rank order; empty when no pixel is opaque.

@@ -151,8 +151,8 @@ struct View : test::ControlPageRig {
     QStringList sections() const
     {
         QStringList out;
-        for (const char* name : {"fxBuiltIn", "myEffects", "photoColors", "flatEffects", "fxLibrary", "fxSound",
-                                 "fxPalette", "fxSpeed"}) {
+        for (const char* name :
+             {"fxBuiltIn", "myEffects", "photoColors", "flatEffects", "fxLibrary", "fxSound", "fxPalette", "fxSpeed"}) {
             QWidget* w = tab()->findChild<QWidget*>(QString::fromLatin1(name));
             if (w && w->isVisibleTo(tab()))
                 out << QString::fromLatin1(name);
@@ -247,17 +247,16 @@ private slots:
         QTest::newRow("a user effect that does not read")
             << kFull << R"({"supported":true,"effects":[{"id":"x","name":"a","recipe":{}}]})" << false
             << QStringList{"fxBuiltIn", "photoColors", "flatEffects", "fxLibrary", "fxSound", "fxPalette", "fxSpeed"};
-        QTest::newRow("no custom effect: no photo")
-            << R"({"fx":"rainbow","fx_list":["none","rainbow"]})"
-            << "" << false << QStringList{"fxBuiltIn", "fxSpeed"};
+        QTest::newRow("no custom effect: no photo") << R"({"fx":"rainbow","fx_list":["none","rainbow"]})"
+                                                    << "" << false << QStringList{"fxBuiltIn", "fxSpeed"};
         QTest::newRow("Solid: no speed") << R"({"fx":"none","fx_list":["none","rainbow"],"fx_lib":"aurora"})"
                                          << "" << false << QStringList{"fxBuiltIn", "fxLibrary"};
         QTest::newRow("palettes, but a built-in effect takes none")
             << R"({"fx":"rainbow","fx_list":["none","rainbow"],"pal_list":"ocean"})"
             << "" << false << QStringList{"fxBuiltIn", "fxSpeed"};
-        QTest::newRow("library effect, only own palette") << R"({"fx":"aurora","fx_list":["none"],"fx_lib":"aurora"})"
-                                                          << "" << false
-                                                          << QStringList{"fxBuiltIn", "fxLibrary", "fxSpeed"};
+        QTest::newRow("library effect, only own palette")
+            << R"({"fx":"aurora","fx_list":["none"],"fx_lib":"aurora"})"
+            << "" << false << QStringList{"fxBuiltIn", "fxLibrary", "fxSpeed"};
         QTest::newRow("music effect with palettes")
             << R"({"fx":"snd_level","fx_list":["none"],"fx_sound":"snd_level","pal_list":"ocean"})"
             << "" << false << QStringList{"fxBuiltIn", "fxSound", "fxPalette", "fxSpeed"};
@@ -270,16 +269,15 @@ private slots:
         QFETCH(QStringList, shown);
         Controller c;
         View v;
-        ControlPageState* s =
-            remote ? v.open(c.host(), QStringLiteral("cloud-1")) : v.open(c.host());
+        ControlPageState* s = remote ? v.open(c.host(), QStringLiteral("cloud-1")) : v.open(c.host());
         QVERIFY(QTest::qWaitFor([&] { return s->failed || s->state.has_value(); }, 5000));
         if (!userFx.isEmpty())
             s->extras().userFx = std::make_shared<Json>(parsed(userFx.toStdString()));
         auto tab = std::make_unique<EffectTab>(v.page, s);
         tab->_effectPanel(LightState::of(parsed(state.toStdString()), 0));
         QStringList got;
-        for (const char* name : {"fxBuiltIn", "myEffects", "photoColors", "flatEffects", "fxLibrary", "fxSound",
-                                 "fxPalette", "fxSpeed"}) {
+        for (const char* name :
+             {"fxBuiltIn", "myEffects", "photoColors", "flatEffects", "fxLibrary", "fxSound", "fxPalette", "fxSpeed"}) {
             QWidget* w = tab->findChild<QWidget*>(QString::fromLatin1(name));
             if (w && w->isVisibleTo(tab.get()))
                 got << QString::fromLatin1(name);
@@ -301,11 +299,11 @@ private slots:
                                          << "" << false << false;
         QTest::newRow("text, empty layout") << "text"
                                             << "{}" << false << false;
-        QTest::newRow("text, layout that does not read") << "text" << R"({"type":"matrix","text":5})" << false
-                                                         << false;
+        QTest::newRow("text, layout that does not read") << "text"
+                                                         << R"({"type":"matrix","text":5})" << false << false;
         QTest::newRow("a newer controller's flat effect") << "zigzag2d" << kWall << false << false;
-        QTest::newRow("no LED on the wall") << "plasma" << R"({"type":"matrix","w":8,"h":4,"pixels":0})" << false
-                                            << false;
+        QTest::newRow("no LED on the wall") << "plasma"
+                                            << R"({"type":"matrix","w":8,"h":4,"pixels":0})" << false << false;
         QTest::newRow("not a flat effect: the first one shows") << "rainbow" << kWall << true << false;
     }
     void flat()
@@ -329,7 +327,8 @@ private slots:
         QCOMPARE(test::shownChild<QWidget>(flat, QStringLiteral("flatPreview")) != nullptr, preview);
         QCOMPARE(test::shownChild<ui::TextField>(flat, QStringLiteral("text-HI")) != nullptr, textField);
         // Every chip is there, a name without a text as its key.
-        QCOMPARE(test::shownChild<ui::Chip>(flat, QStringLiteral("fx_zigzag2d"))->text(), QStringLiteral("fx.zigzag2d"));
+        QCOMPARE(test::shownChild<ui::Chip>(flat, QStringLiteral("fx_zigzag2d"))->text(),
+                 QStringLiteral("fx.zigzag2d"));
         QCOMPARE(test::shownChild<ui::Chip>(flat, QStringLiteral("fx_plasma"))->text(), QStringLiteral("Plasma"));
     }
 
@@ -549,12 +548,12 @@ private slots:
         QTest::newRow("a white light") << R"({"type":"cct","mode":"hs","hue":0,"sat":254})" << 255 << 196 << 140;
         QTest::newRow("a type it does not know") << R"({"type":"relay","mode":"hs"})" << 255 << 196 << 140;
         QTest::newRow("red") << R"({"type":"rgb","mode":"hs","hue":0,"sat":254})" << 255 << 0 << 0;
-        QTest::newRow("hue 85: just past green") << R"({"type":"ws2812","mode":"hs","hue":85,"sat":254})" << 0 << 255
-                                                 << 2;
-        QTest::newRow("half saturation rounds up") << R"({"type":"rgbw","mode":"hs","hue":0,"sat":127})" << 255 << 128
-                                                   << 128;
-        QTest::newRow("hue 254 is red again") << R"({"type":"sk6812","mode":"hs","hue":254,"sat":254})" << 255 << 0
-                                              << 0;
+        QTest::newRow("hue 85: just past green")
+            << R"({"type":"ws2812","mode":"hs","hue":85,"sat":254})" << 0 << 255 << 2;
+        QTest::newRow("half saturation rounds up")
+            << R"({"type":"rgbw","mode":"hs","hue":0,"sat":127})" << 255 << 128 << 128;
+        QTest::newRow("hue 254 is red again")
+            << R"({"type":"sk6812","mode":"hs","hue":254,"sat":254})" << 255 << 0 << 0;
     }
     void lightRgb()
     {
@@ -632,8 +631,8 @@ private slots:
         const std::string n27(27, 'b');
         QTest::newRow("copy of 26 characters") << n26 << "copy" << 200 << QString::fromStdString(n26 + " 2") << "";
         QTest::newRow("copy of 27 characters") << n27 << "copy" << 200 << QString::fromStdString(n27) << "";
-        QTest::newRow("copy refused: full")
-            << std::string("Glow") << "copy" << 409 << "Glow 2" << "Did not work: " + QString("fx_full");
+        QTest::newRow("copy refused: full") << std::string("Glow") << "copy" << 409 << "Glow 2"
+                                            << "Did not work: " + QString("fx_full");
         QTest::newRow("delete") << std::string("Glow") << "delete" << 200 << "id=1"
                                 << "";
     }
