@@ -6,6 +6,7 @@
 
 #include "app/control/control_page.h"
 #include "app/control/control_page_cards.h"
+#include "app/control/control_page_view.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx2d_render.h"
 #include "app/effects/fx_preview.h"
@@ -48,19 +49,6 @@ Json effectTabNames(const QStringList& names)
     for (const QString& n : names)
         out.push_back(stdstr(n));
     return out;
-}
-
-// Empties a section of its widgets; they leave the screen at once.
-void effectTabClear(QVBoxLayout* place)
-{
-    while (QLayoutItem* item = place->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // Keeps the wall's coordinates for as long as the preview drawn over them.
@@ -196,7 +184,7 @@ void EffectTab::place(Section& section, bool show, const QString& shape,
     if (!show) {
         // Made afresh when it comes back (a section opens as its state says).
         if (section.shape) {
-            effectTabClear(section.layout);
+            clearPlace(section.layout);
             section.shape.reset();
             section.update = {};
         }
@@ -204,7 +192,7 @@ void EffectTab::place(Section& section, bool show, const QString& shape,
         return;
     }
     if (!section.shape || *section.shape != shape) {
-        effectTabClear(section.layout);
+        clearPlace(section.layout);
         section.update = {};
         section.shape = shape;
         if (QWidget* made = make(section.update))

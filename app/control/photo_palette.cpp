@@ -202,30 +202,37 @@ std::vector<QColor> paletteFromRgba(const QByteArray& rgba, int max)
     return taken;
 }
 
-QImage photoSmallCopy(const QByteArray& bytes)
+QImage photoDecoded(const QByteArray& bytes, int width, int maxHeight, bool narrower)
 {
-    if (bytes.isEmpty() || bytes.size() > kPhotoMaxFileBytes)
+    if (bytes.isEmpty() || bytes.size() > kPhotoMaxFileBytes || width <= 0 || maxHeight <= 0)
         return {};
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     // The header's size first: a zero side gives nothing, and the decoder is
-    // asked for the small copy only, whatever size the picture claims.
+    // asked for the copy only, whatever size the picture claims.
     const QSize size = reader.size();
     if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
         return {};
-    const double height = double(kPhotoDecodeWidth) * size.height() / size.width();
-    const int h = int(std::clamp(std::llround(height), 1ll, (long long)kPhotoDecodeMaxHeight));
-    reader.setScaledSize(QSize(kPhotoDecodeWidth, h));
+    const int w = narrower ? std::min(width, size.width()) : width;
+    const double height = double(w) * size.height() / size.width();
+    const int h = int(std::clamp(std::llround(height), 1ll, (long long)maxHeight));
+    reader.setScaledSize(QSize(w, h));
     // Also bounds what a decoder that ignores the scaled size may allocate.
     reader.setAllocationLimit(int(kPhotoMaxFileBytes / (1024 * 1024)));
     QImage frame = reader.read();
     if (frame.isNull())
         return {};
-    if (frame.size() != QSize(kPhotoDecodeWidth, h))
-        frame = frame.scaled(kPhotoDecodeWidth, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return frame.convertToFormat(QImage::Format_RGBA8888);
+    if (frame.size() != QSize(w, h))
+        frame = frame.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return frame;
+}
+
+QImage photoSmallCopy(const QByteArray& bytes)
+{
+    const QImage frame = photoDecoded(bytes, kPhotoDecodeWidth, kPhotoDecodeMaxHeight, false);
+    return frame.isNull() ? frame : frame.convertToFormat(QImage::Format_RGBA8888);
 }
 
 std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max)

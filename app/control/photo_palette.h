@@ -57,6 +57,10 @@ std::vector<QColor> paletteFromImage(const QByteArray& bytes, int max);
 // wide and at most kPhotoDecodeMaxHeight high; null when the bytes do not
 // decode, are too many, or the picture has a side of zero.
 QImage photoSmallCopy(const QByteArray& bytes);
+// The picture `width` wide (at most that, and no wider than the picture,
+// when `narrower`) and at most `maxHeight` high, bounded as above; null when
+// it does not decode.
+QImage photoDecoded(const QByteArray& bytes, int width, int maxHeight, bool narrower);
 
 // Asks the user for one picture file: its path, or nothing when nothing was
 // picked. The program's own is a file dialog filtered to images; tests put

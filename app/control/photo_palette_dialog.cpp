@@ -17,10 +17,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -39,24 +37,6 @@ namespace {
 // show it, painted at the dialog's width with rounded corners.
 constexpr int kPhotoShownWidth = 560;
 constexpr int kPhotoShownMaxHeight = 1200;
-
-QImage photoForDialog(const QByteArray& bytes)
-{
-    if (bytes.isEmpty() || bytes.size() > kPhotoMaxFileBytes)
-        return {};
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
-        return {};
-    const int w = std::min(size.width(), kPhotoShownWidth);
-    const double h = double(w) * size.height() / size.width();
-    reader.setScaledSize(QSize(w, int(std::clamp(std::llround(h), 1ll, (long long)kPhotoShownMaxHeight))));
-    reader.setAllocationLimit(int(kPhotoMaxFileBytes / (1024 * 1024)));
-    return reader.read();
-}
 
 class PhotoPaletteView : public QWidget {
 public:
@@ -171,7 +151,7 @@ PhotoPaletteDialog::PhotoPaletteDialog(QByteArray imageBytes, std::vector<QColor
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ui::metrics::gapLarge);
-    column->addWidget(new PhotoPaletteView(photoForDialog(m_bytes)));
+    column->addWidget(new PhotoPaletteView(photoDecoded(m_bytes, kPhotoShownWidth, kPhotoShownMaxHeight, true)));
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("photoColors"));
     auto* flow = new ui::FlowLayout(row, kSwatchGap, kSwatchGap);

@@ -34,7 +34,6 @@
 #include "tests/support/widget_finders.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -101,28 +100,11 @@ const char* kFull = "{\"type\":\"ws2812\",\"on\":true,\"level\":200,\"mode\":\"h
 
 const char* kWall = "{\"type\":\"matrix\",\"w\":8,\"h\":4,\"pixels\":32,\"text\":\"HI\",\"supported\":true}";
 
-struct View : test::ControlPageRig {
-    ui::Navigator nav;
-    QPointer<ControlPage> page;
-    std::optional<QCoro::Task<QVariant>> pushed;
-
-    explicit View(int width = 480, int height = 1400)
-    {
-        memory.load();
-        nav.setRoot(new ui::Page);
-        nav.resize(width, height);
-        nav.show();
-    }
-    ~View()
-    {
-        close();
-        QTest::qWait(30);
-    }
+struct View : test::ControlPageScreen {
+    explicit View(int width = 480, int height = 1400) : ControlPageScreen(width, height) {}
     ControlPageState* open(const QString& host, std::optional<QString> remoteId = std::nullopt)
     {
-        page = newPage(host, 0, std::move(remoteId));
-        pushed.emplace(nav.push(page));
-        return page->state();
+        return ControlPageScreen::open(host, 0, std::move(remoteId));
     }
     // Opens the page and waits for the effect tab with its first state.
     ControlPageState* shown(const Controller& c)
@@ -133,31 +115,11 @@ struct View : test::ControlPageRig {
         QTest::qWait(20);
         return s;
     }
-    void close()
-    {
-        while (ui::Modal* m = nav.topModal())
-            m->dismiss();
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     EffectTab* tab() const { return page ? page->findChild<EffectTab*>(QStringLiteral("effectTab")) : nullptr; }
     template<typename T = QWidget>
     T* find(const QString& name) const
     {
         return tab() ? test::shownChild<T>(tab(), name) : nullptr;
-    }
-    QStringList sections() const
-    {
-        QStringList out;
-        for (const char* name :
-             {"fxBuiltIn", "myEffects", "photoColors", "flatEffects", "fxLibrary", "fxSound", "fxPalette", "fxSpeed"}) {
-            QWidget* w = tab()->findChild<QWidget*>(QString::fromLatin1(name));
-            if (w && w->isVisibleTo(tab()))
-                out << QString::fromLatin1(name);
-        }
-        return out;
     }
     QString snack() const { return test::snackText(nav); }
 };
@@ -171,15 +133,6 @@ QList<Json> posted(const Controller& c, const QByteArray& path)
         if (r.method == "POST")
             out << json::parse(std::string_view(r.body.constData(), std::size_t(r.body.size()))).value_or(Json());
     return out;
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QImage stripes()
@@ -210,7 +163,7 @@ private slots:
         m_photo = m_dir.filePath(QStringLiteral("photo.png"));
         QFile f(m_photo);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(pngOf(stripes()));
+        f.write(pictures::pngBytes(stripes()));
         f.close();
         setPhotoFilePicker([this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QString(m_photo); });
     }

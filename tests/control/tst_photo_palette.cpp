@@ -17,7 +17,6 @@
 #include "tests/support/widget_finders.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -55,15 +54,6 @@ QStringList textsOf(const std::vector<QColor>& colors)
     for (const QColor& c : colors)
         out << QString::fromStdString(colorHex(c));
     return out;
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // A picture of vertical stripes of the given colours.
@@ -178,7 +168,7 @@ private slots:
 
     void decode()
     {
-        const QByteArray png = pngOf(stripes(kEight));
+        const QByteArray png = pictures::pngBytes(stripes(kEight));
         const QImage small = photoSmallCopy(png);
         QCOMPARE(small.size(), QSize(kPhotoDecodeWidth, 75));
         QCOMPARE(small.format(), QImage::Format_RGBA8888);
@@ -193,12 +183,12 @@ private slots:
         QTest::addColumn<QSize>("copy");
         QImage tall(1, 100000, QImage::Format_RGB32);
         tall.fill(QColor(10, 200, 30));
-        const QByteArray png = pngOf(stripes(kEight));
+        const QByteArray png = pictures::pngBytes(stripes(kEight));
         QByteArray zeroWide = png;
         zeroWide.replace(16, 4, QByteArray(4, '\0')); // the header's width
         QByteArray huge = png;
         huge.replace(16, 8, QByteArray::fromHex("0000ea600000ea60")); // 60000 × 60000
-        QTest::newRow("1 x 100000") << pngOf(tall) << QSize(kPhotoDecodeWidth, kPhotoDecodeMaxHeight);
+        QTest::newRow("1 x 100000") << pictures::pngBytes(tall) << QSize(kPhotoDecodeWidth, kPhotoDecodeMaxHeight);
         QTest::newRow("truncated") << png.left(png.size() / 2) << QSize();
         QTest::newRow("header only") << png.left(33) << QSize();
         QTest::newRow("zero width") << zeroWide << QSize();
@@ -219,7 +209,7 @@ private slots:
     {
         Screen s;
         const std::vector<QColor> colors(kEight.begin(), kEight.begin() + 3);
-        auto* d = new PhotoPaletteDialog(pngOf(stripes(colors)), colors, s.page);
+        auto* d = new PhotoPaletteDialog(pictures::pngBytes(stripes(colors)), colors, s.page);
         auto task = d->open<QStringList>(s.page);
         const QList<QAbstractButton*> swatches = d->findChildren<QAbstractButton*>(QStringLiteral("photoColor"));
         QCOMPARE(swatches.size(), 3);
@@ -246,7 +236,7 @@ private slots:
     {
         Screen s;
         const std::vector<QColor> colors(kEight.begin(), kEight.begin() + 2);
-        auto* d = new PhotoPaletteDialog(pngOf(stripes(colors)), colors, s.page);
+        auto* d = new PhotoPaletteDialog(pictures::pngBytes(stripes(colors)), colors, s.page);
         auto task = d->open<QStringList>(s.page);
         for (auto* b : d->findChildren<ui::Button*>())
             if (b->text() == lumavex::tr(s.page, QStringLiteral("cancel")))
@@ -283,11 +273,11 @@ private slots:
         else if (file == QLatin1String("-"))
             m_path = m_dir.filePath(QStringLiteral("missing/none.png"));
         else if (file == QLatin1String("flat.png"))
-            m_path = write(file, pngOf(flat));
+            m_path = write(file, pictures::pngBytes(flat));
         else if (file == QLatin1String("text.png"))
             m_path = write(file, "just text");
         else
-            m_path = write(file, pngOf(stripes(kEight)));
+            m_path = write(file, pictures::pngBytes(stripes(kEight)));
         Screen s;
         auto task = pickPhotoPalette(s.page, 5);
         if (colors > 0) {
@@ -305,7 +295,7 @@ private slots:
     // A screen closed while the photo was read gets nothing and no message.
     void pickScreenGone()
     {
-        m_path = write(QStringLiteral("flat2.png"), pngOf(stripes({QColor(20, 90, 200)})));
+        m_path = write(QStringLiteral("flat2.png"), pictures::pngBytes(stripes({QColor(20, 90, 200)})));
         Screen s;
         auto* page = new ui::Page;
         auto pushed = s.nav.push(page);
@@ -333,7 +323,7 @@ private slots:
         Screen s;
         QVERIFY(QTest::qWaitForWindowExposed(&s.nav));
         const std::vector<QColor> colors(kEight.begin(), kEight.begin() + 5);
-        auto* d = new PhotoPaletteDialog(pngOf(stripes(colors, 400, 260)), colors, s.page);
+        auto* d = new PhotoPaletteDialog(pictures::pngBytes(stripes(colors, 400, 260)), colors, s.page);
         auto task = d->open<QStringList>(s.page);
         d->toggle(3);
         QTest::qWait(50);
