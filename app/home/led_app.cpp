@@ -2,10 +2,12 @@
 
 #include "app/control/color_picker.h"
 #include "app/control/photo_palette.h"
+#include "app/control/remote_card.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_editor_pickers.h"
 #include "app/effects/fx_gallery_page.h"
+#include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
 #include "app/ui/navigator.h"
@@ -140,6 +142,8 @@ QWidget* LedApp::build(HomeServices services) const
     FxGalleryPage::setEditorFactory(FxEditorPage::factory());
     // The editor's colour chips and photo button use the light pages' pickers.
     setFxPickers({.pickColor = pickColor, .pickPhotoPalette = pickPhotoPaletteColors});
+    // The light pages' remote control card signs in on the account screen.
+    setAccountScreen([](QWidget* context, Cloud* cloud) { return openAccount(context, cloud); });
     column->addWidget(navigator);
     // The home screen stays at the root for the whole run.
     navigator->setRoot(new DeviceListPage(std::move(services)));
