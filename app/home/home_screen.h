@@ -15,6 +15,7 @@
 #include "app/core/places.h"
 #include "app/home/home_light_views.h"
 #include "app/home/home_lights.h"
+#include "app/home/home_room_views.h"
 #include "app/home/home_services.h"
 #include "app/ui/page.h"
 #include "app/ui/screen_guard.h"
@@ -47,6 +48,7 @@ namespace lumavex {
 namespace ui {
 class IconButton;
 class ListRow;
+class Pressable;
 } // namespace ui
 
 class DeviceListPageState;
@@ -63,6 +65,19 @@ struct LightCardOptions {
 struct QuickOptions {
     bool remote = false;
     std::function<void()> remove;
+};
+
+// One light of a room section: a LAN light, or a cloud light that no LAN
+// light stands for.
+struct SectionLight {
+    DevicePtr device;
+    std::optional<CloudLight> cloud;
+};
+
+// The lights of one room of the shown place, or of no room (room null).
+struct RoomSection {
+    RoomPtr room;
+    std::vector<SectionLight> lights;
 };
 
 // The home screen's page. It has no state of its own: it makes one
@@ -144,8 +159,34 @@ public:
     // The effect, or the white temperature to the nearest 100 K; nothing
     // when neither applies.
     std::optional<QString> _detail(const Device& device) const;
-    // The lights to show, in the order shown.
+    // The LAN lights to show, in the order shown: those of the shown place
+    // and those in no place.
     std::vector<DevicePtr> shownLights();
+    // The cloud lights to show, in the order shown.
+    std::vector<CloudLight> shownCloudLights();
+
+    // ----- rooms -----
+    // The shown lights by room: the shown place's rooms that have lights, in
+    // its order, then the lights in no room.
+    std::vector<RoomSection> _lightsByRoom(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud);
+    // A section's header: the room's name (or "Other lights") and its count,
+    // a switch while any of its lights has a known state, and for a room of
+    // an admin place the room's menu.
+    RoomHeader* _roomHeader(const RoomPtr& room, const std::vector<SectionLight>& lights);
+    // Switches every online light of a section, showing it at once; a
+    // refresh cycle follows once all have answered.
+    QCoro::Task<> _roomOnOff(std::vector<SectionLight> lights, bool on);
+    QCoro::Task<> _renameRoom(PlacePtr place, RoomPtr room);
+    QCoro::Task<> _deleteRoom(PlacePtr place, RoomPtr room);
+    // The name dialog: the title key's text, or "Rename" with an initial
+    // text; at most 64 characters; the name trimmed, none when empty.
+    QCoro::Task<std::optional<QString>> _askName(QString hintKey, QString labelKey, QString titleKey, QString body = {},
+                                                 QString initial = {});
+    QCoro::Task<std::optional<QString>> _askRoomName(QString initial = {});
+    // The title shows the shown place (with more than one place, or in cloud
+    // mode) and opens the place sheet.
+    bool placeTitled() const;
+    QCoro::Task<> _placeSheet();
     // Switches a light, showing the new state at once; a refresh of its
     // controller shows the real one when the controller did not answer.
     QCoro::Task<> _toggle(DevicePtr device, bool on);
@@ -201,6 +242,9 @@ private:
     // What the quick sheet of a LAN light sends.
     QCoro::Task<> quickLevel(DevicePtr device, int level);
     QCoro::Task<> quickSwitch(DevicePtr device, bool on);
+    // The quick sheet's "New room": a room of that name, made when there is
+    // none, and the light put into it.
+    QCoro::Task<> quickNewRoom(PlacePtr place, QString key, std::function<void()> redraw);
     // The control page's home id for a light key: the place's id as a
     // decimal integer, none otherwise.
     std::optional<std::int64_t> homeIdOf(const QString& key) const;
@@ -211,8 +255,14 @@ private:
     // The view.
     void setUpView();
     void fillAppBar();
-    // The LAN lights, as kept cards in the grid or kept tiles in the column.
-    void showLights(const std::vector<DevicePtr>& lights);
+    // The room sections with their headers and lights (kept cards in a grid
+    // or kept tiles in a column per section).
+    void showLights(const std::vector<DevicePtr>& lights, const std::vector<CloudLight>& cloud);
+    // The card or tile of a cloud light in a section; null: not drawn.
+    QWidget* cloudLightView(const CloudLight& light);
+    RoomHeaderLook roomHeaderLook(const RoomPtr& room, const std::vector<SectionLight>& lights) const;
+    RoomHeaderActions roomHeaderActions(const RoomPtr& room, const std::vector<SectionLight>& lights);
+    void showTitle();
     // The view in place of the lights (search or empty place), made again
     // only when what it shows changed.
     void showInstead(const QString& kind, const std::function<QWidget*()>& make);
@@ -233,8 +283,12 @@ private:
     // What the view shows now, kept across redraws.
     QPointer<QWidget> m_updateBarView;
     std::optional<AppUpdateOffer> m_updateShown;
-    CardGrid* m_lightGrid = nullptr;
-    TileColumn* m_lightColumn = nullptr;
+    QWidget* m_plainTitle = nullptr;
+    ui::Pressable* m_placeTitle = nullptr;
+    QWidget* m_sections = nullptr;
+    QVBoxLayout* m_sectionColumn = nullptr;
+    KeptWidgets<RoomSectionView> m_sectionViews;
+    std::vector<RoomSectionView*> m_shownSections;
     KeptWidgets<LightCard> m_cards;
     KeptWidgets<LightTile> m_tiles;
     QPointer<QWidget> m_instead;

@@ -15,19 +15,9 @@
 
 namespace lumavex {
 
-namespace {
-
-// The key a light has in the places store: its id, or its host without one.
-QString placeKey(const Device& device)
-{
-    return device.id ? *device.id : device.host;
-}
-
-} // namespace
-
 std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) const
 {
-    const std::optional<QString> id = m_lights->_pl ? m_lights->_pl->placeIdOf(key) : std::nullopt;
+    const std::optional<QString> id = m_lights->placeIdOf(key);
     // Only plain decimal digits: local place ids are not integers, and no
     // sign, blank or base prefix makes one.
     static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
@@ -55,7 +45,7 @@ QCoro::Task<> DeviceListPageState::_open(DevicePtr device)
     services.memory = m_services.memory;
     // The page works on this very object: what it changes shows here too.
     auto* page = new ControlPage(device, std::move(others), deviceTitle(m_page, *device), std::nullopt,
-                                 homeIdOf(placeKey(*device)), services);
+                                 homeIdOf(HomeLights::_keyOf(*device)), services);
     auto pushing = nav->push(page);
     co_await std::move(pushing);
     if (!alive)
