@@ -77,6 +77,7 @@ void DeviceListPageState::build()
     const std::vector<DevicePtr> lights = shownLights();
     const std::vector<CloudLight> cloud = shownCloudLights();
     showLights(lights, cloud);
+    showWhichPlace(!lights.empty() || !cloud.empty());
     if (!lights.empty() || !cloud.empty()) {
         showInstead(QString(), {});
     } else if (m_lights->_multi()) {
