@@ -292,6 +292,9 @@ private:
     // The view in place of the lights (search or empty place), made again
     // only when what it shows changed.
     void showInstead(const QString& kind, const std::function<QWidget*()>& make);
+    // Whether a slot's widget is to be made for `key`: the old one (shown for
+    // another key) is dropped then; an empty key leaves the slot empty.
+    static bool remade(QPointer<QWidget>& slot, QString& shownKey, const QString& key);
     QWidget* searchView();
     QWidget* awayCard();
     QWidget* emptyPlaceView();

@@ -281,11 +281,7 @@ void DeviceListPageState::showWhichPlace(bool lightsShown)
         if (parts.size() > 1)
             key = parts.join(QLatin1Char('\n'));
     }
-    if (key == m_whichPlaceKey && (key.isEmpty() || m_whichPlace))
-        return;
-    dropWidget(m_whichPlace);
-    m_whichPlaceKey = key;
-    if (key.isEmpty())
+    if (!remade(m_whichPlace, m_whichPlaceKey, key))
         return;
     m_whichPlace = _whichPlaceCard();
     if (m_whichPlace)
