@@ -29,8 +29,7 @@ namespace {
 
 bool placeActionsNameTaken(const Places& places, const QString& name)
 {
-    return std::any_of(places.places.begin(), places.places.end(),
-                       [&](const PlacePtr& p) { return p->name == name; });
+    return std::any_of(places.places.begin(), places.places.end(), [&](const PlacePtr& p) { return p->name == name; });
 }
 
 QStringList placeActionsKeys(const std::vector<DevicePtr>& lights)
@@ -98,8 +97,8 @@ QCoro::Task<> DeviceListPageState::_renamePlace(PlacePtr place)
     const ui::ScreenGuard alive(this);
     if (!place)
         co_return;
-    auto asking = _askName(QStringLiteral("placeHint"), QStringLiteral("placeName"), QStringLiteral("addPlace"), {},
-                           place->name);
+    auto asking =
+        _askName(QStringLiteral("placeHint"), QStringLiteral("placeName"), QStringLiteral("addPlace"), {}, place->name);
     const std::optional<QString> name = co_await std::move(asking);
     const std::shared_ptr<Places> places = m_lights->_pl;
     if (!alive || !name || *name == place->name || placeActionsNameTaken(*places, *name))
@@ -113,9 +112,9 @@ QCoro::Task<> DeviceListPageState::_leavePlace(PlacePtr place)
     const ui::ScreenGuard alive(this);
     if (!place)
         co_return;
-    auto asking = _confirm(lumavex::tr(m_page, QStringLiteral("leavePlaceQ"), {{QStringLiteral("name"), place->name}}),
-                           lumavex::tr(m_page, QStringLiteral("leavePlaceB")),
-                           lumavex::tr(m_page, QStringLiteral("leavePlace")));
+    auto asking =
+        _confirm(lumavex::tr(m_page, QStringLiteral("leavePlaceQ"), {{QStringLiteral("name"), place->name}}),
+                 lumavex::tr(m_page, QStringLiteral("leavePlaceB")), lumavex::tr(m_page, QStringLiteral("leavePlace")));
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;
@@ -172,7 +171,8 @@ QCoro::Task<> DeviceListPageState::_deletePlace(PlacePtr place)
             n += spot.bound ? 1 : 0;
         }
         auto again = _confirm(
-            question, lumavex::tr(m_page, QStringLiteral("deletePlaceBound"), {{QStringLiteral("n"), QString::number(n)}}),
+            question,
+            lumavex::tr(m_page, QStringLiteral("deletePlaceBound"), {{QStringLiteral("n"), QString::number(n)}}),
             lumavex::tr(m_page, QStringLiteral("remove")));
         const bool unbind = co_await std::move(again);
         if (!alive || !unbind)
@@ -214,9 +214,9 @@ QWidget* DeviceListPageState::_whichPlaceCard()
     head->setSpacing(ui::metrics::gapMedium);
     head->addWidget(new ui::IconView(QStringLiteral("not_listed_location"), ui::Role::onSecondaryContainer), 0,
                     Qt::AlignTop);
-    auto* text = new ui::Label(lumavex::tr(m_page, QStringLiteral("whichPlace"),
-                                           {{QStringLiteral("n"), QString::number(fresh.size())}}),
-                               ui::TextStyle::bodyLarge, ui::Role::onSecondaryContainer);
+    auto* text = new ui::Label(
+        lumavex::tr(m_page, QStringLiteral("whichPlace"), {{QStringLiteral("n"), QString::number(fresh.size())}}),
+        ui::TextStyle::bodyLarge, ui::Role::onSecondaryContainer);
     text->setObjectName(QStringLiteral("whichPlaceText"));
     text->setWordWrap(true);
     head->addWidget(text, 1);

@@ -8,10 +8,10 @@
 #include "app/platform/settings_store.h"
 #include "app/ui/chip.h"
 #include "app/ui/dialog.h"
+#include "app/ui/icon_button.h"
 #include "app/ui/modal.h"
 #include "app/ui/navigator.h"
 #include "app/ui/switch.h"
-#include "app/ui/icon_button.h"
 #include "app/ui/text_field.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
@@ -180,7 +180,7 @@ struct Home {
 
 // The place with rooms ("id" and name) and lights ("key" or "key>roomId").
 inline PlacePtr placeWith(const QString& id, const QString& name, const QStringList& rooms, const QStringList& lights,
-                   const QString& role = QStringLiteral("admin"))
+                          const QString& role = QStringLiteral("admin"))
 {
     PlacePtr p = place(id, name, {}, role);
     for (const QString& r : rooms)

@@ -109,18 +109,16 @@ private slots:
         QTest::addColumn<int>("placeCount");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QStringList>("menu");
-        QTest::newRow("local, one place") << false << "admin" << 1 << 1 << "1 lights · You are here"
-                                          << QStringList{"rename"};
+        QTest::newRow("local, one place")
+            << false << "admin" << 1 << 1 << "1 lights · You are here" << QStringList{"rename"};
         QTest::newRow("local, two places")
             << false << "admin" << 1 << 2 << "1 lights · You are here" << QStringList{"rename", "deletePlace"};
-        QTest::newRow("cloud, admin alone")
-            << true << "admin" << 1 << 2 << "1 lights · You are here"
-            << QStringList{"members", "rename", "deletePlace"};
+        QTest::newRow("cloud, admin alone") << true << "admin" << 1 << 2 << "1 lights · You are here"
+                                            << QStringList{"members", "rename", "deletePlace"};
         QTest::newRow("cloud, admin shared, one place")
             << true << "admin" << 3 << 1 << "1 lights · 3 members · You are here"
             << QStringList{"members", "rename", "leavePlace"};
-        QTest::newRow("cloud, member") << true << "member" << 3 << 2
-                                       << "1 lights · 3 members · Member · You are here"
+        QTest::newRow("cloud, member") << true << "member" << 3 << 2 << "1 lights · 3 members · Member · You are here"
                                        << QStringList{"members", "leavePlace"};
     }
     void entries()
