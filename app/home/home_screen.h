@@ -322,6 +322,7 @@ private:
     KeptWidgets<LightTile> m_tiles;
     QPointer<QWidget> m_instead;
     QString m_insteadKind;
+    QVBoxLayout* m_whichPlaceSlot = nullptr;
     QPointer<QWidget> m_whichPlace;
     QString m_whichPlaceKey;
 };

@@ -147,6 +147,11 @@ void DeviceListPageState::setUpView()
     m_column->setContentsMargins(0, ui::metrics::gapSmall, 0, ui::metrics::pagePadding);
     m_column->setSpacing(0);
     outer->addLayout(m_column, 1);
+    // The card asking which place new lights are at opens the list.
+    m_whichPlaceSlot = new QVBoxLayout;
+    m_whichPlaceSlot->setContentsMargins(0, 0, 0, 0);
+    m_whichPlaceSlot->setSpacing(0);
+    m_column->addLayout(m_whichPlaceSlot);
     // The room sections with the lights, kept across redraws; the view
     // shown instead of them goes before the stretch.
     m_sections = new QWidget;

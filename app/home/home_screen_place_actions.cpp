@@ -285,7 +285,7 @@ void DeviceListPageState::showWhichPlace(bool lightsShown)
         return;
     m_whichPlace = _whichPlaceCard();
     if (m_whichPlace)
-        m_column->insertWidget(m_column->indexOf(m_sections), m_whichPlace);
+        m_whichPlaceSlot->addWidget(m_whichPlace);
 }
 
 QCoro::Task<> DeviceListPageState::_placeNewHere(PlacePtr place)
