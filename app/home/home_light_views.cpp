@@ -296,6 +296,10 @@ void LightTile::setLook(const LightTileLook& look, LightActions actions)
         if (!m_switch) {
             m_switch = new ui::Switch;
             connect(m_switch, &ui::Switch::toggled, this, [this](bool on) {
+                // The switch shows what the user chose: a later look that
+                // says otherwise (a light switched only once it answers)
+                // puts it back.
+                m_look.on = on;
                 if (m_actions.onToggle)
                     m_actions.onToggle(on);
             });

@@ -144,6 +144,8 @@ ui::Button* DeviceListPageState::_homeButton(const QString& mark, const QString&
     button->setObjectName(key);
     button->setAccessibleName(text);
     button->setProperty("highlighted", highlighted);
+    // The two share the row equally.
+    button->setSizePolicy(QSizePolicy::Expanding, button->sizePolicy().verticalPolicy());
     connect(button, &ui::Button::clicked, this, [action = std::move(action)] { action(); });
     return button;
 }
@@ -180,6 +182,7 @@ QWidget* DeviceListPageState::_homeBar(const std::vector<DevicePtr>& lan, const 
     if (facts.scenes) {
         auto* heading = new ui::SectionLabel(lumavex::tr(m_page, QStringLiteral("homeScenes")));
         heading->setObjectName(QStringLiteral("homeScenes"));
+        heading->setContentsMargins(ui::metrics::pagePadding, 0, ui::metrics::pagePadding, 0);
         column->addWidget(heading);
         if (facts.sceneNames.isEmpty()) {
             auto* hint = new ui::Label(lumavex::tr(m_page, QStringLiteral("hsHint")), ui::TextStyle::bodyMedium,

@@ -110,6 +110,7 @@ QWidget* remoteSection(const QString& name, const QString& heading, CardGrid*& g
     layout->setSpacing(0);
     auto* label = new ui::SectionLabel(heading);
     label->setObjectName(name + QStringLiteral("Heading"));
+    label->setContentsMargins(ui::metrics::pagePadding, 0, ui::metrics::pagePadding, 0);
     layout->addWidget(label);
     grid = new CardGrid;
     grid->setObjectName(QStringLiteral("grid"));
