@@ -222,8 +222,7 @@ QWidget* DeviceListPageState::_homeBar(const std::vector<DevicePtr>& lan, const 
 void DeviceListPageState::showHomeBar(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud,
                                       bool lightsShown)
 {
-    const QString key =
-        lightsShown ? homeBarFacts(*m_lights, _targets().size(), lan, cloud).key() : QString();
+    const QString key = lightsShown ? homeBarFacts(*m_lights, _targets().size(), lan, cloud).key() : QString();
     if (key == m_homeBarShown && bool(m_homeBarView) == !key.isEmpty())
         return;
     dropWidget(m_homeBarView);
@@ -261,8 +260,8 @@ QCoro::Task<> DeviceListPageState::_allOnOff(bool on)
     co_await m_lights->_refreshAll();
     if (!alive)
         co_return;
-    ui::showSnackBar(m_page,
-                     lumavex::tr(m_page, QStringLiteral("allDone"), {{QStringLiteral("n"), QString::number(switched)}}));
+    ui::showSnackBar(
+        m_page, lumavex::tr(m_page, QStringLiteral("allDone"), {{QStringLiteral("n"), QString::number(switched)}}));
 }
 
 QCoro::Task<> DeviceListPageState::_applyScene(HomeScene scene)
@@ -289,8 +288,8 @@ QCoro::Task<> DeviceListPageState::_applyScene(HomeScene scene)
             continue;
         }
         ++set;
-        requests.push_back(
-            Api::win(*address, light.on ? QStringLiteral("T=1&A=") + QString::number(light.bri) : QStringLiteral("T=0")));
+        requests.push_back(Api::win(
+            *address, light.on ? QStringLiteral("T=1&A=") + QString::number(light.bri) : QStringLiteral("T=0")));
     }
     auto waiting = homeBarSucceeded(std::move(requests));
     co_await std::move(waiting);

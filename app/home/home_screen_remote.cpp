@@ -543,8 +543,8 @@ SensorCardLook DeviceListPageState::espCardLook(const EspHomeDevice& device) con
     look.online = device.online;
     look.readings = firstTwo.join(QStringLiteral("  "));
     look.title = device.title;
-    look.sub = device.online ? QStringLiteral("ESPHome · ") + device.address
-                             : lumavex::tr(m_page, QStringLiteral("offline"));
+    look.sub =
+        device.online ? QStringLiteral("ESPHome · ") + device.address : lumavex::tr(m_page, QStringLiteral("offline"));
     return look;
 }
 

@@ -117,8 +117,8 @@ struct HomeRig {
             const bool light = w->objectName() == QLatin1String("light") || w->objectName() == QLatin1String("sensor");
             if (!light || !w->isVisibleTo(page))
                 continue;
-            const QString k = w->objectName() == QLatin1String("sensor") ? QStringLiteral("esp")
-                                                                          : w->property("kind").toString();
+            const QString k =
+                w->objectName() == QLatin1String("sensor") ? QStringLiteral("esp") : w->property("kind").toString();
             if (kind == QLatin1String("*") || k == kind)
                 shown << w;
         }

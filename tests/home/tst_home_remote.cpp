@@ -119,12 +119,12 @@ private slots:
         QTest::addColumn<QStringList>("cloud");
         QTest::addColumn<QStringList>("lan");
         const QStringList both{"rv-cccccccccc01", "rv-cccccccccc02"};
-        QTest::newRow("controller online on the LAN") << true << 1 << "" << QStringList{"rv-cccccccccc02"}
-                                                      << QStringList{"Lamp"};
+        QTest::newRow("controller online on the LAN")
+            << true << 1 << "" << QStringList{"rv-cccccccccc02"} << QStringList{"Lamp"};
         QTest::newRow("controller offline on the LAN") << false << 1 << "" << both << QStringList{};
         QTest::newRow("one place: all") << false << 1 << "c" << both << QStringList{};
-        QTest::newRow("two places, in the other") << false << 2 << "c" << QStringList{"rv-cccccccccc02"}
-                                                  << QStringList{};
+        QTest::newRow("two places, in the other")
+            << false << 2 << "c" << QStringList{"rv-cccccccccc02"} << QStringList{};
         QTest::newRow("two places, in the shown") << false << 2 << "p" << both << QStringList{};
         QTest::newRow("two places, in none") << false << 2 << "" << both << QStringList{};
     }
@@ -193,19 +193,31 @@ private slots:
         QTest::addColumn<QString>("tileSub");
         QTest::addColumn<bool>("power");
         QTest::newRow("on at 50 %") << R"({"id":"c1","online":true,"state":{"on":true,"level":127,"type":"rgb"}})"
-                                    << "50%" << "Remote · RGB" << "Remote · Brightness 50%" << true;
+                                    << "50%"
+                                    << "Remote · RGB"
+                                    << "Remote · Brightness 50%" << true;
         QTest::newRow("white, with detail")
             << R"({"id":"c1","online":true,"state":{"on":true,"level":254,"type":"cct","mireds":370}})"
-            << "100% · 2700 K" << "Remote · CCT" << "Remote · Brightness 100%" << true;
-        QTest::newRow("on without level") << R"({"id":"c1","online":true,"state":{"on":true}})" << "Off" << "Remote"
+            << "100% · 2700 K"
+            << "Remote · CCT"
+            << "Remote · Brightness 100%" << true;
+        QTest::newRow("on without level") << R"({"id":"c1","online":true,"state":{"on":true}})"
+                                          << "Off"
+                                          << "Remote"
                                           << "Remote" << true;
-        QTest::newRow("offline") << R"({"id":"c1","online":false,"state":{"on":true,"level":127}})" << "offline"
-                                 << "Remote" << "Remote · offline" << false;
+        QTest::newRow("offline") << R"({"id":"c1","online":false,"state":{"on":true,"level":127}})"
+                                 << "offline"
+                                 << "Remote"
+                                 << "Remote · offline" << false;
         QTest::newRow("wrong kinds") << R"({"id":"c1","online":true,"state":{"on":"yes","level":12.5,"type":7,
             "fx":{"a":1},"hue":"red","mireds":[1]}})"
-                                     << "Off" << "Remote" << "Remote" << false;
+                                     << "Off"
+                                     << "Remote"
+                                     << "Remote" << false;
         QTest::newRow("a real for a level") << R"({"id":"c1","online":true,"state":{"on":true,"level":100.5}})"
-                                            << "Off" << "Remote" << "Remote" << true;
+                                            << "Off"
+                                            << "Remote"
+                                            << "Remote" << true;
     }
     void cloudLooks()
     {
@@ -262,12 +274,14 @@ private slots:
     {
         test::HomeRig home(freshFile());
         home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
-        home.lights()._esp.insert(QStringLiteral("10.0.0.1"), espNode(QStringLiteral("10.0.0.1"), QStringLiteral("b"),
-                                                                      true, {{"t", "21.5 °C"}, {"h", "40 %"}}));
+        home.lights()._esp.insert(
+            QStringLiteral("10.0.0.1"),
+            espNode(QStringLiteral("10.0.0.1"), QStringLiteral("b"), true, {{"t", "21.5 °C"}, {"h", "40 %"}}));
         home.lights()._esp.insert(QStringLiteral("10.0.0.2"),
                                   espNode(QStringLiteral("10.0.0.2"), QStringLiteral("A"), false, {{"p", "3 W"}}));
-        home.lights()._esp.insert(QStringLiteral("10.0.0.3"), espNode(QStringLiteral("10.0.0.3"), QStringLiteral("a"),
-                                                                      true, {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+        home.lights()._esp.insert(
+            QStringLiteral("10.0.0.3"),
+            espNode(QStringLiteral("10.0.0.3"), QStringLiteral("a"), true, {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
         home.show();
         QCOMPARE(home.titles(QStringLiteral("esp")), (QStringList{"A", "a", "b"}));
         auto* b = home.view<SensorCard>(QStringLiteral("b"));
@@ -322,8 +336,8 @@ private slots:
         if (cloudLight)
             home.lights()._cloudLights = test::cloudLights(R"({"id":"rv-cccccccccc09","name":"Far","online":true})");
         home.lights()._wled = {wledLight(QStringLiteral("Porch"), QStringLiteral("10.0.0.9"), true, 128)};
-        home.lights()._esp.insert(QStringLiteral("10.0.0.1"), espNode(QStringLiteral("10.0.0.1"), QStringLiteral("Air"),
-                                                                      true, {{"t", "20 °C"}}));
+        home.lights()._esp.insert(QStringLiteral("10.0.0.1"),
+                                  espNode(QStringLiteral("10.0.0.1"), QStringLiteral("Air"), true, {{"t", "20 °C"}}));
         home.show();
         QCOMPARE(home.titles(QStringLiteral("wled")).size(), sections ? 1 : 0);
         QCOMPARE(home.titles(QStringLiteral("esp")).size(), sections ? 1 : 0);
@@ -455,17 +469,17 @@ private slots:
         test::HomeRig home(freshFile());
         home.navigator.resize(720, 1100);
         home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Ceiling"));
-        home.lights()._cloudLights = cloudOf(
-            {kTrio, R"({"id":"rv-cccccccccc02","name":"Cabin porch","online":false,"state":{"on":true}})"});
+        home.lights()._cloudLights =
+            cloudOf({kTrio, R"({"id":"rv-cccccccccc02","name":"Cabin porch","online":false,"state":{"on":true}})"});
         home.lights()._wled = {wledLight(QStringLiteral("Garden arch"), QStringLiteral("192.168.7.40"), true, 200,
                                          std::array<int, 3>{40, 200, 120}),
                                wledLight(QStringLiteral("Garage"), QStringLiteral("192.168.7.41"), std::nullopt)};
         home.lights()._esp.insert(QStringLiteral("192.168.7.50"),
                                   espNode(QStringLiteral("192.168.7.50"), QStringLiteral("Living room air"), true,
                                           {{"t", "21.4 °C"}, {"h", "44 %"}}));
-        home.lights()._esp.insert(QStringLiteral("192.168.7.51"),
-                                  espNode(QStringLiteral("192.168.7.51"), QStringLiteral("Power meter"), false,
-                                          {{"p", "312 W"}}));
+        home.lights()._esp.insert(
+            QStringLiteral("192.168.7.51"),
+            espNode(QStringLiteral("192.168.7.51"), QStringLiteral("Power meter"), false, {{"p", "312 W"}}));
         home.show();
         QTest::qWait(30);
         if (!pictures::save(&home.navigator, QStringLiteral("home-remote-grid-") + scheme))
