@@ -21,7 +21,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
-#include "tests/home/home_test_gear.h"
+#include "tests/home/home_rig.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/pictures.h"
@@ -38,76 +38,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A home screen at the root of a navigator, over a settings file that may
-// outlive it.
-struct Home {
-    QString file;
-    SettingsStore settings{file};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    test::ManualClock clock;
-    test::FakeFind find;
-    test::FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
-    ui::Navigator navigator;
-    DeviceListPage* page = nullptr;
-
-    explicit Home(const QString& settingsFile, QStringList hosts = {}, bool grid = true) : file(settingsFile)
-    {
-        settings.setBool(QStringLiteral("grid_view"), grid);
-        find.hosts = std::move(hosts);
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = places;
-        s.updates = std::make_shared<test::FakeUpdates>();
-        s.clock = &clock;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &test::noBrowse;
-        navigator.resize(720, 760);
-        page = new DeviceListPage(s);
-        navigator.setRoot(page);
-        navigator.show();
-        QTRY_VERIFY(state()->lights()._placesLoaded);
-        // Past the searching window.
-        clock.advance(6s);
-    }
-    ~Home()
-    {
-        while (ui::Modal* m = navigator.topModal())
-            m->dismiss();
-        while (navigator.depth() > 1)
-            navigator.pop(navigator.top());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        KnownLights::all = {};
-        QTest::qWait(50);
-    }
-
-    DeviceListPageState* state() const { return page->state(); }
-    HomeLights& lights() const { return state()->lights(); }
-
-    // A light put straight into the list (nothing answers at its host).
-    DevicePtr add(const QString& id, const QString& name, bool online = true, bool on = true)
-    {
-        auto d = std::make_shared<Device>(QStringLiteral("192.168.7.%1").arg(lights()._devices.size() + 10));
-        d->id = id;
-        d->customName = name;
-        d->online = online;
-        d->type = QStringLiteral("rgb");
-        d->on = on;
-        d->level = 200;
-        d->hue = 20 * lights()._devices.size();
-        d->sat = 200;
-        d->mode = QStringLiteral("hs");
-        lights()._devices.insert(d->host, d);
-        return d;
-    }
-    void show()
-    {
-        state()->build();
-        QCoreApplication::processEvents();
-    }
+// outlive it, with what these tests look at.
+struct Home : test::HomeRig {
+    using test::HomeRig::HomeRig;
 
     // The headers shown: "name count" and " on", " off" or nothing for the switch.
     QStringList headers() const
@@ -235,13 +168,12 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("headers");
         const QStringList rooms{"k=Kitchen", "h=Hall", "e=Empty"};
-        QTest::newRow("a room and no room")
-            << rooms << QStringList{"rv-aaaaaaaaaa01>k", "rv-aaaaaaaaaa02"} << "admin"
-            << QStringList{"Kitchen 1 on menu", "Other lights 2 on"};
+        QTest::newRow("a room and no room") << rooms << QStringList{"rv-aaaaaaaaaa01>k", "rv-aaaaaaaaaa02"} << "admin"
+                                            << QStringList{"Kitchen 1 on menu", "Other lights 2 on"};
         QTest::newRow("no room only") << rooms << QStringList{"rv-aaaaaaaaaa01", "rv-aaaaaaaaaa02"} << "admin"
                                       << QStringList{};
-        QTest::newRow("the place's order") << rooms << QStringList{"rv-aaaaaaaaaa01>h", "rv-aaaaaaaaaa02>k"}
-                                           << "admin" << QStringList{"Kitchen 1 on menu", "Hall 1 on menu", "Other lights 1"};
+        QTest::newRow("the place's order") << rooms << QStringList{"rv-aaaaaaaaaa01>h", "rv-aaaaaaaaaa02>k"} << "admin"
+                                           << QStringList{"Kitchen 1 on menu", "Hall 1 on menu", "Other lights 1"};
         QTest::newRow("all offline: no switch") << rooms << QStringList{"rv-aaaaaaaaaa03>k"} << "admin"
                                                 << QStringList{"Kitchen 1 menu", "Other lights 2 on"};
         QTest::newRow("a room gone: no room") << rooms << QStringList{"rv-aaaaaaaaaa01>gone", "rv-aaaaaaaaaa02>h"}
@@ -340,8 +272,8 @@ private slots:
         {
             Home home(file);
             home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
-            home.places->places = {placeWith(QStringLiteral("p"), QStringLiteral("Home"), {"k=Kitchen", "h=Hall"},
-                                             {"rv-aaaaaaaaaa01>k"})};
+            home.places->places = {
+                placeWith(QStringLiteral("p"), QStringLiteral("Home"), {"k=Kitchen", "h=Hall"}, {"rv-aaaaaaaaaa01>k"})};
             home.places->_saveLocal();
             home.show();
             RoomHeader* kitchen = home.header(QStringLiteral("Kitchen"));
@@ -439,10 +371,10 @@ private slots:
     {
         Home home(freshFile());
         const DevicePtr lamp = home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
-        home.places->places = {placeWith(QStringLiteral("p"), QStringLiteral("Home"), {"k=Kitchen", "h=Hall"},
-                                         {"rv-aaaaaaaaaa01>k"}),
-                               placeWith(QStringLiteral("c"), QStringLiteral("Cottage"), {"t=Terrace"}, {}),
-                               placeWith(QStringLiteral("m"), QStringLiteral("Friends"), {}, {}, "member")};
+        home.places->places = {
+            placeWith(QStringLiteral("p"), QStringLiteral("Home"), {"k=Kitchen", "h=Hall"}, {"rv-aaaaaaaaaa01>k"}),
+            placeWith(QStringLiteral("c"), QStringLiteral("Cottage"), {"t=Terrace"}, {}),
+            placeWith(QStringLiteral("m"), QStringLiteral("Friends"), {}, {}, "member")};
         home.show();
         home.state()->_quickLan(lamp);
         QTRY_VERIFY(home.sheet());
@@ -486,10 +418,14 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("cloud");
         QTest::addColumn<bool>("chips");
-        QTest::newRow("admin place") << "rv-aaaaaaaaaa01" << "admin" << false << true;
-        QTest::newRow("member place") << "rv-aaaaaaaaaa01" << "member" << false << false;
-        QTest::newRow("cloud: own controller") << "rv-aaaaaaaaaa01" << "admin" << true << true;
-        QTest::newRow("cloud: a host") << "192.168.7.10" << "admin" << true << false;
+        QTest::newRow("admin place") << "rv-aaaaaaaaaa01"
+                                     << "admin" << false << true;
+        QTest::newRow("member place") << "rv-aaaaaaaaaa01"
+                                      << "member" << false << false;
+        QTest::newRow("cloud: own controller") << "rv-aaaaaaaaaa01"
+                                               << "admin" << true << true;
+        QTest::newRow("cloud: a host") << "192.168.7.10"
+                                       << "admin" << true << false;
     }
     void noChips()
     {
@@ -519,8 +455,9 @@ private slots:
             Home home(file);
             auto adding = home.places->addPlace(QStringLiteral("Cottage"));
             PlacePtr cottage;
-            [](QCoro::Task<PlacePtr> t, PlacePtr& out) -> QCoro::Task<> { out = co_await std::move(t); }(
-                std::move(adding), cottage);
+            [](QCoro::Task<PlacePtr> t, PlacePtr& out) -> QCoro::Task<> {
+                out = co_await std::move(t);
+            }(std::move(adding), cottage);
             QTRY_VERIFY(cottage);
             home.places->addRoom(cottage, QStringLiteral("Terrace"));
             QTRY_COMPARE(cottage->rooms.size(), size_t(1));
