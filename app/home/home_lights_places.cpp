@@ -54,8 +54,8 @@ QCoro::Task<> HomeLights::_loadPlaces()
 {
     if (!_placesLoad.valid() || _placesLoad.done()) {
         auto load = _doLoadPlaces();
-        _placesLoad = SharedOutcome<Done>::start(homeLightsTimedLoad(std::move(load), m_services.clock,
-                                                                     kPlacesLoadTimeout));
+        _placesLoad =
+            SharedOutcome<Done>::start(homeLightsTimedLoad(std::move(load), m_services.clock, kPlacesLoadTimeout));
         // However it ended, the next call starts a new load.
         const QPointer<HomeLights> self(this);
         _placesLoad.whenSettled([self] {
@@ -77,8 +77,7 @@ QCoro::Task<> HomeLights::_doLoadPlaces()
     std::exception_ptr failure;
     if (!_placesLoaded || places->cloudMode != signedIn) {
         Places::note(QStringLiteral("list: loaded ") + homeLightsFlag(_placesLoaded) + QStringLiteral(", cloud ")
-                     + homeLightsFlag(places->cloudMode) + QStringLiteral(", signed in ")
-                     + homeLightsFlag(signedIn));
+                     + homeLightsFlag(places->cloudMode) + QStringLiteral(", signed in ") + homeLightsFlag(signedIn));
         try {
             // The store's own load joins one still running (also one whose
             // wait timed out here), so an upload never runs twice.

@@ -44,15 +44,19 @@ RoomHeader::RoomHeader()
     m_menuButton->hide();
     m_menu = new ui::Menu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("roomMenuItems"));
-    m_menu->addItem(QStringLiteral("edit"), lumavex::tr(this, QStringLiteral("rename")), [this] {
-                  if (m_actions.onRename)
-                      m_actions.onRename();
-              })
+    m_menu
+        ->addItem(QStringLiteral("edit"), lumavex::tr(this, QStringLiteral("rename")),
+                  [this] {
+                      if (m_actions.onRename)
+                          m_actions.onRename();
+                  })
         ->setObjectName(QStringLiteral("rename"));
-    m_menu->addItem(QStringLiteral("delete"), lumavex::tr(this, QStringLiteral("deleteRoom")), [this] {
-                  if (m_actions.onDelete)
-                      m_actions.onDelete();
-              })
+    m_menu
+        ->addItem(QStringLiteral("delete"), lumavex::tr(this, QStringLiteral("deleteRoom")),
+                  [this] {
+                      if (m_actions.onDelete)
+                          m_actions.onDelete();
+                  })
         ->setObjectName(QStringLiteral("deleteRoom"));
     connect(m_menuButton, &ui::IconButton::clicked, m_menu, [this] { m_menu->popupBelow(m_menuButton); });
     row->addWidget(m_menuButton, 0, Qt::AlignVCenter);

@@ -187,7 +187,26 @@ public:
     // The title shows the shown place (with more than one place, or in cloud
     // mode) and opens the place sheet.
     bool placeTitled() const;
+
+    // ----- places -----
+    // The place sheet: the places with what each holds and its menu, "Add a
+    // place" and, signed out, "Share with family". It closes before the
+    // action chosen in it runs.
     QCoro::Task<> _placeSheet();
+    // Shows the place and stores the choice; the here-place stays.
+    void _showPlace(PlacePtr place);
+    // Asks for a name and makes the place, shown from then on; the new place
+    // or none. With one place until now, the lights known so far stay there.
+    QCoro::Task<PlacePtr> _addPlace();
+    QCoro::Task<> _renamePlace(PlacePtr place);
+    // Asks first; a cloud home with lights under remote control is deleted
+    // (turning it off for them) only after a second yes.
+    QCoro::Task<> _deletePlace(PlacePtr place);
+    QCoro::Task<> _leavePlace(PlacePtr place);
+    // The card asking which place the lights new here are at, or null.
+    QWidget* _whichPlaceCard();
+    // Files the lights new here into the place, shown from then on.
+    QCoro::Task<> _placeNewHere(PlacePtr place);
     // Switches a light, showing the new state at once; a refresh of its
     // controller shows the real one when the controller did not answer.
     QCoro::Task<> _toggle(DevicePtr device, bool on);
@@ -313,6 +332,13 @@ private:
     // The control page's home id for a light key: the place's id as a
     // decimal integer, none otherwise.
     std::optional<std::int64_t> homeIdOf(const QString& key) const;
+    // A place id read as a decimal integer (a cloud home's); none otherwise.
+    static std::optional<std::int64_t> decimalId(const std::optional<QString>& id);
+    // The which-place card while the lights are shown, made again only when
+    // what it shows changed.
+    void showWhichPlace(bool lightsShown);
+    // The card's "Add a place": the new place, then the new lights into it.
+    QCoro::Task<> whichPlaceAdd();
     // What a long press on a LAN light does: its quick sheet when online,
     // removal when offline and manual, else nothing.
     std::function<void()> longPressOf(const DevicePtr& device);
@@ -338,6 +364,9 @@ private:
     // The view in place of the lights (search or empty place), made again
     // only when what it shows changed.
     void showInstead(const QString& kind, const std::function<QWidget*()>& make);
+    // Whether a slot's widget is to be made for `key`: the old one (shown for
+    // another key) is dropped then; an empty key leaves the slot empty.
+    static bool remade(QPointer<QWidget>& slot, QString& shownKey, const QString& key);
     QWidget* searchView();
     QWidget* awayCard();
     QWidget* emptyPlaceView();
@@ -365,6 +394,8 @@ private:
     KeptWidgets<LightTile> m_tiles;
     QPointer<QWidget> m_instead;
     QString m_insteadKind;
+    QPointer<QWidget> m_whichPlace;
+    QString m_whichPlaceKey;
     // The cloud lights' views by cloud id, and the WLED and sensor sections.
     KeptWidgets<LightCard> m_cloudCards;
     KeptWidgets<LightTile> m_cloudTiles;

@@ -15,9 +15,8 @@
 
 namespace lumavex {
 
-std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) const
+std::optional<std::int64_t> DeviceListPageState::decimalId(const std::optional<QString>& id)
 {
-    const std::optional<QString> id = m_lights->placeIdOf(key);
     // Only plain decimal digits: local place ids are not integers, and no
     // sign, blank or base prefix makes one.
     static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
@@ -26,6 +25,11 @@ std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) co
     bool ok = false;
     const qlonglong n = id->toLongLong(&ok, 10);
     return ok ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) const
+{
+    return decimalId(m_lights->placeIdOf(key));
 }
 
 QCoro::Task<> DeviceListPageState::_open(DevicePtr device)

@@ -223,11 +223,7 @@ void DeviceListPageState::showHomeBar(const std::vector<DevicePtr>& lan, const s
                                       bool lightsShown)
 {
     const QString key = lightsShown ? homeBarFacts(*m_lights, _targets().size(), lan, cloud).key() : QString();
-    if (key == m_homeBarShown && bool(m_homeBarView) == !key.isEmpty())
-        return;
-    dropWidget(m_homeBarView);
-    m_homeBarShown = key;
-    if (key.isEmpty())
+    if (!remade(m_homeBarView, m_homeBarShown, key))
         return;
     m_homeBarView = _homeBar(lan, cloud);
     if (m_homeBarView)

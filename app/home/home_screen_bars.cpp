@@ -84,6 +84,17 @@ void DeviceListPageState::setUpView()
         ->setObjectName(QStringLiteral("addNew"));
     addMenu->addItem(QStringLiteral("lan"), lumavex::tr(m_page, QStringLiteral("addByIp")), [this] { _addByAddress(); })
         ->setObjectName(QStringLiteral("addByIp"));
+    // With the plain title a place is added at once; else the sheet shows
+    // the places first.
+    addMenu
+        ->addItem(QStringLiteral("add_location"), lumavex::tr(m_page, QStringLiteral("addPlace")),
+                  [this] {
+                      if (placeTitled())
+                          _placeSheet();
+                      else
+                          _addPlace();
+                  })
+        ->setObjectName(QStringLiteral("addPlace"));
     connect(add, &ui::IconButton::clicked, addMenu, [addMenu, add] { addMenu->popupBelow(add); });
 
     ui::IconButton* fx =

@@ -59,7 +59,7 @@ std::optional<bool> roomsKnownState(const SectionLight& light)
 } // namespace
 
 std::vector<RoomSection> DeviceListPageState::_lightsByRoom(const std::vector<DevicePtr>& lan,
-                                                             const std::vector<CloudLight>& cloud)
+                                                            const std::vector<CloudLight>& cloud)
 {
     const std::shared_ptr<Places>& places = m_lights->_pl;
     const PlacePtr shown = m_lights->_shownPlace();
@@ -162,8 +162,8 @@ QCoro::Task<> DeviceListPageState::_roomOnOff(std::vector<SectionLight> lights, 
     co_await m_lights->_refreshAll();
 }
 
-QCoro::Task<std::optional<QString>> DeviceListPageState::_askName(QString hintKey, QString labelKey,
-                                                                  QString titleKey, QString body, QString initial)
+QCoro::Task<std::optional<QString>> DeviceListPageState::_askName(QString hintKey, QString labelKey, QString titleKey,
+                                                                  QString body, QString initial)
 {
     ui::TextQuestion question;
     question.title = lumavex::tr(m_page, initial.isEmpty() ? titleKey : QStringLiteral("rename"));
@@ -207,9 +207,9 @@ QCoro::Task<> DeviceListPageState::_deleteRoom(PlacePtr place, RoomPtr room)
     const ui::ScreenGuard alive(this);
     if (!place || !room)
         co_return;
-    auto asking = _confirm(lumavex::tr(m_page, QStringLiteral("deleteRoomQ"), {{QStringLiteral("name"), room->name}}),
-                           lumavex::tr(m_page, QStringLiteral("deleteRoomBody")),
-                           lumavex::tr(m_page, QStringLiteral("remove")));
+    auto asking =
+        _confirm(lumavex::tr(m_page, QStringLiteral("deleteRoomQ"), {{QStringLiteral("name"), room->name}}),
+                 lumavex::tr(m_page, QStringLiteral("deleteRoomBody")), lumavex::tr(m_page, QStringLiteral("remove")));
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;

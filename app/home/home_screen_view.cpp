@@ -87,6 +87,7 @@ void DeviceListPageState::build()
     const std::vector<DevicePtr> lights = shownLights();
     const std::vector<CloudLight> cloud = shownCloudLights();
     const bool lightsShown = !lights.empty() || !cloud.empty();
+    showWhichPlace(lightsShown);
     showHomeBar(lights, cloud, lightsShown);
     showLights(lights, cloud);
     showRemote(lightsShown);
@@ -202,13 +203,18 @@ std::vector<QWidget*> DeviceListPageState::lightViews() const
     return out;
 }
 
+bool DeviceListPageState::remade(QPointer<QWidget>& slot, QString& shownKey, const QString& key)
+{
+    if (key == shownKey && (key.isEmpty() || slot))
+        return false;
+    dropWidget(slot);
+    shownKey = key;
+    return !key.isEmpty();
+}
+
 void DeviceListPageState::showInstead(const QString& kind, const std::function<QWidget*()>& make)
 {
-    if (kind == m_insteadKind && (kind.isEmpty() || m_instead))
-        return;
-    dropWidget(m_instead);
-    m_insteadKind = kind;
-    if (kind.isEmpty())
+    if (!remade(m_instead, m_insteadKind, kind))
         return;
     m_instead = make();
     // Before the closing stretch.

@@ -8,7 +8,7 @@
 #include "app/ui/haptics.h"
 #include "app/ui/icons.h"
 #include "app/ui/theme.h"
-#include "tests/home/home_rig.h"
+#include "tests/home/home_page_rig.h"
 #include "tests/support/pictures.h"
 
 #include <QTemporaryDir>
@@ -21,14 +21,14 @@ using lumavex::test::FixtureReply;
 
 namespace {
 
-QWidget* homeBar(const test::HomeRig& home)
+QWidget* homeBar(const test::Home& home)
 {
     auto* bar = home.page->findChild<QWidget*>(QStringLiteral("homeBar"));
     return bar && bar->isVisibleTo(home.page) ? bar : nullptr;
 }
 
 // "on", "off" or "" for each button, "scenes" or "hint" for what follows.
-QString barText(const test::HomeRig& home)
+QString barText(const test::Home& home)
 {
     QWidget* bar = homeBar(home);
     if (!bar)
@@ -46,7 +46,7 @@ QString barText(const test::HomeRig& home)
 }
 
 // Two places: home (where the lights at `hereKeys` are) and the cottage.
-void twoPlaces(test::HomeRig& home, const QStringList& hereKeys, bool showCottage)
+void twoPlaces(test::Home& home, const QStringList& hereKeys, bool showCottage)
 {
     home.places->places = {test::place(QStringLiteral("p"), QStringLiteral("Home"), hereKeys),
                            test::place(QStringLiteral("c"), QStringLiteral("Cottage"))};
@@ -110,7 +110,7 @@ private slots:
         QFETCH(int, cloud);
         QFETCH(bool, elsewhere);
         QFETCH(QString, bar);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         QStringList keys;
         for (int i = 1; i <= controllers; ++i) {
             keys << QStringLiteral("rv-aaaaaaaaaa0%1").arg(i);
@@ -153,7 +153,7 @@ private slots:
         QFETCH(bool, offlineOn);
         QFETCH(QList<bool>, wled);
         QFETCH(QString, bar);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         for (int i = 0; i < lan.size(); ++i)
             home.add(QStringLiteral("rv-aaaaaaaaaa0%1").arg(i + 1), QStringLiteral("Lamp %1").arg(i), true, lan[i]);
         if (offlineOn)
@@ -190,7 +190,7 @@ private slots:
         c.identify(QStringLiteral("aa:aa:aa:aa:aa:01"), QStringLiteral("Desk"));
         c.setLights({QString(), QStringLiteral("Shelf"), QString()});
         c.answer("/win&T=0", "{}", winStatus);
-        test::HomeRig home(freshFile(), {c.host()});
+        test::Home home(freshFile(), {c.host()});
         QTRY_VERIFY(home.online(c.host()));
         QCOMPARE(home.lights()._devices.value(c.host())->count, 3);
         c.server.clearLog();
@@ -227,7 +227,7 @@ private slots:
 
         test::FakeController c;
         c.identify(QStringLiteral("aa:aa:aa:aa:aa:01"), QStringLiteral("Desk"));
-        test::HomeRig home(freshFile(), {c.host()}, true, true);
+        test::Home home(freshFile(), {c.host()}, true, test::signIn);
         QTRY_COMPARE_WITH_TIMEOUT(home.lights()._cloudLights.size(), size_t(3), 20000);
         QTRY_VERIFY(home.online(c.host()));
         twoPlaces(home, {QStringLiteral("rv-aaaaaaaaaa01")}, true);
@@ -255,7 +255,7 @@ private slots:
             c->answer("/win&T=1&A=200", "{}");
             c->answer("/win&T=0", "{}");
         }
-        test::HomeRig home(freshFile(), {kitchen.host(), hall.host()});
+        test::Home home(freshFile(), {kitchen.host(), hall.host()});
         QTRY_VERIFY(home.online(kitchen.host()) && home.online(hall.host()));
         HomeScene evening{QStringLiteral("Evening"),
                           {HomeSceneLight{QStringLiteral("Kitchen"), hall.host(), true, 200},
@@ -289,7 +289,7 @@ private slots:
             hosts << c->host();
             controllers.push_back(std::move(c));
         }
-        test::HomeRig home(freshFile(), hosts);
+        test::Home home(freshFile(), hosts);
         QTRY_VERIFY(std::all_of(hosts.begin(), hosts.end(), [&](const QString& h) { return home.online(h); }));
         home.state()->_allOnOff(false);
         const auto asked = [&] {
@@ -308,7 +308,7 @@ private slots:
         if (!ui::Icons::available())
             QSKIP("the Material icon font is not installed");
         const QString scheme = pictures::useScheme(dark);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Ceiling"), true, false);
         home.add(QStringLiteral("rv-aaaaaaaaaa02"), QStringLiteral("Sofa lamp"), true, false);
         home.show();

@@ -257,13 +257,12 @@ private slots:
             QSKIP(qPrintable(local.why()));
         QVERIFY2(local.start(), qPrintable(local.why()));
         test::FakeCloud& server = local.server();
-        server.on("GET", "/v1/homes",
-                  [](const test::LoggedRequest&) {
-                      FixtureReply reply = FixtureReply::json(
-                          R"({"homes":[{"id":7,"name":"Home","role":"admin","members":1,"rooms":[],"lights":[]}]})");
-                      reply.delayMs = 700;
-                      return reply;
-                  });
+        server.on("GET", "/v1/homes", [](const test::LoggedRequest&) {
+            FixtureReply reply = FixtureReply::json(
+                R"({"homes":[{"id":7,"name":"Home","role":"admin","members":1,"rooms":[],"lights":[]}]})");
+            reply.delayMs = 700;
+            return reply;
+        });
         Lights l;
         l.secrets.values.insert(QStringLiteral("refresh"), QStringLiteral("r0"));
         l.secrets.values.insert(QStringLiteral("email"), QStringLiteral("ann@example.com"));

@@ -11,7 +11,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "app/ui/web_page.h"
-#include "tests/home/home_rig.h"
+#include "tests/home/home_page_rig.h"
 #include "tests/support/pictures.h"
 
 #include <QTemporaryDir>
@@ -135,7 +135,7 @@ private slots:
         QFETCH(QString, placedIn);
         QFETCH(QStringList, cloud);
         QFETCH(QStringList, lan);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         // The LAN's copy of the first cloud controller.
         home.add(QStringLiteral("rv-cccccccccc01"), QStringLiteral("Lamp"), lanOnline);
         home.lights()._cloudLights = cloudOf({R"({"id":"rv-cccccccccc01","name":"Lamp","online":true})",
@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(QString, device);
         QFETCH(QStringList, titles);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         QStringList out;
         for (const CloudLight& l : test::cloudLights(device.toUtf8().constData()))
             out << home.state()->_cloudTitle(l);
@@ -227,7 +227,7 @@ private slots:
         QFETCH(QString, tileSub);
         QFETCH(bool, power);
         for (const bool grid : {true, false}) {
-            test::HomeRig home(freshFile(), {}, grid);
+            test::Home home(freshFile(), {}, grid);
             home.lights()._cloudLights = test::cloudLights(device.toUtf8().constData());
             home.show();
             const QString title = QStringLiteral("LED Controller C1");
@@ -272,7 +272,7 @@ private slots:
     // makes a thermostat.
     void espOrderAndIcon()
     {
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
         home.lights()._esp.insert(
             QStringLiteral("10.0.0.1"),
@@ -325,7 +325,7 @@ private slots:
         QFETCH(bool, cloudLight);
         QFETCH(bool, atShown);
         QFETCH(bool, sections);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         // An own controller online at home makes home the place the user is at.
         if (ownLight)
             home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
@@ -352,7 +352,7 @@ private slots:
         test::FixtureServer wled;
         QVERIFY(wled.listen());
         wled.on("GET", "/win&T=0", FixtureReply::json("{}", 500));
-        test::HomeRig home(freshFile(), {}, false);
+        test::Home home(freshFile(), {}, false);
         home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
         const WledLightPtr light = wledLight(QStringLiteral("Porch <b>lamp</b>"), wled.host(), true, 255);
         home.lights()._wled = {light};
@@ -388,7 +388,7 @@ private slots:
     {
         QFETCH(QString, ip);
         QFETCH(QStringList, opened);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         home.state()->_openWled(wledLight(QStringLiteral("Porch"), ip, true));
         home.state()->_openEsp(espNode(ip, QStringLiteral("Air"), true));
         QTest::qWait(50);
@@ -417,7 +417,7 @@ private slots:
             return FixtureReply::json(json::dumpBytes(json::parse(devices)->at(0)));
         });
 
-        test::HomeRig home(freshFile(), {}, false, true);
+        test::Home home(freshFile(), {}, false, test::signIn);
         QTRY_COMPARE_WITH_TIMEOUT(home.lights()._cloudLights.size(), size_t(2), 20000);
         home.show();
         QCOMPARE(home.titles(QStringLiteral("cloud")), (QStringList{"Desk · Light 1", "Desk · Shelf"}));
@@ -466,7 +466,7 @@ private slots:
         if (!ui::Icons::available())
             QSKIP("the Material icon font is not installed");
         const QString scheme = pictures::useScheme(dark);
-        test::HomeRig home(freshFile());
+        test::Home home(freshFile());
         home.navigator.resize(720, 1100);
         home.add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Ceiling"));
         home.lights()._cloudLights =

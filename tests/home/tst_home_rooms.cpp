@@ -21,7 +21,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
-#include "tests/home/home_rig.h"
+#include "tests/home/home_page_rig.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/pictures.h"
@@ -32,110 +32,10 @@
 #include <QTest>
 
 using namespace lumavex;
+using test::Home;
+using test::placeWith;
 namespace pictures = lumavex::test::pictures;
 using namespace std::chrono_literals;
-
-namespace {
-
-// A home screen at the root of a navigator, over a settings file that may
-// outlive it, with what these tests look at.
-struct Home : test::HomeRig {
-    using test::HomeRig::HomeRig;
-
-    // The headers shown: "name count" and " on", " off" or nothing for the switch.
-    QStringList headers() const
-    {
-        QList<RoomHeader*> shown;
-        for (auto* h : page->findChildren<RoomHeader*>()) {
-            if (h->isVisibleTo(page))
-                shown << h;
-        }
-        // In the order shown, top to bottom.
-        std::sort(shown.begin(), shown.end(), [this](RoomHeader* a, RoomHeader* b) {
-            return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y();
-        });
-        QStringList out;
-        for (auto* h : shown) {
-            QString text = h->look().name + QLatin1Char(' ') + QString::number(h->look().count);
-            if (h->roomSwitch()->isVisibleTo(page))
-                text += h->roomSwitch()->isChecked() ? QStringLiteral(" on") : QStringLiteral(" off");
-            if (h->menuButton()->isVisibleTo(page))
-                text += QStringLiteral(" menu");
-            out << text;
-        }
-        return out;
-    }
-    RoomHeader* header(const QString& name) const
-    {
-        for (auto* h : page->findChildren<RoomHeader*>()) {
-            if (h->isVisibleTo(page) && h->look().name == name)
-                return h;
-        }
-        return nullptr;
-    }
-    QStringList titles() const
-    {
-        QStringList out;
-        for (QWidget* w : state()->lightViews())
-            out << w->property("title").toString();
-        return out;
-    }
-    ui::Modal* sheet() const
-    {
-        ui::Modal* m = navigator.topModal();
-        return m && m->objectName() == QLatin1String("quickSheet") ? m : nullptr;
-    }
-    ui::Dialog* dialog() const { return qobject_cast<ui::Dialog*>(navigator.topModal()); }
-    // Types into the open name dialog and confirms it.
-    void answerName(const QString& text)
-    {
-        ui::Dialog* d = dialog();
-        QVERIFY(d);
-        auto* field = d->findChild<ui::TextField*>();
-        QVERIFY(field);
-        field->edit()->setText(text);
-        QTest::keyClick(field->edit(), Qt::Key_Return);
-        QTRY_VERIFY(navigator.topModal() != d);
-    }
-    QStringList chips(const QString& name) const
-    {
-        QStringList out;
-        ui::Modal* s = sheet();
-        if (!s)
-            return out;
-        for (auto* c : s->findChildren<ui::Chip*>(name)) {
-            if (c->isVisibleTo(s))
-                out << c->text() + (c->isSelected() ? QStringLiteral("*") : QString());
-        }
-        return out;
-    }
-    ui::Chip* chip(const QString& name, const QString& text) const
-    {
-        for (auto* c : sheet()->findChildren<ui::Chip*>(name)) {
-            if (c->isVisibleTo(sheet()) && c->text() == text)
-                return c;
-        }
-        return nullptr;
-    }
-};
-
-// The place with rooms ("id" and name) and lights ("key" or "key>roomId").
-PlacePtr placeWith(const QString& id, const QString& name, const QStringList& rooms, const QStringList& lights,
-                   const QString& role = QStringLiteral("admin"))
-{
-    PlacePtr p = test::place(id, name, {}, role);
-    for (const QString& r : rooms)
-        p->rooms.push_back(std::make_shared<Room>(r.section(QLatin1Char('='), 0, 0), r.section(QLatin1Char('='), 1)));
-    for (const QString& l : lights) {
-        Spot spot;
-        if (l.contains(QLatin1Char('>')))
-            spot.room = l.section(QLatin1Char('>'), 1);
-        p->lights.put(l.section(QLatin1Char('>'), 0, 0), spot);
-    }
-    return p;
-}
-
-} // namespace
 
 class TestHomeRooms : public QObject {
     Q_OBJECT
