@@ -329,6 +329,9 @@ private:
     SensorCardLook espCardLook(const EspHomeDevice& device) const;
     LightTileLook espTileLook(const EspHomeDevice& device) const;
     std::function<void()> espTap(const EspHomeDevicePtr& device);
+    // The web page of a peer or node at a plain host (none elsewhere); once
+    // it is closed, `readAgain` and a redraw.
+    QCoro::Task<> openPeerPage(QString title, QString host, std::function<QCoro::Task<>()> readAgain);
     // The control page's home id for a light key: the place's id as a
     // decimal integer, none otherwise.
     std::optional<std::int64_t> homeIdOf(const QString& key) const;

@@ -481,14 +481,20 @@ QCoro::Task<> DeviceListPageState::_switchWled(WledLightPtr light, bool on)
 
 QCoro::Task<> DeviceListPageState::_openWled(WledLightPtr light)
 {
+    auto opening = openPeerPage(light->name, light->ip, [light] { return WledLight::refresh(light); });
+    co_await std::move(opening);
+}
+
+QCoro::Task<> DeviceListPageState::openPeerPage(QString title, QString host, std::function<QCoro::Task<>()> readAgain)
+{
     const ui::ScreenGuard alive(this);
     ui::Navigator* nav = ui::Navigator::of(m_page);
-    const std::optional<QString> address = remoteWebAddress(light->ip);
+    const std::optional<QString> address = remoteWebAddress(host);
     if (!nav || !address)
         co_return;
-    auto pushing = nav->push(new ui::WebPage(light->name, *address));
+    auto pushing = nav->push(new ui::WebPage(title, *address));
     co_await std::move(pushing);
-    auto reading = WledLight::refresh(light);
+    auto reading = readAgain();
     co_await std::move(reading);
     if (alive)
         redraw();
@@ -575,17 +581,8 @@ SensorCard* DeviceListPageState::_espCard(const EspHomeDevicePtr& device)
 
 QCoro::Task<> DeviceListPageState::_openEsp(EspHomeDevicePtr device)
 {
-    const ui::ScreenGuard alive(this);
-    ui::Navigator* nav = ui::Navigator::of(m_page);
-    const std::optional<QString> address = remoteWebAddress(device->address);
-    if (!nav || !address)
-        co_return;
-    auto pushing = nav->push(new ui::WebPage(device->title, *address));
-    co_await std::move(pushing);
-    auto reading = EspHomeDevice::refresh(device);
-    co_await std::move(reading);
-    if (alive)
-        redraw();
+    auto opening = openPeerPage(device->title, device->address, [device] { return EspHomeDevice::refresh(device); });
+    co_await std::move(opening);
 }
 
 // ------------------------------------------------------------ sections
