@@ -424,13 +424,23 @@ private slots:
         auto* shelf = home.view<LightTile>(QStringLiteral("Desk · Shelf"));
         QVERIFY(shelf && shelf->findChild<ui::Switch*>()->isChecked());
 
+        // A command the cloud refuses: the switch shows the state the
+        // refresh reads, still on.
+        cloud.on("POST", cmd, FixtureReply::json(R"({"detail":"busy"})", 503));
+        int listed = int(cloud.requestsTo("/v1/devices").size());
+        shelf->findChild<ui::Switch*>()->click();
+        QTRY_COMPARE(cloud.requestsTo(cmd).size(), 1);
+        QTRY_VERIFY(int(cloud.requestsTo("/v1/devices").size()) > listed);
+        QTRY_VERIFY(home.view<LightTile>(QStringLiteral("Desk · Shelf"))->findChild<ui::Switch*>()->isChecked());
+        cloud.on("POST", cmd, FixtureReply::json(R"({"ok":true,"state":{"on":false}})"));
+
         // The switch: no change until the refresh reads it back.
-        const int listed = int(cloud.requestsTo("/v1/devices").size());
+        listed = int(cloud.requestsTo("/v1/devices").size());
         devices = R"([{"id":"rv-cccccccccc01","name":"Desk","online":true,
             "state":{"on":true,"level":127,"type":"rgb","lights":[{},{"name":"Shelf","on":false}]}}])";
         shelf->findChild<ui::Switch*>()->click();
-        QTRY_COMPARE(cloud.requestsTo(cmd).size(), 1);
-        QCOMPARE(cloud.requestsTo(cmd).front().body, QByteArray(R"({"on":0,"light":1})"));
+        QTRY_COMPARE(cloud.requestsTo(cmd).size(), 2);
+        QCOMPARE(cloud.requestsTo(cmd).back().body, QByteArray(R"({"on":0,"light":1})"));
         QTRY_VERIFY(int(cloud.requestsTo("/v1/devices").size()) > listed);
         QTRY_VERIFY(!home.view<LightTile>(QStringLiteral("Desk · Shelf"))->findChild<ui::Switch*>()->isChecked());
 
@@ -446,9 +456,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(level = control->findChild<ui::Slider*>(QStringLiteral("level")), 10000);
         emit level->changed(200);
         emit level->changeEnded(200);
-        QTRY_COMPARE(cloud.requestsTo(cmd).size(), 2);
+        QTRY_COMPARE(cloud.requestsTo(cmd).size(), 3);
         QTest::qWait(300);
-        QCOMPARE(cloud.requestsTo(cmd).size(), 2);
+        QCOMPARE(cloud.requestsTo(cmd).size(), 3);
         const Json sent = *json::parse(cloud.requestsTo(cmd).back().body);
         QCOMPARE(sent.value("level", 0), 200);
         QCOMPARE(sent.value("light", 0), 1);
