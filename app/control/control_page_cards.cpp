@@ -171,9 +171,4 @@ QWidget* wallCard(const ControlCardInput&)
     return nullptr;
 }
 
-QWidget* effectTab(QWidget*, ControlPageState*)
-{
-    return nullptr;
-}
-
 } // namespace lumavex
