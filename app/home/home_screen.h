@@ -46,6 +46,7 @@ class QVBoxLayout;
 namespace lumavex {
 
 namespace ui {
+class Button;
 class IconButton;
 class ListRow;
 class Pressable;
@@ -237,6 +238,60 @@ public:
     // A yes/no dialog: true only when its confirm button closed it.
     QCoro::Task<bool> _confirm(QString title, QString body, QString confirmLabel);
 
+    // ----- cloud-only lights, WLED peers and sensors -----
+    // The account's cloud lights whose controller is not online on the LAN,
+    // in the cloud's order.
+    std::vector<CloudLight> _remoteOnly() const;
+    // Those of them that belong on the shown place: all of them with fewer
+    // than two places, else those placed nowhere or in the shown place.
+    std::vector<CloudLight> _remoteShown() const;
+    // The controller's name (its own, its info's, or "LED Controller" and the
+    // id's last four characters), and the light's for a light of several.
+    QString _cloudTitle(const CloudLight& light) const;
+    // The light as a Device to draw: its state from its own view of the
+    // cloud's, a value of another kind than the field's read as none.
+    static Device _cloudDevice(const CloudLight& light);
+    LightTile* _remoteTile(const CloudLight& light);
+    LightCard* _remoteCard(const CloudLight& light);
+    // Sends the switch through the cloud; the tile changes only with the
+    // refresh cycle that follows.
+    QCoro::Task<> _toggleRemote(CloudLight light, bool on);
+    // The control page in cloud mode; a refresh cycle follows its closing.
+    QCoro::Task<> _openRemote(CloudLight light);
+    // The quick sheet in its cloud mode, without Remove.
+    QCoro::Task<> _quickRemote(CloudLight light);
+    LightTile* _wledTile(const WledLightPtr& light);
+    LightCard* _wledCard(const WledLightPtr& light);
+    // The light's colour (each channel modulo 256), amber when it has none
+    // or it is black.
+    static QColor _wledColor(const WledLight& light);
+    // Shows the new state at once; reads the real one when the light did
+    // not take it.
+    QCoro::Task<> _switchWled(WledLightPtr light, bool on);
+    QCoro::Task<> _openWled(WledLightPtr light);
+    // The ESPHome nodes by title, code unit by code unit.
+    std::vector<EspHomeDevicePtr> _espSorted() const;
+    // A thermostat when a reading holds a degree sign, else a circuit board.
+    static QString _espIcon(const EspHomeDevice& device);
+    LightTile* _espTile(const EspHomeDevicePtr& device);
+    SensorCard* _espCard(const EspHomeDevicePtr& device);
+    QCoro::Task<> _openEsp(EspHomeDevicePtr device);
+
+    // ----- home bar -----
+    // Address -> name of every online controller, then of every peer with
+    // an address not yet listed.
+    OrderedMap<QString> _targets() const;
+    // The bar over the room sections, or null when it has fewer than two
+    // lights to switch.
+    QWidget* _homeBar(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud);
+    // A filled button when highlighted, else an outlined one; always enabled.
+    ui::Button* _homeButton(const QString& mark, const QString& key, bool highlighted, std::function<void()> action);
+    // Switches every light of the shown place at once; the message counts
+    // the requests that succeeded.
+    QCoro::Task<> _allOnOff(bool on);
+    // Sends each scene light to the target of its name, else of its address.
+    QCoro::Task<> _applyScene(HomeScene scene);
+
     // Redraws after `change` (none: just redraws). Several redraws before the
     // view is next updated make one build.
     template<typename F>
@@ -264,6 +319,19 @@ private:
     // The quick sheet's "New room": a room of that name, made when there is
     // none, and the light put into it.
     QCoro::Task<> quickNewRoom(PlacePtr place, QString key, std::function<void()> redraw);
+    // What the cards and tiles of cloud, WLED and sensor lights show and do.
+    LightCardLook remoteCardLook(const CloudLight& light) const;
+    LightTileLook remoteTileLook(const CloudLight& light) const;
+    LightActions remoteActions(const CloudLight& light);
+    LightCardLook wledCardLook(const WledLight& light) const;
+    LightTileLook wledTileLook(const WledLight& light) const;
+    LightActions wledActions(const WledLightPtr& light);
+    SensorCardLook espCardLook(const EspHomeDevice& device) const;
+    LightTileLook espTileLook(const EspHomeDevice& device) const;
+    std::function<void()> espTap(const EspHomeDevicePtr& device);
+    // The web page of a peer or node at a plain host (none elsewhere); once
+    // it is closed, `readAgain` and a redraw.
+    QCoro::Task<> openPeerPage(QString title, QString host, std::function<QCoro::Task<>()> readAgain);
     // The control page's home id for a light key: the place's id as a
     // decimal integer, none otherwise.
     std::optional<std::int64_t> homeIdOf(const QString& key) const;
@@ -284,6 +352,13 @@ private:
     // The room sections with their headers and lights (kept cards in a grid
     // or kept tiles in a column per section).
     void showLights(const std::vector<DevicePtr>& lights, const std::vector<CloudLight>& cloud);
+    // The kept cards or tiles of the shown cloud lights, made or updated.
+    void syncCloudViews(const std::vector<CloudLight>& cloud);
+    // The WLED and sensor sections after the rooms, and the home bar over
+    // them; shown only with the lights view.
+    void setUpRemoteView();
+    void showRemote(bool lightsShown);
+    void showHomeBar(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud, bool lightsShown);
     // The card or tile of a cloud light in a section; null: not drawn.
     QWidget* cloudLightView(const CloudLight& light);
     RoomHeaderLook roomHeaderLook(const RoomPtr& room, const std::vector<SectionLight>& lights) const;
@@ -325,6 +400,22 @@ private:
     QVBoxLayout* m_whichPlaceSlot = nullptr;
     QPointer<QWidget> m_whichPlace;
     QString m_whichPlaceKey;
+    // The cloud lights' views by cloud id, and the WLED and sensor sections.
+    KeptWidgets<LightCard> m_cloudCards;
+    KeptWidgets<LightTile> m_cloudTiles;
+    QWidget* m_wledSection = nullptr;
+    CardGrid* m_wledGrid = nullptr;
+    TileColumn* m_wledColumn = nullptr;
+    KeptWidgets<LightCard> m_wledCards;
+    KeptWidgets<LightTile> m_wledTiles;
+    QWidget* m_espSection = nullptr;
+    CardGrid* m_espGrid = nullptr;
+    TileColumn* m_espColumn = nullptr;
+    KeptWidgets<SensorCard> m_espCards;
+    KeptWidgets<LightTile> m_espTiles;
+    // The home bar, made again only when what it shows changed.
+    QPointer<QWidget> m_homeBarView;
+    QString m_homeBarShown;
 };
 
 } // namespace lumavex

@@ -161,6 +161,7 @@ void DeviceListPageState::setUpView()
     m_sectionColumn->setSpacing(0);
     m_sections->hide();
     m_column->addWidget(m_sections);
+    setUpRemoteView();
     m_column->addStretch(1);
     m_page->setBody(m_body);
     fillAppBar();

@@ -18,6 +18,7 @@
 #include "app/ui/section_label.h"
 #include "app/ui/snack_bar.h"
 
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +43,15 @@ std::vector<DevicePtr> DeviceListPageState::shownLights()
         // Code unit by code unit, so upper case sorts before lower case.
         return deviceTitle(m_page, *a) < deviceTitle(m_page, *b);
     });
+    // An offline light whose controller the cloud reaches: the cloud's tile
+    // stands for it.
+    QSet<QString> remote;
+    for (const CloudLight& light : _remoteOnly())
+        remote.insert(light.id);
+    std::erase_if(lights, [&remote](const DevicePtr& d) {
+        const std::optional<QString> controller = d->controllerId();
+        return !d->online && d->id && controller && remote.contains(*controller);
+    });
     // With two places or more, the lights of the other places stay out.
     std::erase_if(lights, [this](const DevicePtr& d) { return !m_lights->_inShown(HomeLights::_keyOf(*d)); });
     return lights;
@@ -49,14 +59,14 @@ std::vector<DevicePtr> DeviceListPageState::shownLights()
 
 std::vector<CloudLight> DeviceListPageState::shownCloudLights()
 {
-    // No cloud light has a card of its own on this screen.
-    return {};
+    return _remoteShown();
 }
 
 QWidget* DeviceListPageState::cloudLightView(const CloudLight& light)
 {
-    Q_UNUSED(light);
-    return nullptr;
+    if (_grid)
+        return m_cloudCards.value(light.id);
+    return m_cloudTiles.value(light.id);
 }
 
 void DeviceListPageState::build()
@@ -76,9 +86,12 @@ void DeviceListPageState::build()
 
     const std::vector<DevicePtr> lights = shownLights();
     const std::vector<CloudLight> cloud = shownCloudLights();
+    const bool lightsShown = !lights.empty() || !cloud.empty();
+    showWhichPlace(lightsShown);
+    showHomeBar(lights, cloud, lightsShown);
     showLights(lights, cloud);
-    showWhichPlace(!lights.empty() || !cloud.empty());
-    if (!lights.empty() || !cloud.empty()) {
+    showRemote(lightsShown);
+    if (lightsShown) {
         showInstead(QString(), {});
     } else if (m_lights->_multi()) {
         const PlacePtr shown = m_lights->_shownPlace();
@@ -117,6 +130,7 @@ void DeviceListPageState::showLights(const std::vector<DevicePtr>& lights, const
     const QStringList tileKeys = _grid ? QStringList() : keys;
     const std::vector<LightCard*> cards = m_cards.sync(cardKeys, [](const QString&) { return new LightCard; });
     const std::vector<LightTile*> tiles = m_tiles.sync(tileKeys, [](const QString&) { return new LightTile; });
+    syncCloudViews(cloud);
     QHash<QString, QWidget*> viewOf;
     for (std::size_t i = 0; i < cards.size(); ++i) {
         cards[i]->setLook(cardLook(*lights[i]), cardActions(lights[i]));

@@ -1,9 +1,11 @@
 #pragma once
-// A home screen at the root of a navigator for the tests of its places and
-// rooms, over a settings file that may outlive it, with helpers that read
-// what it shows (headers, chips, dialogs) and places to put into its store.
+// A home screen at the root of a navigator for the tests of what it shows,
+// over a settings file that may outlive it, with helpers that read what it
+// shows (lights by kind, headers, chips, dialogs, messages) and places to put
+// into its store.
 
 #include "app/core/cloud.h"
+#include "app/core/cloud_light.h"
 #include "app/home/home_screen.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/chip.h"
@@ -11,10 +13,12 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/modal.h"
 #include "app/ui/navigator.h"
+#include "app/ui/snack_bar.h"
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/task.h"
 
 #include <QLineEdit>
@@ -139,6 +143,54 @@ struct Home {
             out << w->property("title").toString();
         return out;
     }
+    bool online(const QString& host) const
+    {
+        const DevicePtr d = lights()._devices.value(host);
+        return d && d->online;
+    }
+    // The titles of the shown cards and tiles of one kind ("cloud", "wled",
+    // "esp", "" for LAN lights, "*" for all), top to bottom and left to right.
+    QStringList titles(const QString& kind) const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            const bool sensor = w->objectName() == QLatin1String("sensor");
+            if ((!sensor && w->objectName() != QLatin1String("light")) || !w->isVisibleTo(page))
+                continue;
+            const QString k = sensor ? QStringLiteral("esp") : w->property("kind").toString();
+            if (kind == QLatin1String("*") || k == kind)
+                shown << w;
+        }
+        std::sort(shown.begin(), shown.end(), [this](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(page, QPoint());
+            const QPoint pb = b->mapTo(page, QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        QStringList out;
+        for (QWidget* w : shown)
+            out << w->property("title").toString();
+        return out;
+    }
+    // The shown card or tile with this title.
+    template<typename W = QWidget>
+    W* view(const QString& title) const
+    {
+        for (W* w : page->findChildren<W*>()) {
+            if (w->isVisibleTo(page) && w->property("title").toString() == title)
+                return w;
+        }
+        return nullptr;
+    }
+    // The text of the snack bar shown last, or "".
+    QString message() const
+    {
+        const QList<ui::SnackBar*> bars = navigator.findChildren<ui::SnackBar*>();
+        for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
+            if ((*it)->isVisible())
+                return (*it)->text();
+        }
+        return {};
+    }
     ui::Modal* sheet() const
     {
         ui::Modal* m = navigator.topModal();
@@ -203,6 +255,12 @@ inline void signIn(Home& home)
     run(home.cloud.load());
     home.cloud.access = QStringLiteral("tok");
     home.cloud.expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+}
+
+// The cloud lights of one device of the service, as the cloud lists them.
+inline std::vector<CloudLight> cloudLights(const char* device)
+{
+    return CloudLight::expand({CloudLight(jsonOf(device))});
 }
 
 // A button of the open dialog by its text.
