@@ -160,11 +160,6 @@ QWidget* remoteControlCard(const ControlCardInput&, ControlPageState*)
     return nullptr;
 }
 
-QWidget* wallCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
 QWidget* effectTab(QWidget*, ControlPageState*)
 {
     return nullptr;
