@@ -19,10 +19,7 @@ namespace {
 // The dots: a widget of their own, so that a frame repaints nothing else.
 class PreviewPainter : public QWidget {
 public:
-    explicit PreviewPainter(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit PreviewPainter(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     const WallCoords* coords = nullptr;
     const std::vector<std::uint8_t>* out = nullptr; // null: every dot black
 

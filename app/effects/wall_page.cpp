@@ -39,8 +39,8 @@ QCoro::Task<> wallPageTestOff(QString host, QString token)
     try {
         Json body = Json::object();
         body["pattern"] = "off";
-        auto sending = LinkApi::post(std::move(host), QStringLiteral("/api/layout/test"), std::move(token),
-                                     std::move(body));
+        auto sending =
+            LinkApi::post(std::move(host), QStringLiteral("/api/layout/test"), std::move(token), std::move(body));
         co_await std::move(sending);
     } catch (...) {
     }
@@ -59,7 +59,8 @@ QString wallTypeName(const QWidget* context, const WallLayout& l)
     const auto times = [](std::int64_t a, std::int64_t b) { return fxmath::satMul(a, b); };
     switch (l.type) {
     case WallType::line: return tr(context, QStringLiteral("wlLine"));
-    case WallType::matrix: return tr(context, QStringLiteral("wlMatrix"), {{QStringLiteral("w"), l.w}, {QStringLiteral("h"), l.h}});
+    case WallType::matrix:
+        return tr(context, QStringLiteral("wlMatrix"), {{QStringLiteral("w"), l.w}, {QStringLiteral("h"), l.h}});
     case WallType::panels:
         return tr(context, QStringLiteral("wlPanels"),
                   {{QStringLiteral("n"), times(l.pw, l.ph)},
@@ -178,17 +179,27 @@ WallLayout WallPageState::presetFor(Preset preset, std::int64_t n)
     switch (preset) {
     case Preset::matrix: return _matrixFor(n);
     case Preset::pillars:
-        return WallLayout(WallType::matrix, {.w = 8,
-                                             .h = wallPageClamp(n / 8),
-                                             .cols = true,
-                                             .snake = true,
-                                             .start = Corner::bl,
-                                             .pitchX = 500,
-                                             .pitchY = 167});
+        return WallLayout(WallType::matrix,
+                          {.w = 8,
+                           .h = wallPageClamp(n / 8),
+                           .cols = true,
+                           .snake = true,
+                           .start = Corner::bl,
+                           .pitchX = 500,
+                           .pitchY = 167});
     case Preset::panels:
         return WallLayout(WallType::panels,
-                          {.w = 16, .h = 16, .cols = true, .snake = true, .start = Corner::tl, .pw = 2, .ph = 2,
-                           .pcols = false, .psnake = true, .pstart = Corner::tl, .pturn = false});
+                          {.w = 16,
+                           .h = 16,
+                           .cols = true,
+                           .snake = true,
+                           .start = Corner::tl,
+                           .pw = 2,
+                           .ph = 2,
+                           .pcols = false,
+                           .psnake = true,
+                           .pstart = Corner::tl,
+                           .pturn = false});
     case Preset::ring: return WallLayout(WallType::ring, {.rings = std::vector<std::int64_t>{n}});
     }
     return _matrixFor(n);
@@ -253,7 +264,8 @@ QString WallPageState::skipText(const std::vector<WallSkip>& runs)
         const __int128 a = __int128(s.start) + 1;
         const __int128 b = __int128(s.start) + s.count;
         const auto text = [](__int128 v) {
-            return v > std::numeric_limits<qlonglong>::max() ? QString::number(qulonglong(v)) : QString::number(qlonglong(v));
+            return v > std::numeric_limits<qlonglong>::max() ? QString::number(qulonglong(v))
+                                                             : QString::number(qlonglong(v));
         };
         parts << (s.count == 1 ? text(a) : text(a) + QLatin1Char('-') + text(b));
     }
@@ -317,8 +329,9 @@ std::optional<WallCoords> WallPageState::coords() const
 
 QCoro::Task<std::optional<QString>> WallPageState::_unlock()
 {
+    // A copy: co_return of the member itself would move the token out of it.
     if (_token)
-        co_return _token;
+        co_return std::optional<QString>(*_token);
     const ui::ScreenGuard alive(this);
     if (m_press.valid() && !m_press.done()) {
         // A press is awaited already: this write waits for the same one.
@@ -334,8 +347,8 @@ QCoro::Task<std::optional<QString>> WallPageState::_unlock()
     build();
     std::optional<QString> token;
     try {
-        m_press = SharedOutcome<std::optional<QString>>::start(
-            LinkApi::press(m_page->device->host, [alive] { return alive.shown(); }, m_clock));
+        m_press = SharedOutcome<std::optional<QString>>::start(LinkApi::press(
+            m_page->device->host, [alive] { return alive.shown(); }, m_clock));
         const SharedOutcome<std::optional<QString>> press = m_press;
         token = co_await press;
         if (alive) {

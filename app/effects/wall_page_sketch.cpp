@@ -31,7 +31,8 @@ void WallSketch::setCoords(std::optional<WallCoords> coords)
 {
     if (coords == m_coords)
         return;
-    const bool newShape = !coords || !m_coords || Fx2dPreview::aspect(coords->map) != Fx2dPreview::aspect(m_coords->map);
+    const bool newShape =
+        !coords || !m_coords || Fx2dPreview::aspect(coords->map) != Fx2dPreview::aspect(m_coords->map);
     m_coords = std::move(coords);
     if (newShape)
         updateGeometry();

@@ -134,8 +134,7 @@ ui::Switch* WallPageState::addSwitch(QVBoxLayout* into, const char* name, const 
     auto* column = wallPageColumn(texts, 0);
     column->addWidget(wallPageText(t(label), "switchLabel", ui::TextStyle::bodyLarge));
     if (hint)
-        column->addWidget(
-            wallPageText(t(hint), "switchHint", ui::TextStyle::bodySmall, ui::Role::onSurfaceVariant));
+        column->addWidget(wallPageText(t(hint), "switchHint", ui::TextStyle::bodySmall, ui::Role::onSurfaceVariant));
     row->addWidget(texts, 1);
     auto* toggle = new ui::Switch;
     toggle->setObjectName(QString::fromLatin1(name));
@@ -166,10 +165,8 @@ void WallPageState::makeView()
     auto* presets = new QWidget;
     auto* presetFlow = new ui::FlowLayout(presets, ui::metrics::gapSmall, ui::metrics::gapSmall);
     presetFlow->setContentsMargins(0, 0, 0, 0);
-    const std::pair<Preset, const char*> presetKeys[] = {{Preset::matrix, "Matrix"},
-                                                         {Preset::pillars, "Pillars"},
-                                                         {Preset::panels, "Panels"},
-                                                         {Preset::ring, "Ring"}};
+    const std::pair<Preset, const char*> presetKeys[] = {
+        {Preset::matrix, "Matrix"}, {Preset::pillars, "Pillars"}, {Preset::panels, "Panels"}, {Preset::ring, "Ring"}};
     for (const auto& [preset, key] : presetKeys) {
         auto* chip = new ui::Chip(t((std::string("wlKind") + key).c_str()), ui::Chip::Kind::Action);
         chip->setObjectName(QStringLiteral("preset") + QString::fromLatin1(key));

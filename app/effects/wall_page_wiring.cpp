@@ -53,8 +53,9 @@ void WallPageState::_nextWiring()
     ++_otherIndex;
     _wire(next);
     build();
-    say(lumavex::tr(m_page, QStringLiteral("wlFNext"),
-                    {{QStringLiteral("n"), qsizetype((_otherIndex - 1) % m + 1)}, {QStringLiteral("m"), qsizetype(m)}}));
+    say(lumavex::tr(
+        m_page, QStringLiteral("wlFNext"),
+        {{QStringLiteral("n"), qsizetype((_otherIndex - 1) % m + 1)}, {QStringLiteral("m"), qsizetype(m)}}));
     // Not awaited: each round's question comes from its own test.
     _test(QStringLiteral("letter"), true);
 }

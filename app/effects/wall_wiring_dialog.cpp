@@ -33,7 +33,8 @@ void WallGlyphTile::setGlyph(WallGlyph glyph)
             row += m_glyph.lit(x, y) ? QLatin1Char('#') : QLatin1Char('.');
         rows << row;
     }
-    setAccessibleName(lumavex::tr(this, QStringLiteral("wlTest.letter")) + QLatin1Char(' ') + QString::number(m_code + 1));
+    setAccessibleName(lumavex::tr(this, QStringLiteral("wlTest.letter")) + QLatin1Char(' ')
+                      + QString::number(m_code + 1));
     setAccessibleDescription(rows.join(QLatin1Char(' ')));
     update();
 }
