@@ -34,7 +34,7 @@ public:
     static constexpr double kMinAspect = 0.4, kMaxAspect = 3.0;
     static constexpr double kMinRadius = 1.0, kMaxRadius = 8.0;
     // The dots sit this far inside the box.
-    static constexpr int kInset = 8;
+    static constexpr int kInset = 12;
 
     // `mode` is the index in kFx2dModes; `text` (UTF-8) is the wall's text
     // for the text mode. A null clock is the display's.

@@ -18,6 +18,7 @@ WallGlyphTile::WallGlyphTile(int code, QWidget* parent) : QAbstractButton(parent
     setObjectName(QStringLiteral("glyph") + QString::number(code));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
     setGlyph(wallGlyphF(code));
     ui::followTheme(this);
 }
@@ -48,7 +49,7 @@ double WallGlyphTile::cellSide(const WallGlyph& glyph, QSizeF tile)
 
 QSize WallGlyphTile::sizeHint() const
 {
-    return {64, 64};
+    return {72, 72};
 }
 
 void WallGlyphTile::paintEvent(QPaintEvent*)

@@ -212,7 +212,9 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("runs"); // start+count, ...
         QTest::newRow("sorted by start") << "5, 3-4" << true << "2+2 4+1";
-        QTest::newRow("full-width comma") << QString::fromUtf8("7\xEF\xBC\x8C" "8") << true << "6+1 7+1";
+        QTest::newRow("full-width comma") << QString::fromUtf8("7\xEF\xBC\x8C"
+                                                               "8")
+                                          << true << "6+1 7+1";
         QTest::newRow("spaces and commas") << " 1 ,,2\t3 " << true << "0+1 1+1 2+1";
         QTest::newRow("empty") << "" << true << "";
         QTest::newRow("blank") << "  ,  " << true << "";
@@ -288,8 +290,10 @@ private slots:
         QTest::newRow("no unlock") << "no_unlock" << en("remoteNoPress");
         QTest::newRow("expired") << "unlock_expired" << en("remoteNoPress");
         QTest::newRow("wrong") << "unlock_wrong" << en("remoteNoPress");
-        QTest::newRow("other") << "layout_value" << "layout_value";
-        QTest::newRow("status") << "http_500" << "http_500";
+        QTest::newRow("other") << "layout_value"
+                               << "layout_value";
+        QTest::newRow("status") << "http_500"
+                                << "http_500";
     }
     void failureTexts()
     {
@@ -309,20 +313,26 @@ private slots:
         QTest::addColumn<bool>("toLine");
         QTest::addColumn<QString>("skip");
 
-        QTest::newRow("a line of 10") << QByteArray(kLine10) << "3x3" << "9 of 10 pixels on the wall" << "" << false
-                                      << "";
-        QTest::newRow("no pixels") << QByteArray(R"({"type":"line","supported":true,"pixels":0})") << "1x1" << ""
-                                   << en("wlErrSize", {{"max", 1024}}) << false << "";
+        QTest::newRow("a line of 10") << QByteArray(kLine10) << "3x3"
+                                      << "9 of 10 pixels on the wall"
+                                      << "" << false << "";
+        QTest::newRow("no pixels") << QByteArray(R"({"type":"line","supported":true,"pixels":0})") << "1x1"
+                                   << "" << en("wlErrSize", {{"max", 1024}}) << false << "";
         QTest::newRow("2^62 pixels") << QByteArray(R"({"type":"line","supported":true,"pixels":4611686018427387904})")
-                                     << "128x128" << "" << en("wlErrSize", {{"max", 1024}}) << false << "";
+                                     << "128x128"
+                                     << "" << en("wlErrSize", {{"max", 1024}}) << false << "";
         QTest::newRow("a billion pixels, not drawn")
-            << QByteArray(R"({"type":"matrix","w":16,"h":16,"supported":true,"pixels":1000000000})") << "16x16" << ""
+            << QByteArray(R"({"type":"matrix","w":16,"h":16,"supported":true,"pixels":1000000000})") << "16x16"
+            << ""
             << "" << true << "";
         QTest::newRow("a matrix with skipped runs")
             << QByteArray(R"({"type":"matrix","w":16,"h":8,"skip":[[2,2],[4,1]],"supported":true,"pixels":150})")
-            << "16x8" << "128 of 150 pixels on the wall" << "" << true << "3-4, 5";
-        QTest::newRow("rings") << QByteArray(R"({"type":"ring","rings":[24,16,1],"supported":true,"pixels":41})")
-                               << "" << "41 of 41 pixels on the wall" << "" << true << "";
+            << "16x8"
+            << "128 of 150 pixels on the wall"
+            << "" << true << "3-4, 5";
+        QTest::newRow("rings") << QByteArray(R"({"type":"ring","rings":[24,16,1],"supported":true,"pixels":41})") << ""
+                               << "41 of 41 pixels on the wall"
+                               << "" << true << "";
     }
     void opening()
     {
@@ -363,13 +373,14 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<bool>("panels");
         QTest::addColumn<QString>("rings");
-        QTest::newRow("pillars") << "presetPillars" << QStringList{"8", "12", "50", "16.7"} << "cols" << "bl" << false
-                                 << "";
-        QTest::newRow("panels") << "presetPanels" << QStringList{"16", "16", "10", "10"} << "cols" << "tl" << true
-                                << "";
-        QTest::newRow("ring") << "presetRing" << QStringList() << "" << "" << false << "100";
-        QTest::newRow("matrix") << "presetMatrix" << QStringList{"10", "10", "10", "10"} << "rows" << "tl" << false
-                                << "";
+        QTest::newRow("pillars") << "presetPillars" << QStringList{"8", "12", "50", "16.7"} << "cols"
+                                 << "bl" << false << "";
+        QTest::newRow("panels") << "presetPanels" << QStringList{"16", "16", "10", "10"} << "cols"
+                                << "tl" << true << "";
+        QTest::newRow("ring") << "presetRing" << QStringList() << ""
+                              << "" << false << "100";
+        QTest::newRow("matrix") << "presetMatrix" << QStringList{"10", "10", "10", "10"} << "rows"
+                                << "tl" << false << "";
     }
     void presets()
     {
@@ -408,14 +419,22 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qlonglong>("value"); // of the field's layout value afterwards
-        QTest::newRow("width") << "w" << "12" << 12LL;
-        QTest::newRow("width too large") << "w" << "129" << 3LL;
-        QTest::newRow("width zero") << "w" << "0" << 3LL;
-        QTest::newRow("width letters") << "w" << "abc" << 3LL;
-        QTest::newRow("spacing with a comma") << "pitchX" << "16,7" << 167LL;
-        QTest::newRow("spacing too small") << "pitchX" << "0.05" << 100LL;
-        QTest::newRow("spacing too large") << "pitchX" << "1000.5" << 100LL;
-        QTest::newRow("spacing largest") << "pitchX" << "1000" << 10000LL;
+        QTest::newRow("width") << "w"
+                               << "12" << 12LL;
+        QTest::newRow("width too large") << "w"
+                                         << "129" << 3LL;
+        QTest::newRow("width zero") << "w"
+                                    << "0" << 3LL;
+        QTest::newRow("width letters") << "w"
+                                       << "abc" << 3LL;
+        QTest::newRow("spacing with a comma") << "pitchX"
+                                              << "16,7" << 167LL;
+        QTest::newRow("spacing too small") << "pitchX"
+                                           << "0.05" << 100LL;
+        QTest::newRow("spacing too large") << "pitchX"
+                                           << "1000.5" << 100LL;
+        QTest::newRow("spacing largest") << "pitchX"
+                                         << "1000" << 10000LL;
     }
     void fields()
     {
@@ -432,8 +451,7 @@ private slots:
     void storedSpacingShowsItsDecimal()
     {
         Wall w;
-        WallPageState* s =
-            w.open(R"({"type":"matrix","w":4,"h":4,"pitch":[0.5,16.7],"supported":true,"pixels":16})");
+        WallPageState* s = w.open(R"({"type":"matrix","w":4,"h":4,"pitch":[0.5,16.7],"supported":true,"pixels":16})");
         QCOMPARE(w.field("pitchX"), QStringLiteral("0.5"));
         QCOMPARE(w.field("pitchY"), QStringLiteral("16.7"));
         QCOMPARE(s->_l.pitchX, 5);
@@ -575,8 +593,9 @@ private slots:
         w.type("w", "12");
         QTRY_COMPARE(w.tests().size(), 3);
         // The field is cleared first: "" changes nothing, "1" and "12" are edits.
-        QCOMPARE(w.testBodies().mid(1), (QStringList{QString::fromUtf8(testBody("wall", matrixJson(1, 3))),
-                                                     QString::fromUtf8(testBody("wall", matrixJson(12, 3)))}));
+        QCOMPARE(w.testBodies().mid(1),
+                 (QStringList{QString::fromUtf8(testBody("wall", matrixJson(1, 3))),
+                              QString::fromUtf8(testBody("wall", matrixJson(12, 3)))}));
         QCOMPARE(s->_l.w, 12);
         QCOMPARE(w.controller.unlockRequests(), 1);
     }
@@ -648,8 +667,10 @@ private slots:
         const QList<LoggedRequest> saves = w.controller.writes("/api/layout");
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves[0].header("X-Auth"), QByteArray("tok-Wall"));
-        QCOMPARE(saves[0].body,
-                 QByteArray(R"({"type":"matrix","w":3,"h":3,"cols":false,"snake":true,"start":"tl","pitch":[10.0,10.0],"skip":[[2,2],[4,1]]})"));
+        QCOMPARE(
+            saves[0].body,
+            QByteArray(
+                R"({"type":"matrix","w":3,"h":3,"cols":false,"snake":true,"start":"tl","pitch":[10.0,10.0],"skip":[[2,2],[4,1]]})"));
         // A saved wall shows no pattern any more: nothing is turned off.
         QTest::qWait(50);
         QCOMPARE(int(w.tests().size()), tests);
@@ -755,8 +776,9 @@ private slots:
         QTest::newRow("wired by columns") << kMatrix256 << 4 << en("wlFFixed") << "tl 1 1";
         QTest::newRow("from the bottom") << kMatrix256 << 2 << en("wlFFixed") << "bl 0 1";
         QTest::newRow("from the right") << kMatrix256 << 1 << en("wlFFixed") << "tr 0 1";
-        QTest::newRow("panels") << R"({"type":"panels","w":8,"h":8,"panels":{"across":2,"down":2,"cols":true,"snake":true,"start":"br","turn":true},"supported":true,"pixels":256})"
-                                << 4 << en("wlFFixedPanel") << "";
+        QTest::newRow("panels")
+            << R"({"type":"panels","w":8,"h":8,"panels":{"across":2,"down":2,"cols":true,"snake":true,"start":"br","turn":true},"supported":true,"pixels":256})"
+            << 4 << en("wlFFixedPanel") << "";
         QTest::newRow("rings") << R"({"type":"ring","rings":[24,16,1],"supported":true,"pixels":41})" << 4
                                << en("wlFRight") << "tl 0 1";
     }
@@ -833,7 +855,8 @@ private slots:
         pictures::useScheme(dark);
         const std::pair<const char*, const char*> views[] = {
             {"matrix", R"({"type":"matrix","w":12,"h":8,"skip":[[12,1]],"supported":true,"pixels":97})"},
-            {"panels", R"({"type":"panels","w":8,"h":8,"cols":true,"panels":{"across":2,"down":2,"snake":true},"supported":true,"pixels":256})"},
+            {"panels",
+             R"({"type":"panels","w":8,"h":8,"cols":true,"panels":{"across":2,"down":2,"snake":true},"supported":true,"pixels":256})"},
             {"ring", R"({"type":"ring","rings":[24,16,8,1],"supported":true,"pixels":49})"},
             {"problem", R"({"type":"matrix","w":64,"h":64,"supported":true,"pixels":300})"},
         };
@@ -842,7 +865,8 @@ private slots:
             w.nav.resize(460, 2000);
             w.open(answer);
             QTest::qWait(30);
-            pictures::save(w.page->body(), pictures::inScheme(QStringLiteral("wall-page-") + QString::fromLatin1(name)));
+            pictures::save(w.page->body(),
+                           pictures::inScheme(QStringLiteral("wall-page-") + QString::fromLatin1(name)));
         }
         Wall w;
         w.nav.resize(460, 900);
