@@ -17,6 +17,9 @@ namespace lumavex {
 namespace {
 
 // The dots: a widget of their own, so that a frame repaints nothing else.
+// A thousand antialiased circles through QPainter cost more than the frame
+// budget allows, so each dot is stamped from one coverage mask (made again
+// only when the radius changes) into a picture laid over the black box.
 class PreviewPainter : public QWidget {
 public:
     explicit PreviewPainter(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -31,21 +34,82 @@ protected:
         ui::fillRounded(p, QRectF(rect()), ui::metrics::cornerMedium, Qt::black);
         if (!coords)
             return;
-        p.setPen(Qt::NoPen);
+        const qreal dpr = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (pixels.isEmpty())
+            return;
+        if (m_dots.size() != pixels)
+            m_dots = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_dots.fill(Qt::transparent);
+
         const QRectF inside = Fx2dPreview::dotArea(size());
-        p.translate(inside.topLeft());
         const QSizeF area = inside.size();
-        const double r = Fx2dPreview::dotRadius(coords->map, area);
+        makeMask(Fx2dPreview::dotRadius(coords->map, area) * dpr);
         const std::size_t n = coords->xy.size() / 2;
         const bool coloured = out && out->size() >= n * 3;
         for (std::size_t i = 0; i < n; ++i) {
             if (coords->xy[2 * i] == 255)
                 continue;
-            const QColor c = coloured ? QColor((*out)[3 * i], (*out)[3 * i + 1], (*out)[3 * i + 2]) : QColor(Qt::black);
-            p.setBrush(c);
-            p.drawEllipse(Fx2dPreview::dotCentre(*coords, i, area), r, r);
+            const QPointF c = (inside.topLeft() + Fx2dPreview::dotCentre(*coords, i, area)) * dpr;
+            if (coloured)
+                stamp(c, (*out)[3 * i], (*out)[3 * i + 1], (*out)[3 * i + 2]);
+            else
+                stamp(c, 0, 0, 0);
+        }
+        m_dots.setDevicePixelRatio(dpr);
+        p.drawImage(QPointF(0, 0), m_dots);
+    }
+
+private:
+    // The coverage (0..255) of a disc of radius r centred in a square of
+    // m_side pixels.
+    void makeMask(double r)
+    {
+        if (r == m_radius)
+            return;
+        m_radius = r;
+        m_side = int(std::ceil(2 * r)) + 2;
+        m_mask.assign(std::size_t(m_side) * std::size_t(m_side), 0);
+        const double mid = m_side / 2.0;
+        for (int y = 0; y < m_side; ++y)
+            for (int x = 0; x < m_side; ++x) {
+                const double d = std::hypot(x + 0.5 - mid, y + 0.5 - mid);
+                const double cover = std::clamp(r + 0.5 - d, 0.0, 1.0);
+                m_mask[std::size_t(y * m_side + x)] = std::uint8_t(std::lround(cover * 255));
+            }
+    }
+
+    // The mask in one colour, laid over what is there.
+    void stamp(QPointF centre, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        const int ox = int(std::lround(centre.x() - m_side / 2.0));
+        const int oy = int(std::lround(centre.y() - m_side / 2.0));
+        const int w = m_dots.width(), h = m_dots.height();
+        for (int y = 0; y < m_side; ++y) {
+            const int ty = oy + y;
+            if (ty < 0 || ty >= h)
+                continue;
+            auto* line = reinterpret_cast<QRgb*>(m_dots.scanLine(ty));
+            const std::uint8_t* cover = &m_mask[std::size_t(y * m_side)];
+            for (int x = 0; x < m_side; ++x) {
+                const int tx = ox + x;
+                const unsigned a = cover[x];
+                if (a == 0 || tx < 0 || tx >= w)
+                    continue;
+                const QRgb old = line[tx];
+                const unsigned keep = 255 - a;
+                const auto mix = [a, keep](unsigned src, unsigned dst) { return (src * a + dst * keep + 127) / 255; };
+                line[tx] =
+                    qRgba(int(mix(r, unsigned(qRed(old)))), int(mix(g, unsigned(qGreen(old)))),
+                          int(mix(b, unsigned(qBlue(old)))), int(a + (unsigned(qAlpha(old)) * keep + 127) / 255));
+            }
         }
     }
+
+    QImage m_dots;
+    std::vector<std::uint8_t> m_mask;
+    double m_radius = -1;
+    int m_side = 0;
 };
 
 } // namespace

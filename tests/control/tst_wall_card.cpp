@@ -103,28 +103,41 @@ private slots:
         QTest::addColumn<QString>("mapping"); // the choice shown, "" for no row
         QTest::addColumn<QString>("button");
 
-        QTest::newRow("no wall feature") << QByteArray("404") << "" << "" << "";
-        QTest::newRow("an empty answer") << QByteArray("{}") << "" << "" << "";
+        QTest::newRow("no wall feature") << QByteArray("404") << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("an empty answer") << QByteArray("{}") << ""
+                                         << ""
+                                         << "";
         QTest::newRow("not supported") << QByteArray(R"({"type":"matrix","supported":false,"pixels":256})") << ""
-                                       << "" << "";
-        QTest::newRow("no word on support") << QByteArray(R"({"type":"matrix","pixels":256})") << "" << "" << "";
-        QTest::newRow("support that is not true")
-            << QByteArray(R"({"type":"matrix","supported":1,"pixels":256})") << "" << "" << "";
-        QTest::newRow("unreadable") << QByteArray(R"({"type":"matrix","w":"wide","supported":true})") << "" << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("no word on support") << QByteArray(R"({"type":"matrix","pixels":256})") << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("support that is not true") << QByteArray(R"({"type":"matrix","supported":1,"pixels":256})") << ""
+                                                  << ""
+                                                  << "";
+        QTest::newRow("unreadable") << QByteArray(R"({"type":"matrix","w":"wide","supported":true})") << ""
+                                    << ""
                                     << "";
         QTest::newRow("unreadable pixels") << QByteArray(R"({"type":"line","supported":true,"pixels":"many"})") << ""
-                                           << "" << "";
+                                           << ""
+                                           << "";
         QTest::newRow("a line") << QByteArray(R"({"type":"line","supported":true,"pixels":60})") << en("wlNone") << ""
                                 << en("wlSetUp");
-        QTest::newRow("a matrix with skipped LEDs")
-            << QByteArray(R"({"type":"matrix","w":16,"h":8,"skip":[[30,2]],"supported":true,"pixels":150,"mapping":"radial"})")
-            << "16 × 8 wall · 128 pixels on the wall" << "radial" << en("wlEdit");
+        QTest::newRow("a matrix with skipped LEDs") << QByteArray(
+            R"({"type":"matrix","w":16,"h":8,"skip":[[30,2]],"supported":true,"pixels":150,"mapping":"radial"})")
+                                                    << "16 × 8 wall · 128 pixels on the wall"
+                                                    << "radial" << en("wlEdit");
         QTest::newRow("panels") << QByteArray(
             R"({"type":"panels","w":8,"h":8,"panels":{"across":2,"down":2},"supported":true,"pixels":256})")
-                                << "4 panels, 16 × 16 · 256 pixels on the wall" << "x" << en("wlEdit");
+                                << "4 panels, 16 × 16 · 256 pixels on the wall"
+                                << "x" << en("wlEdit");
         QTest::newRow("rings, mapping unknown")
             << QByteArray(R"({"type":"ring","rings":[24,16,1],"supported":true,"pixels":41,"mapping":"spiral"})")
-            << "3 rings · 41 pixels on the wall" << "x" << en("wlEdit");
+            << "3 rings · 41 pixels on the wall"
+            << "x" << en("wlEdit");
         QTest::newRow("beyond any picture")
             << QByteArray(R"({"type":"matrix","w":16,"h":16,"supported":true,"pixels":1000000000})") << "16 × 16 wall"
             << "x" << en("wlEdit");
@@ -224,7 +237,8 @@ private slots:
         QFETCH(bool, dark);
         pictures::useScheme(dark);
         const std::pair<const char*, const char*> views[] = {
-            {"wall", R"({"type":"matrix","w":16,"h":8,"skip":[[30,2]],"supported":true,"pixels":150,"mapping":"radial"})"},
+            {"wall",
+             R"({"type":"matrix","w":16,"h":8,"skip":[[30,2]],"supported":true,"pixels":150,"mapping":"radial"})"},
             {"line", R"({"type":"line","supported":true,"pixels":60})"},
         };
         for (const auto& [name, layout] : views) {

@@ -262,8 +262,8 @@ private slots:
             ui::Theme::instance().apply(&f.window);
             f.ticks(40);
             QTest::qWait(20);
-            test::pictures::save(&f.window,
-                                 test::pictures::inScheme(QStringLiteral("fx2d-preview-") + QString::fromLatin1(v.name)));
+            test::pictures::save(
+                &f.window, test::pictures::inScheme(QStringLiteral("fx2d-preview-") + QString::fromLatin1(v.name)));
         }
     }
 };
