@@ -21,8 +21,8 @@ void previewTick(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
     ui::DrivenFrameClock clock;
-    Fx2dPreview preview(fx2dCoords(WallLayout(WallType::matrix, {.w = 32, .h = 32}), 1024), mode, 50,
-                        {255, 128, 0}, "LUMAVEX", nullptr, &clock);
+    Fx2dPreview preview(fx2dCoords(WallLayout(WallType::matrix, {.w = 32, .h = 32}), 1024), mode, 50, {255, 128, 0},
+                        "LUMAVEX", nullptr, &clock);
     preview.resize(400, 400);
     preview.show();
     QWidget* painter = preview.painter();
