@@ -378,15 +378,23 @@ void WallPageState::failed(const std::exception& failure)
     say(lumavex::tr(m_page, QStringLiteral("lkErr"), {{QStringLiteral("e"), _wallErr(m_page, failure)}}));
 }
 
-QCoro::Task<> WallPageState::_test(QString pattern, bool ask)
+QCoro::Task<std::optional<QString>> WallPageState::tokenForLayout()
 {
     if (const auto problem = _problem()) {
         say(*problem);
-        co_return;
+        co_return std::nullopt;
     }
     const ui::ScreenGuard alive(this);
     auto unlocking = _unlock();
     const std::optional<QString> token = co_await std::move(unlocking);
+    co_return alive ? token : std::nullopt;
+}
+
+QCoro::Task<> WallPageState::_test(QString pattern, bool ask)
+{
+    const ui::ScreenGuard alive(this);
+    auto asking = tokenForLayout();
+    const std::optional<QString> token = co_await std::move(asking);
     if (!token || !alive)
         co_return;
     Json body = Json::object();
@@ -415,13 +423,9 @@ QCoro::Task<> WallPageState::_test(QString pattern, bool ask)
 
 QCoro::Task<> WallPageState::_save()
 {
-    if (const auto problem = _problem()) {
-        say(*problem);
-        co_return;
-    }
     const ui::ScreenGuard alive(this);
-    auto unlocking = _unlock();
-    const std::optional<QString> token = co_await std::move(unlocking);
+    auto asking = tokenForLayout();
+    const std::optional<QString> token = co_await std::move(asking);
     if (!token || !alive)
         co_return;
     _busy = t("wlSaving");

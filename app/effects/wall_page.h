@@ -116,6 +116,9 @@ public:
     // The token, asking for a press when none is held; nothing when no press
     // came or the unlock request failed (that one silently).
     QCoro::Task<std::optional<QString>> _unlock();
+    // The token for sending the edited layout: nothing (after saying why)
+    // while it has a problem, and as `_unlock` otherwise.
+    QCoro::Task<std::optional<QString>> tokenForLayout();
     QCoro::Task<> _test(QString pattern, bool ask = true);
     QCoro::Task<> _save();
     QCoro::Task<> _toLine();

@@ -14,7 +14,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
-#include "tests/control/control_page_rig.h"
+#include "tests/control/card_host.h"
 #include "tests/support/link_controller.h"
 #include "tests/support/pictures.h"
 #include "tests/support/widget_finders.h"
@@ -34,57 +34,23 @@ QString en(const char* key, const TrArgs& args = {})
 }
 
 // The card of one controller on a page of its own over a navigator.
-struct CardView : ControlPageRig {
+struct CardView : CardHost {
     LinkController controller{"Wall", "aabbccddee20"};
     FixtureReply mappingReply = FixtureReply::json("{}");
-    ui::Navigator nav;
-    QPointer<ui::Page> page = new ui::Page;
-    QVBoxLayout* column = nullptr;
-    Extras extras;
-    int changes = 0;
-    QPointer<QWidget> card;
 
     CardView()
     {
-        memory.load();
         controller.server.on("GET", "/api/state", FixtureReply::json(R"({"on":true,"type":"rgb"})"));
         controller.server.on("POST", "/api/layout", [this](const LoggedRequest&) { return mappingReply; });
-        auto* body = new QWidget;
-        column = new QVBoxLayout(body);
-        column->addStretch(1);
-        page->setBody(body);
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
-        nav.push(page);
-    }
-    ~CardView()
-    {
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        QTest::qWait(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The card for the layout answer (nothing: the controller answered 404).
     QWidget* show(const std::optional<Json>& layout, QWidget* context = nullptr, std::function<void()> reload = {})
     {
         extras.layout = layout ? std::make_shared<Json>(*layout) : nullptr;
-        auto device = std::make_shared<Device>(controller.host());
-        ControlCardInput in{context ? context : page.data(), device, controller.host(), &extras,
-                            reload ? reload : std::function<void()>([this] { ++changes; })};
-        card = wallCard(in, &clock);
-        if (card && !context)
-            column->insertWidget(0, card);
-        return card;
+        return place(wallCard(input(controller.host(), context, std::move(reload)), &clock), context);
     }
     QWidget* show(const char* layout) { return show(json::parse(std::string_view(layout)).value_or(Json())); }
-    template<typename T = QWidget>
-    T* find(const QString& name) const
-    {
-        return card ? shownChild<T>(card, name) : nullptr;
-    }
     QList<LoggedRequest> mappingWrites() const { return controller.writes("/api/layout"); }
 };
 
