@@ -291,8 +291,12 @@ std::optional<std::int64_t> WallPageState::parseNum(const QString& text, std::in
 
 std::optional<std::int64_t> WallPageState::parseMm(const QString& text)
 {
-    QString typed = text;
+    // Plain decimals only: no exponent, no "inf".
+    static const QRegularExpression decimal(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    QString typed = text.trimmed();
     typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!decimal.match(typed).hasMatch())
+        return std::nullopt;
     bool ok = false;
     const double v = typed.toDouble(&ok);
     if (!ok || !(v >= 0.1 && v <= 1000))

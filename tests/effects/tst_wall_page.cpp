@@ -85,11 +85,17 @@ struct Wall {
     {
         if (auto* modal = nav.topModal())
             modal->dismiss();
+        // Closing a page that shows a pattern turns it off: that request
+        // ends before the controller goes.
+        const bool turnsOff = page && !page->isDisposed() && s()->_pattern && s()->_token;
+        const int sent = int(tests().size());
         while (nav.depth() > 1)
             nav.pop(nav.top());
+        if (turnsOff)
+            QTest::qWaitFor([&] { return int(tests().size()) > sent; }, 5000);
         for (int i = 0; i < 100 && clock.pendingOnce() > 0; ++i)
             clock.advance(1s);
-        QTest::qWait(20);
+        QTest::qWait(turnsOff ? 100 : 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -269,6 +275,9 @@ private slots:
         QTest::newRow("too large") << "1000.5" << -1LL;
         QTest::newRow("not a number") << "abc" << -1LL;
         QTest::newRow("nan") << "nan" << -1LL;
+        QTest::newRow("an exponent") << "1e2" << -1LL;
+        QTest::newRow("two commas") << "1,2,3" << -1LL;
+        QTest::newRow("a trailing point") << "12." << 120LL;
     }
     void millimetres()
     {
@@ -472,6 +481,36 @@ private slots:
         s->_save();
         QCOMPARE(snackText(w.nav), en("wlErrSkip"));
         QCOMPARE(w.controller.unlockRequests(), 0);
+    }
+
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("matrix") << QByteArray(kMatrix256);
+        QTest::newRow("panels") << QByteArray(
+            R"({"type":"panels","w":8,"h":8,"panels":{"across":2,"down":2},"supported":true,"pixels":256})");
+        QTest::newRow("rings") << QByteArray(R"({"type":"ring","rings":[24,16,1],"supported":true,"pixels":41})");
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QByteArray, answer);
+        Wall w;
+        w.open(answer.constData());
+        int controls = 0;
+        for (QWidget* c : shownChildren<QWidget>(w.page->body())) {
+            if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLineEdit*>(c)
+                && !qobject_cast<ui::SegmentedControl*>(c))
+                continue;
+            ++controls;
+            QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(c->objectName() + ' ' + c->metaObject()->className()));
+        }
+        QVERIFY(controls > 10);
+        // The sketch says in words what it draws.
+        auto* sketch = w.find<WallSketch>("sketch");
+        QVERIFY(sketch);
+        QVERIFY(!sketch->accessibleName().isEmpty());
+        if (answer == kMatrix256)
+            QCOMPARE(sketch->accessibleName(), QStringLiteral("16 × 16 wall · Top left · Row by row · Snake"));
     }
 
     // ----- the press and the writes -----
