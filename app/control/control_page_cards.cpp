@@ -166,9 +166,4 @@ QWidget* energyCard(const ControlCardInput&)
     return nullptr;
 }
 
-QWidget* effectTab(QWidget*, ControlPageState*)
-{
-    return nullptr;
-}
-
 } // namespace lumavex
