@@ -158,9 +158,4 @@ QWidget* energyCard(const ControlCardInput&)
     return nullptr;
 }
 
-QWidget* wallCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
 } // namespace lumavex

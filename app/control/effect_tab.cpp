@@ -8,8 +8,8 @@
 #include "app/control/control_page_cards.h"
 #include "app/control/control_page_view.h"
 #include "app/core/l10n.h"
+#include "app/effects/fx2d_preview.h"
 #include "app/effects/fx2d_render.h"
-#include "app/effects/fx_preview.h"
 #include "app/effects/wall_info.h"
 #include "app/shared/hex_color.h"
 #include "app/ui/card.h"
@@ -118,21 +118,9 @@ QWidget* effectTab(QWidget* context, ControlPageState* page)
 
 QWidget* flatPreviewWidget(const FlatPreviewArgs& args)
 {
-    // The strip stands in for the wall: the wall's colours of the mode along
-    // as many LEDs as the wall has (at most a strip's worth).
-    const int leds = args.coords ? int(std::clamp<std::int64_t>(args.coords->map.pixels, 8, 120)) : 60;
-    std::vector<std::string> palette;
-    for (const FxRgb& c : fx2dOwnPalette(args.mode, args.color)) {
-        if (int(palette.size()) >= FxRecipe::kMaxPalette)
-            break;
-        palette.push_back(colorHex(QColor(c.r, c.g, c.b)));
-    }
-    FxLayerOptions options;
-    options.speed = std::clamp<std::int64_t>(args.speed, 1, FxLayer::kSpeedMax);
-    if (palette.size() >= 2)
-        options.color = "palette";
-    FxRecipe recipe({FxLayer("wave", options)}, palette.size() >= 2 ? palette : std::vector<std::string>{});
-    auto* preview = new FxPreview(recipe, leds, 18, args.color);
+    if (!args.coords)
+        return nullptr;
+    auto* preview = new Fx2dPreview(*args.coords, args.mode, args.speed, args.color, args.text.toStdString());
     preview->setObjectName(QStringLiteral("flatPreview"));
     return preview;
 }

@@ -12,7 +12,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
-#include "tests/control/control_page_rig.h"
+#include "tests/control/card_host.h"
 #include "tests/support/link_controller.h"
 #include "tests/support/pictures.h"
 #include "tests/support/widget_finders.h"
@@ -35,58 +35,19 @@ QString en(const char* key, const TrArgs& args = {})
 }
 
 // The card of one controller on a page of its own over a navigator.
-struct CardView : ControlPageRig {
+struct CardView : CardHost {
     LinkController controller{"Desk", "aabbccddee01"};
-    ui::Navigator nav;
-    QPointer<ui::Page> page = new ui::Page;
-    QVBoxLayout* column = nullptr;
-    Extras extras;
-    int changes = 0;
-    QPointer<QWidget> card;
 
-    CardView()
-    {
-        memory.load();
-        controller.server.on("GET", "/api/state", FixtureReply::json(R"({"on":true,"type":"rgb"})"));
-        auto* body = new QWidget;
-        column = new QVBoxLayout(body);
-        column->addStretch(1);
-        page->setBody(body);
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
-        nav.push(page);
-    }
-    ~CardView()
-    {
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        for (int i = 0; i < 100 && clock.pendingOnce() > 0; ++i)
-            clock.advance(1s);
-        QTest::qWait(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    CardView() { controller.server.on("GET", "/api/state", FixtureReply::json(R"({"on":true,"type":"rgb"})")); }
 
     ControlServices services() { return ControlServices{&cloud, &clock, &memory}; }
     // The card for the group answer (nothing: the controller answered 404).
     QWidget* show(const std::optional<Json>& link, QWidget* context = nullptr, std::function<void()> reload = {})
     {
         extras.link = link ? std::make_shared<Json>(*link) : nullptr;
-        auto device = std::make_shared<Device>(controller.host());
-        ControlCardInput in{context ? context : page.data(), device, controller.host(), &extras,
-                            reload ? reload : std::function<void()>([this] { ++changes; })};
-        card = linkCard(in, services());
-        if (card && !context)
-            column->insertWidget(0, card);
-        return card;
+        return place(linkCard(input(controller.host(), context, std::move(reload)), services()), context);
     }
     QWidget* show(const char* link) { return show(json::parse(std::string_view(link)).value_or(Json())); }
-    template<typename T = QWidget>
-    T* find(const QString& name) const
-    {
-        return card ? shownChild<T>(card, name) : nullptr;
-    }
     QString text(const char* name) const
     {
         auto* l = find<ui::Label>(QString::fromLatin1(name));
