@@ -622,10 +622,16 @@ private slots:
             for (auto* b : ask->findChildren<ui::Button*>())
                 if (b->text() == QLatin1String("Delete"))
                     b->click();
-            QTRY_COMPARE(c.server.requestsTo("/api/fx/user").size(), reads + 1);
-            const auto deletes = c.server.requestsTo("/api/fx/user");
-            QCOMPARE(deletes.last().method, QByteArray("DELETE"));
-            QCOMPARE(QString::fromLatin1(deletes.last().query), sent);
+            // Only the deletes: a reload of the extras may read the list meanwhile.
+            const auto deletes = [&c] {
+                QList<test::LoggedRequest> out;
+                for (const test::LoggedRequest& r : c.server.requestsTo("/api/fx/user"))
+                    if (r.method == "DELETE")
+                        out << r;
+                return out;
+            };
+            QTRY_COMPARE(deletes().size(), 1);
+            QCOMPARE(QString::fromLatin1(deletes().last().query), sent);
         } else {
             QTRY_COMPARE(posted(c, "/api/fx/user").size(), 1);
             const Json body = posted(c, "/api/fx/user")[0];
