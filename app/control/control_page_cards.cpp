@@ -3,6 +3,8 @@
 
 #include "app/control/control_page_cards.h"
 
+#include "app/shared/clock.h"
+
 namespace lumavex {
 
 namespace {
@@ -92,8 +94,15 @@ ControlCards makeCards()
             return Json::array({extra(in, &Extras::link), Json(in.pixelStrip)});
         },
         stripOnly(linkCard));
+    // The bars name their days: a new day is a change.
     add(
-        "energyCard", [](const ControlCardInput& in) { return extra(in, &Extras::energy); }, energyCard);
+        "energyCard",
+        [](const ControlCardInput& in) {
+            const Clock& clock = in.clock ? *in.clock : Clock::system();
+            return Json::array(
+                {extra(in, &Extras::energy), stdstr(clock.localTime().date().toString(Qt::ISODate))});
+        },
+        energyCard);
     // Only for a controller with an id; what else it shows is the page's.
     add(
         "remoteControlCard",
@@ -125,32 +134,12 @@ QWidget* updateBanner(QWidget*, const QString&, const JsonPtr&)
     return nullptr;
 }
 
-QWidget* scenesCard(const ControlCardInput&, std::optional<int>)
-{
-    return nullptr;
-}
-
-QWidget* sleepCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
 QWidget* timeCard(const ControlCardInput&)
 {
     return nullptr;
 }
 
 QWidget* rulesCard(const ControlCardInput&, bool)
-{
-    return nullptr;
-}
-
-QWidget* zonesCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* energyCard(const ControlCardInput&)
 {
     return nullptr;
 }
