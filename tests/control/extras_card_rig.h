@@ -14,6 +14,7 @@
 #include "app/ui/theme.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/pictures.h"
 #include "tests/support/widget_finders.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,16 @@ struct ExtrasCardRig {
     bool waitReloads(int n, int ms = 8000)
     {
         return QTest::qWaitFor([&] { return reloads >= n; }, ms);
+    }
+    // A picture of the card at a card's width on the page, once the theme's
+    // blend has ended, named for the scheme it is in.
+    bool savePicture(const QString& name, int width = 408)
+    {
+        QTest::qWaitFor([] { return !ui::Theme::instance().isChanging(); }, 2000);
+        card->setFixedWidth(width);
+        card->adjustSize();
+        QCoreApplication::processEvents();
+        return pictures::save(card, pictures::inScheme(name));
     }
     ui::Modal* dialog() const { return nav.topModal(); }
     bool waitDialog() const

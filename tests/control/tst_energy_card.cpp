@@ -5,7 +5,6 @@
 
 #include "app/control/energy_card.h"
 #include "tests/control/extras_card_rig.h"
-#include "tests/support/pictures.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -188,15 +187,13 @@ private slots:
     void picture()
     {
         QFETCH(bool, dark);
-        const QString scheme = pictures::useScheme(dark);
+        pictures::useScheme(dark);
         ExtrasCardRig rig;
         rig.clock.wallAtStart = afterSpringChange();
         rig.extras.energy = jsonOf(
             R"({"rated_w":60,"power_w":23.4,"today_wh":180,"days_wh":[420,380,0,515,260,300,90],"month_wh":8460})");
         QVERIFY(rig.show(energyCard));
-        rig.card->setFixedWidth(408);
-        rig.card->adjustSize();
-        QVERIFY(pictures::save(rig.card, QStringLiteral("energy-card-") + scheme));
+        QVERIFY(rig.savePicture(QStringLiteral("energy-card")));
     }
 };
 

@@ -5,7 +5,6 @@
 
 #include "app/control/sleep_card.h"
 #include "tests/control/extras_card_rig.h"
-#include "tests/support/pictures.h"
 
 #include <QTest>
 
@@ -94,14 +93,12 @@ private slots:
     void picture()
     {
         QFETCH(bool, dark);
-        const QString scheme = pictures::useScheme(dark);
+        pictures::useScheme(dark);
         ExtrasCardRig rig;
         rig.extras.scenes = jsonOf("[]");
         rig.extras.sleepLeft = 1500;
         QVERIFY(rig.show(sleepCard));
-        rig.card->setFixedWidth(408);
-        rig.card->adjustSize();
-        QVERIFY(pictures::save(rig.card, QStringLiteral("sleep-card-") + scheme));
+        QVERIFY(rig.savePicture(QStringLiteral("sleep-card")));
     }
 };
 
