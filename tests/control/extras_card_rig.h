@@ -12,6 +12,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
+#include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pictures.h"
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace lumavex::test {
 
@@ -32,10 +34,10 @@ inline QString en(const char* key, const TrArgs& args = {})
     return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
 }
 
-inline JsonPtr jsonOf(const char* text)
+// An answer as the extras hold it, from JSON text the test writes.
+inline JsonPtr answerOf(std::string_view text)
 {
-    const std::optional<Json> v = json::parse(std::string_view(text));
-    return v ? std::make_shared<Json>(*v) : nullptr;
+    return std::make_shared<Json>(jsonOf(text));
 }
 
 struct ExtrasCardRig {

@@ -81,7 +81,7 @@ private slots:
         QFETCH(QByteArray, energy);
         QFETCH(QList<double>, bars);
         QFETCH(bool, chart);
-        const std::vector<double> got = energyBars(*jsonOf(energy.constData()));
+        const std::vector<double> got = energyBars(*answerOf(energy.constData()));
         QCOMPARE(QList<double>(got.begin(), got.end()), bars);
         QCOMPARE(showsEnergyChart(got), chart);
     }
@@ -117,7 +117,7 @@ private slots:
     {
         QFETCH(QByteArray, energy);
         ExtrasCardRig rig;
-        rig.extras.energy = energy.isEmpty() ? nullptr : jsonOf(energy.constData());
+        rig.extras.energy = energy.isEmpty() ? nullptr : answerOf(energy.constData());
         QVERIFY(!rig.show(energyCard));
     }
 
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QStringList, cells);
         QFETCH(bool, chart);
         ExtrasCardRig rig;
-        rig.extras.energy = jsonOf(energy.constData());
+        rig.extras.energy = answerOf(energy.constData());
         QVERIFY(rig.show(energyCard));
         QCOMPARE((QStringList{rig.text("now"), rig.text("today"), rig.text("yesterday"), rig.text("thisMonth")}),
                  cells);
@@ -168,7 +168,7 @@ private slots:
         const QLocale lang(locale);
         rig.page->setLocale(lang);
         rig.clock.wallAtStart = afterSpringChange();
-        rig.extras.energy = jsonOf(R"({"rated_w":60,"today_wh":5,"days_wh":[1500,0,-2]})");
+        rig.extras.energy = answerOf(R"({"rated_w":60,"today_wh":5,"days_wh":[1500,0,-2]})");
         QVERIFY(rig.show(energyCard));
         const QList<QWidget*> bars = shownChildren<QWidget>(rig.card, QStringLiteral("energyBar"));
         QCOMPARE(bars.size(), 4);
@@ -190,7 +190,7 @@ private slots:
         pictures::useScheme(dark);
         ExtrasCardRig rig;
         rig.clock.wallAtStart = afterSpringChange();
-        rig.extras.energy = jsonOf(
+        rig.extras.energy = answerOf(
             R"({"rated_w":60,"power_w":23.4,"today_wh":180,"days_wh":[420,380,0,515,260,300,90],"month_wh":8460})");
         QVERIFY(rig.show(energyCard));
         QVERIFY(rig.savePicture(QStringLiteral("energy-card")));

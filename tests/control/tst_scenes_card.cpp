@@ -114,7 +114,7 @@ private slots:
     {
         QFETCH(QByteArray, secs);
         QFETCH(int, dwell);
-        const JsonPtr list = secs.isEmpty() ? nullptr : jsonOf(secs.constData());
+        const JsonPtr list = secs.isEmpty() ? nullptr : answerOf(secs.constData());
         QCOMPARE(playlistDwell(list.get()), dwell);
     }
 
@@ -164,8 +164,8 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, run);
         ExtrasCardRig rig;
-        rig.extras.scenes = scenes.isEmpty() ? nullptr : jsonOf(scenes.constData());
-        rig.extras.playlist = playlist.isEmpty() ? nullptr : jsonOf(playlist.constData());
+        rig.extras.scenes = scenes.isEmpty() ? nullptr : answerOf(scenes.constData());
+        rig.extras.playlist = playlist.isEmpty() ? nullptr : answerOf(playlist.constData());
         const std::optional<int> scene = current < 0 ? std::nullopt : std::optional<int>(current);
         QWidget* card = rig.show([scene](const ControlCardInput& in) { return scenesCard(in, scene); });
         QCOMPARE(card != nullptr, !scenes.isEmpty());
@@ -206,7 +206,7 @@ private slots:
         QFETCH(QStringList, sent);
         ExtrasCardRig rig;
         rig.controller.on("POST", "/api/scenes", FixtureReply::json(R"({"ok":true})"));
-        rig.extras.scenes = jsonOf(scenes.constData());
+        rig.extras.scenes = answerOf(scenes.constData());
         QVERIFY(rig.show([](const ControlCardInput& in) { return scenesCard(in, std::nullopt); }));
         QTest::mouseClick(rig.find("sceneTile"), Qt::LeftButton);
         if (!sent.isEmpty())
@@ -238,7 +238,7 @@ private slots:
         QFETCH(QStringList, sent);
         ExtrasCardRig rig;
         rig.controller.on("POST", "/api/scenes", FixtureReply::json(R"({"ok":true})"));
-        rig.extras.scenes = jsonOf(kScenes);
+        rig.extras.scenes = answerOf(kScenes);
         QVERIFY(rig.show([](const ControlCardInput& in) { return scenesCard(in, std::nullopt); }));
         QTest::mouseClick(rig.find("saveScene"), Qt::LeftButton);
         QVERIFY(rig.waitDialog());
@@ -281,13 +281,13 @@ private slots:
         QFETCH(QByteArray, held);
         ExtrasCardRig rig;
         rig.controller.on("POST", "/api/playlist", FixtureReply::json(R"({"running":true,"scenes":[1]})", status));
-        rig.extras.scenes = jsonOf(kScenes);
-        rig.extras.playlist = jsonOf(playlist.constData());
+        rig.extras.scenes = answerOf(kScenes);
+        rig.extras.playlist = answerOf(playlist.constData());
         QVERIFY(rig.show([](const ControlCardInput& in) { return scenesCard(in, std::nullopt); }));
         QTest::mouseClick(rig.find("playlistRun"), Qt::LeftButton);
         QVERIFY(rig.waitReloads(1));
         QCOMPARE(rig.sent("/api/playlist"), QStringList{sent});
-        QCOMPARE(qstr(json::dump(*rig.extras.playlist)), qstr(json::dump(*jsonOf(held.constData()))));
+        QCOMPARE(qstr(json::dump(*rig.extras.playlist)), qstr(json::dump(*answerOf(held.constData()))));
     }
 
     // The editor: what it opens with, ticks in any order stored in the scene
@@ -350,8 +350,8 @@ private slots:
         QFETCH(QByteArray, body);
         ExtrasCardRig rig;
         rig.controller.on("POST", "/api/playlist", FixtureReply::json(R"({"running":false,"scenes":[4]})"));
-        rig.extras.scenes = jsonOf(scenes.constData());
-        rig.extras.playlist = jsonOf(playlist.constData());
+        rig.extras.scenes = answerOf(scenes.constData());
+        rig.extras.playlist = answerOf(playlist.constData());
         QVERIFY(rig.show([](const ControlCardInput& in) { return scenesCard(in, std::nullopt); }));
         QTest::mouseClick(rig.find("playlistEdit"), Qt::LeftButton);
         QVERIFY(rig.waitDialog());
@@ -388,10 +388,10 @@ private slots:
         QFETCH(bool, dark);
         pictures::useScheme(dark);
         ExtrasCardRig rig;
-        rig.extras.scenes = jsonOf(
+        rig.extras.scenes = answerOf(
             R"([{"id":1,"name":"Reading"},{"id":3,"name":"Movie night"},{"id":4,"name":"Dinner with the whole family"},)"
             R"({"id":7,"name":"Party"},{"id":8,"name":"Morning"}])");
-        rig.extras.playlist = jsonOf(R"({"running":true,"scenes":[8,1,3],"secs":[300,300,300]})");
+        rig.extras.playlist = answerOf(R"({"running":true,"scenes":[8,1,3],"secs":[300,300,300]})");
         QVERIFY(rig.show([](const ControlCardInput& in) { return scenesCard(in, 3); }));
         QVERIFY(rig.savePicture(QStringLiteral("scenes-card")));
 

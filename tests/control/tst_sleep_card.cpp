@@ -24,7 +24,7 @@ private slots:
         ExtrasCardRig rig;
         rig.extras.sleepLeft = 300;
         QVERIFY(!rig.show(sleepCard));
-        rig.extras.scenes = jsonOf("[]");
+        rig.extras.scenes = answerOf("[]");
         QVERIFY(rig.show(sleepCard));
     }
 
@@ -43,7 +43,7 @@ private slots:
         QFETCH(int, left);
         QFETCH(QString, text);
         ExtrasCardRig rig;
-        rig.extras.scenes = jsonOf("[]");
+        rig.extras.scenes = answerOf("[]");
         rig.extras.sleepLeft = left;
         QVERIFY(rig.show(sleepCard));
         QCOMPARE(rig.find("sleepRunning") != nullptr, !text.isEmpty());
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QString, request);
         ExtrasCardRig rig;
         rig.controller.on("POST", "/api/sleep", FixtureReply::json(R"({"ok":true})", status));
-        rig.extras.scenes = jsonOf("[]");
+        rig.extras.scenes = answerOf("[]");
         rig.extras.sleepLeft = 90;
         QVERIFY(rig.show(sleepCard));
         auto* b = rig.find<ui::Button>(button);
@@ -95,7 +95,7 @@ private slots:
         QFETCH(bool, dark);
         pictures::useScheme(dark);
         ExtrasCardRig rig;
-        rig.extras.scenes = jsonOf("[]");
+        rig.extras.scenes = answerOf("[]");
         rig.extras.sleepLeft = 1500;
         QVERIFY(rig.show(sleepCard));
         QVERIFY(rig.savePicture(QStringLiteral("sleep-card")));

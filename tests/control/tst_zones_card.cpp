@@ -41,7 +41,7 @@ QStringList names(const QWidget* card)
 // The controller's fresh zones answer: the card's own, changed by `change`.
 FixtureReply freshZones(const std::function<void(Json&)>& change)
 {
-    Json fresh = *jsonOf(kZones);
+    Json fresh = *answerOf(kZones);
     change(fresh);
     return FixtureReply::json(json::dumpBytes(fresh));
 }
@@ -66,14 +66,14 @@ private slots:
     {
         QFETCH(QByteArray, zones);
         ExtrasCardRig rig;
-        rig.extras.zones = zones.isEmpty() ? nullptr : jsonOf(zones.constData());
+        rig.extras.zones = zones.isEmpty() ? nullptr : answerOf(zones.constData());
         QVERIFY(!rig.show(zonesCard));
     }
 
     void rows()
     {
         ExtrasCardRig rig;
-        rig.extras.zones = jsonOf(kZones);
+        rig.extras.zones = answerOf(kZones);
         QVERIFY(rig.show(zonesCard));
         auto* zoning = rig.find<ui::Switch>("zoning");
         QVERIFY(zoning && zoning->isChecked() && zoning->isEnabled());
@@ -118,7 +118,7 @@ private slots:
         const QByteArray zones = "{\"supported\":true,\"enabled\":true,\"zones\":[{\"start\":0,\"len\":5" +
                                  (bri.isEmpty() ? QByteArray() : ",\"bri\":" + bri) + "}]}";
         ExtrasCardRig rig;
-        rig.extras.zones = jsonOf(zones.constData());
+        rig.extras.zones = answerOf(zones.constData());
         QVERIFY(rig.show(zonesCard));
         auto* s = rig.find<ui::Slider>("zoneBri");
         QVERIFY(s);
@@ -130,7 +130,7 @@ private slots:
     void namesArePlainText()
     {
         ExtrasCardRig rig;
-        rig.extras.zones = jsonOf(R"({"supported":true,"enabled":true,"zones":[{"name":"<b>Shelf</b>"}]})");
+        rig.extras.zones = answerOf(R"({"supported":true,"enabled":true,"zones":[{"name":"<b>Shelf</b>"}]})");
         QVERIFY(rig.show(zonesCard));
         auto* name = rig.find<ui::Label>("zoneName");
         QCOMPARE(name->text(), QStringLiteral("<b>Shelf</b>"));
@@ -159,7 +159,7 @@ private slots:
         QFETCH(bool, usable);
         QFETCH(bool, setUp);
         ExtrasCardRig rig;
-        rig.extras.zones = jsonOf(zones.constData());
+        rig.extras.zones = answerOf(zones.constData());
         QVERIFY(rig.show(zonesCard));
         auto* zoning = rig.find<ui::Switch>("zoning");
         QCOMPARE(zoning->isChecked(), on);
@@ -191,9 +191,9 @@ private slots:
         ExtrasCardRig rig;
         rig.controller.on("GET", "/api/zones", FixtureReply::json(kZones));
         rig.controller.on("POST", "/api/zones", FixtureReply::json(R"({"ok":true})"));
-        rig.extras.zones = jsonOf(kZones);
+        rig.extras.zones = answerOf(kZones);
         QVERIFY(rig.show(zonesCard));
-        Json expected = *jsonOf(kZones);
+        Json expected = *answerOf(kZones);
         const auto zoneRow = [&rig](int i) { return shownChildren<QWidget>(rig.card, QStringLiteral("zone")).at(i); };
 
         if (edit == QLatin1String("colour")) {
@@ -264,7 +264,7 @@ private slots:
         reply.stallAfterHeaders = stall;
         rig.controller.on("GET", "/api/zones", reply);
         rig.controller.on("POST", "/api/zones", FixtureReply::json(R"({"ok":true})"));
-        rig.extras.zones = jsonOf(kZones);
+        rig.extras.zones = answerOf(kZones);
         QVERIFY(rig.show(zonesCard));
         QTest::mouseClick(rig.find<ui::Switch>("zoneOn"), Qt::LeftButton);
         QVERIFY(rig.waitReloads(1));
@@ -280,7 +280,7 @@ private slots:
                               z["zones"][1]["len"] = 20.0;
                           }));
         rig.controller.on("POST", "/api/zones", FixtureReply::json(R"({"ok":true})"));
-        rig.extras.zones = jsonOf(kZones);
+        rig.extras.zones = answerOf(kZones);
         QVERIFY(rig.show(zonesCard));
         QTest::mouseClick(rig.find<ui::Switch>("zoneOn"), Qt::LeftButton);
         QVERIFY(rig.waitReloads(1));
@@ -293,7 +293,7 @@ private slots:
     void pickerCancelled()
     {
         ExtrasCardRig rig;
-        rig.extras.zones = jsonOf(kZones);
+        rig.extras.zones = answerOf(kZones);
         QVERIFY(rig.show(zonesCard));
         QTest::mouseClick(rig.find<ColorDot>("zoneColor"), Qt::LeftButton);
         QVERIFY(rig.waitDialog());
@@ -302,7 +302,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(rig.reloads, 0);
         QVERIFY(rig.controller.requests().isEmpty());
-        QCOMPARE(qstr(json::dump(*rig.extras.zones)), qstr(json::dump(*jsonOf(kZones))));
+        QCOMPARE(qstr(json::dump(*rig.extras.zones)), qstr(json::dump(*answerOf(kZones))));
     }
 
     void picture_data() { pictures::schemes(); }
@@ -311,7 +311,7 @@ private slots:
         QFETCH(bool, dark);
         pictures::useScheme(dark);
         ExtrasCardRig rig;
-        rig.extras.zones = jsonOf(kZones);
+        rig.extras.zones = answerOf(kZones);
         QVERIFY(rig.show(zonesCard));
         QVERIFY(rig.savePicture(QStringLiteral("zones-card")));
     }
