@@ -99,8 +99,7 @@ ControlCards makeCards()
         "energyCard",
         [](const ControlCardInput& in) {
             const Clock& clock = in.clock ? *in.clock : Clock::system();
-            return Json::array(
-                {extra(in, &Extras::energy), stdstr(clock.localTime().date().toString(Qt::ISODate))});
+            return Json::array({extra(in, &Extras::energy), stdstr(clock.localTime().date().toString(Qt::ISODate))});
         },
         energyCard);
     // Only for a controller with an id; what else it shows is the page's.

@@ -94,8 +94,8 @@ public:
         const Json* days = json::getArray(energy, "days_wh");
         const Json* power = json::find(energy, "power_w");
         const QString now = power && power->is_number()
-                                ? qstr(json::dump(*power)) + QStringLiteral(" W")
-                                : QStringLiteral("\u2013"); // no reading: a dash, not a made-up 0 W
+            ? qstr(json::dump(*power)) + QStringLiteral(" W")
+            : QStringLiteral("\u2013"); // no reading: a dash, not a made-up 0 W
         const double yesterday = days && !days->empty() ? json::asNumber(days->front()).value_or(0) : 0;
 
         auto* cells = new QHBoxLayout;
@@ -120,8 +120,8 @@ public:
         row->setSpacing(0);
         const int count = int(bars.size());
         for (int i = 0; i < count; ++i)
-            row->addWidget(new EnergyBar(bars[i], max, i == count - 1, energyBarDay(today, i, count), locale()),
-                           1, Qt::AlignBottom);
+            row->addWidget(new EnergyBar(bars[i], max, i == count - 1, energyBarDay(today, i, count), locale()), 1,
+                           Qt::AlignBottom);
         column()->addSpacing(ui::metrics::gapLarge);
         column()->addWidget(chart);
     }

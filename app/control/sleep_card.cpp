@@ -103,8 +103,8 @@ int sleepMinutesLeft(int secondsLeft)
 
 QString sleepStartPath(int minutes)
 {
-    return QStringLiteral("/api/sleep?minutes=") + QString::number(minutes) + QStringLiteral("&fade=") +
-           QString::number(kSleepFade);
+    return QStringLiteral("/api/sleep?minutes=") + QString::number(minutes) + QStringLiteral("&fade=")
+        + QString::number(kSleepFade);
 }
 
 QString sleepCancelPath()

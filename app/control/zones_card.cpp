@@ -44,7 +44,8 @@ QCoro::Task<> zonesSend(QString host, JsonPtr held, std::function<void()> onChan
 {
     auto reading = Extras::_get(host, QStringLiteral("/api/zones"));
     const JsonPtr fresh = co_await std::move(reading);
-    if (fresh && !Extras::isKeep(fresh) && sameZoneLayout(json::getArray(*fresh, "zones"), json::getArray(*held, "zones"))) {
+    if (fresh && !Extras::isKeep(fresh)
+        && sameZoneLayout(json::getArray(*fresh, "zones"), json::getArray(*held, "zones"))) {
         Json body = Json::object();
         body["enabled"] = json::find(*held, "enabled") ? (*held)["enabled"] : Json(false);
         const Json* zones = json::getArray(*held, "zones");

@@ -126,14 +126,13 @@ private slots:
         QTest::addColumn<QByteArray>("energy");
         QTest::addColumn<QStringList>("cells"); // now, today, yesterday, this month
         QTest::addColumn<bool>("chart");
-        QTest::newRow("all set")
-            << QByteArray(R"({"rated_w":60,"power_w":12.5,"today_wh":340,"days_wh":[1234,20],"month_wh":15000})")
-            << QStringList{"12.5 W", "340 Wh", "1.2 kWh", "15 kWh"} << true;
+        QTest::newRow("all set") << QByteArray(
+            R"({"rated_w":60,"power_w":12.5,"today_wh":340,"days_wh":[1234,20],"month_wh":15000})")
+                                 << QStringList{"12.5 W", "340 Wh", "1.2 kWh", "15 kWh"} << true;
         QTest::newRow("whole watts as sent") << QByteArray(R"({"rated_w":60,"power_w":7,"today_wh":0})")
                                              << QStringList{"7 W", "0 Wh", "0 Wh", "0 Wh"} << false;
-        QTest::newRow("no days, no power reading")
-            << QByteArray(R"({"rated_w":60,"days_wh":[],"month_wh":999.6})")
-            << QStringList{"\u2013", "0 Wh", "0 Wh", "1000 Wh"} << false;
+        QTest::newRow("no days, no power reading") << QByteArray(R"({"rated_w":60,"days_wh":[],"month_wh":999.6})")
+                                                   << QStringList{"\u2013", "0 Wh", "0 Wh", "1000 Wh"} << false;
     }
     void cells()
     {
@@ -173,8 +172,9 @@ private slots:
         const QList<QWidget*> bars = shownChildren<QWidget>(rig.card, QStringLiteral("energyBar"));
         QCOMPARE(bars.size(), 4);
         const auto longName = [&lang](int day) { return lang.dayName(day, QLocale::LongFormat); };
-        QCOMPARE(accessibleNames(bars), (QStringList{longName(5) + ": -2 Wh", longName(6) + ": 0 Wh",
-                                                     longName(7) + ": 1.5 kWh", longName(1) + ": 5 Wh"}));
+        QCOMPARE(accessibleNames(bars),
+                 (QStringList{longName(5) + ": -2 Wh", longName(6) + ": 0 Wh", longName(7) + ": 1.5 kWh",
+                              longName(1) + ": 5 Wh"}));
         QCOMPARE(bars.back()->property("weekday").toString(), lang.dayName(1, QLocale::NarrowFormat));
         QCOMPARE(bars[2]->property("weekday").toString(), lang.dayName(7, QLocale::NarrowFormat));
         QCOMPARE(bars[2]->toolTip(), QStringLiteral("1.5 kWh"));

@@ -61,17 +61,28 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("reading") << "Reading corner" << "menu_book";
-        QTest::newRow("film before bedtime") << "movie night" << "movie";
-        QTest::newRow("upper case") << "TV" << "movie";
-        QTest::newRow("accented, upper case") << "DÎNER" << "restaurant";
-        QTest::newRow("Chinese") << "晚安" << "bedtime";
-        QTest::newRow("Japanese") << "パーティー" << "celebration";
-        QTest::newRow("Korean") << "업무" << "work";
-        QTest::newRow("relax") << "Relaxing" << "spa";
-        QTest::newRow("morning") << "Good morning" << "wb_twilight";
-        QTest::newRow("none") << "Blue" << "auto_awesome";
-        QTest::newRow("empty") << "" << "auto_awesome";
+        QTest::newRow("reading") << "Reading corner"
+                                 << "menu_book";
+        QTest::newRow("film before bedtime") << "movie night"
+                                             << "movie";
+        QTest::newRow("upper case") << "TV"
+                                    << "movie";
+        QTest::newRow("accented, upper case") << "DÎNER"
+                                              << "restaurant";
+        QTest::newRow("Chinese") << "晚安"
+                                 << "bedtime";
+        QTest::newRow("Japanese") << "パーティー"
+                                  << "celebration";
+        QTest::newRow("Korean") << "업무"
+                                << "work";
+        QTest::newRow("relax") << "Relaxing"
+                               << "spa";
+        QTest::newRow("morning") << "Good morning"
+                                 << "wb_twilight";
+        QTest::newRow("none") << "Blue"
+                              << "auto_awesome";
+        QTest::newRow("empty") << ""
+                               << "auto_awesome";
     }
     void icons()
     {
@@ -127,20 +138,28 @@ private slots:
         QTest::addColumn<QString>("highlighted");
         QTest::addColumn<QString>("row"); // the names line, "" for no row
         QTest::addColumn<QString>("run"); // "text:enabled"
-        QTest::newRow("no scenes feature") << QByteArray() << QByteArray(R"({"scenes":[1]})") << -1 << QStringList()
-                                           << "" << "" << "";
+        QTest::newRow("no scenes feature")
+            << QByteArray() << QByteArray(R"({"scenes":[1]})") << -1 << QStringList() << ""
+            << ""
+            << "";
         QTest::newRow("no scenes: only the add tile, no row")
-            << QByteArray("[]") << QByteArray(R"({"scenes":[]})") << -1 << QStringList() << "" << "" << "";
+            << QByteArray("[]") << QByteArray(R"({"scenes":[]})") << -1 << QStringList() << ""
+            << ""
+            << "";
         QTest::newRow("no playlist feature")
             << QByteArray(kScenes) << QByteArray() << 3 << QStringList{"Reading", "Movie night", "Dinner", "Party"}
-            << "Movie night" << "" << "";
+            << "Movie night"
+            << ""
+            << "";
         QTest::newRow("playlist in playing order")
             << QByteArray(kScenes) << QByteArray(R"({"running":false,"scenes":[7,1,9],"secs":[60,60,60]})") << 2
-            << QStringList{"Reading", "Movie night", "Dinner", "Party"} << "" << "Party \u2192 Reading"
+            << QStringList{"Reading", "Movie night", "Dinner", "Party"} << ""
+            << "Party \u2192 Reading"
             << "Start:1";
-        QTest::newRow("running")
-            << QByteArray(kScenes) << QByteArray(R"({"running":true,"scenes":[4]})") << -1
-            << QStringList{"Reading", "Movie night", "Dinner", "Party"} << "" << "Dinner" << "Stop:1";
+        QTest::newRow("running") << QByteArray(kScenes) << QByteArray(R"({"running":true,"scenes":[4]})") << -1
+                                 << QStringList{"Reading", "Movie night", "Dinner", "Party"} << ""
+                                 << "Dinner"
+                                 << "Stop:1";
         QTest::newRow("ids of no scene: none shown, still startable")
             << QByteArray(kScenes) << QByteArray(R"({"scenes":[20,21]})") << -1
             << QStringList{"Reading", "Movie night", "Dinner", "Party"} << "" << en("plNone") << "Start:1";
@@ -150,9 +169,10 @@ private slots:
         QTest::newRow("empty but running: can stop")
             << QByteArray(kScenes) << QByteArray(R"({"running":true,"scenes":[]})") << -1
             << QStringList{"Reading", "Movie night", "Dinner", "Party"} << "" << en("plNone") << "Stop:1";
-        QTest::newRow("names as text")
-            << QByteArray(R"([{"id":1,"name":"<i>Nap</i>"},{"id":2,"name":42},{"id":3}])") << QByteArray() << -1
-            << QStringList{"<i>Nap</i>", "42", ""} << "" << "" << "";
+        QTest::newRow("names as text") << QByteArray(R"([{"id":1,"name":"<i>Nap</i>"},{"id":2,"name":42},{"id":3}])")
+                                       << QByteArray() << -1 << QStringList{"<i>Nap</i>", "42", ""} << ""
+                                       << ""
+                                       << "";
     }
     void views()
     {
@@ -224,10 +244,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("add"); // Add, else Cancel
         QTest::addColumn<QStringList>("sent");
-        QTest::newRow("trimmed") << "  Movie  " << true << QStringList{R"(POST /api/scenes {"save":-1,"name":"Movie"})"};
-        QTest::newRow("cut at 23")
-            << "Saturday evening with friends" << true
-            << QStringList{R"(POST /api/scenes {"save":-1,"name":"Saturday evening with f"})"};
+        QTest::newRow("trimmed") << "  Movie  " << true
+                                 << QStringList{R"(POST /api/scenes {"save":-1,"name":"Movie"})"};
+        QTest::newRow("cut at 23") << "Saturday evening with friends" << true
+                                   << QStringList{R"(POST /api/scenes {"save":-1,"name":"Saturday evening with f"})"};
         QTest::newRow("blanks") << "   " << true << QStringList();
         QTest::newRow("cancelled") << "Movie" << false << QStringList();
     }
@@ -336,8 +356,7 @@ private slots:
         QTest::newRow("cancelled") << QByteArray(kScenes) << QByteArray(R"({"scenes":[1]})")
                                    << QStringList{"Reading:1", "Movie night:0", "Dinner:0", "Party:0"} << "60"
                                    << QStringList{"Party"}
-                                   << QStringList{"Reading:1", "Movie night:0", "Dinner:0", "Party:1"}
-                                   << QByteArray();
+                                   << QStringList{"Reading:1", "Movie night:0", "Dinner:0", "Party:1"} << QByteArray();
     }
     void editor()
     {

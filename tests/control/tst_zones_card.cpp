@@ -4,8 +4,8 @@
 // controller's layout is still the card's; the page reloads in every case.
 // Pictures in the light and the dark scheme.
 
-#include "app/control/zones_card.h"
 #include "app/control/control_page_view.h"
+#include "app/control/zones_card.h"
 #include "app/ui/slider.h"
 #include "app/ui/switch.h"
 #include "tests/control/extras_card_rig.h"
@@ -115,8 +115,8 @@ private slots:
     {
         QFETCH(QByteArray, bri);
         QFETCH(double, slider);
-        const QByteArray zones = "{\"supported\":true,\"enabled\":true,\"zones\":[{\"start\":0,\"len\":5" +
-                                 (bri.isEmpty() ? QByteArray() : ",\"bri\":" + bri) + "}]}";
+        const QByteArray zones = "{\"supported\":true,\"enabled\":true,\"zones\":[{\"start\":0,\"len\":5"
+            + (bri.isEmpty() ? QByteArray() : ",\"bri\":" + bri) + "}]}";
         ExtrasCardRig rig;
         rig.extras.zones = answerOf(zones.constData());
         QVERIFY(rig.show(zonesCard));
@@ -145,12 +145,11 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<bool>("usable");
         QTest::addColumn<bool>("setUp");
-        QTest::newRow("empty list, enabled") << QByteArray(R"({"supported":true,"enabled":true,"zones":[]})") << false
-                                             << false << true;
+        QTest::newRow("empty list, enabled")
+            << QByteArray(R"({"supported":true,"enabled":true,"zones":[]})") << false << false << true;
         QTest::newRow("no list") << QByteArray(R"({"supported":true,"enabled":true})") << false << false << true;
-        QTest::newRow("zoning off")
-            << QByteArray(R"({"supported":true,"enabled":false,"zones":[{"start":0,"len":3}]})") << false << true
-            << false;
+        QTest::newRow("zoning off") << QByteArray(R"({"supported":true,"enabled":false,"zones":[{"start":0,"len":3}]})")
+                                    << false << true << false;
     }
     void noRows()
     {
