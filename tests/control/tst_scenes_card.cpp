@@ -13,6 +13,7 @@
 #include "app/ui/text_field.h"
 #include "tests/control/extras_card_rig.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -265,6 +266,10 @@ private slots:
         auto* field = rig.dialog()->findChild<ui::TextField*>();
         QVERIFY(field);
         QTRY_VERIFY(field->edit()->hasFocus());
+        QCOMPARE(field->edit()->maxLength(), 23);
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(field->edit());
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), en("sceneName"));
         QTest::keyClicks(field->edit(), typed);
         QTest::mouseClick(rig.dialogButton(en(add ? "add" : "cancel")), Qt::LeftButton);
         if (!sent.isEmpty())
