@@ -9,9 +9,8 @@
 #include "app/ui/button.h"
 #include "app/ui/label.h"
 #include "app/ui/modal.h"
-#include "app/ui/navigator.h"
-#include "app/ui/page.h"
 #include "app/ui/theme.h"
+#include "tests/control/card_page.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
@@ -21,7 +20,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -40,36 +38,16 @@ inline JsonPtr answerOf(std::string_view text)
     return std::make_shared<Json>(jsonOf(text));
 }
 
-struct ExtrasCardRig {
+struct ExtrasCardRig : CardPage {
     FixtureServer controller;
     ManualClock clock;
-    ui::Navigator nav;
-    QPointer<ui::Page> page = new ui::Page;
-    QVBoxLayout* column = nullptr;
     Extras extras;
     int reloads = 0;
     QPointer<QWidget> card;
 
-    ExtrasCardRig()
-    {
-        controller.listen();
-        auto* body = new QWidget;
-        column = new QVBoxLayout(body);
-        column->addStretch(1);
-        page->setBody(body);
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
-        nav.push(page);
-    }
-    ~ExtrasCardRig()
-    {
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        QTest::qWait(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ExtrasCardRig() { controller.listen(); }
+    // The pages go before the extras their cards write to.
+    ~ExtrasCardRig() { close(); }
 
     QString host() const { return controller.host(); }
     ControlCardInput input()
@@ -111,6 +89,15 @@ struct ExtrasCardRig {
     bool waitReloads(int n, int ms = 8000)
     {
         return QTest::qWaitFor([&] { return reloads >= n; }, ms);
+    }
+    // After an action that may send: waits for the page's reload when it
+    // should come, else a moment in which none may.
+    bool settle(bool sends)
+    {
+        if (sends)
+            return waitReloads(1);
+        QTest::qWait(100);
+        return true;
     }
     // A picture of the card at a card's width on the page, once the theme's
     // blend has ended, named for the scheme it is in.

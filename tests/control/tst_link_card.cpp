@@ -12,6 +12,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
+#include "tests/control/card_page.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/link_controller.h"
 #include "tests/support/pictures.h"
@@ -35,11 +36,8 @@ QString en(const char* key, const TrArgs& args = {})
 }
 
 // The card of one controller on a page of its own over a navigator.
-struct CardView : ControlPageRig {
+struct CardView : ControlPageRig, CardPage {
     LinkController controller{"Desk", "aabbccddee01"};
-    ui::Navigator nav;
-    QPointer<ui::Page> page = new ui::Page;
-    QVBoxLayout* column = nullptr;
     Extras extras;
     int changes = 0;
     QPointer<QWidget> card;
@@ -48,20 +46,10 @@ struct CardView : ControlPageRig {
     {
         memory.load();
         controller.server.on("GET", "/api/state", FixtureReply::json(R"({"on":true,"type":"rgb"})"));
-        auto* body = new QWidget;
-        column = new QVBoxLayout(body);
-        column->addStretch(1);
-        page->setBody(body);
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
-        nav.push(page);
     }
     ~CardView()
     {
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
+        close();
         for (int i = 0; i < 100 && clock.pendingOnce() > 0; ++i)
             clock.advance(1s);
         QTest::qWait(20);

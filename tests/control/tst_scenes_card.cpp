@@ -230,10 +230,7 @@ private slots:
         rig.extras.scenes = answerOf(scenes.constData());
         QVERIFY(rig.show([](const ControlCardInput& in) { return scenesCard(in, std::nullopt); }));
         QTest::mouseClick(rig.find("sceneTile"), Qt::LeftButton);
-        if (!sent.isEmpty())
-            QVERIFY(rig.waitReloads(1));
-        else
-            QTest::qWait(100);
+        QVERIFY(rig.settle(!sent.isEmpty()));
         QCOMPARE(rig.sent("/api/scenes"), sent);
         QCOMPARE(rig.reloads, int(sent.size()));
     }
@@ -272,10 +269,7 @@ private slots:
         QCOMPARE(named->text(QAccessible::Name), en("sceneName"));
         QTest::keyClicks(field->edit(), typed);
         QTest::mouseClick(rig.dialogButton(en(add ? "add" : "cancel")), Qt::LeftButton);
-        if (!sent.isEmpty())
-            QVERIFY(rig.waitReloads(1));
-        else
-            QTest::qWait(100);
+        QVERIFY(rig.settle(!sent.isEmpty()));
         QCOMPARE(rig.sent("/api/scenes"), sent);
         QCOMPARE(rig.reloads, int(sent.size()));
     }
