@@ -17,7 +17,7 @@
 #include "app/ui/page.h"
 #include "app/ui/slider.h"
 #include "tests/control/control_page_rig.h"
-#include "tests/support/fixture_server.h"
+#include "tests/support/fake_controller.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -32,45 +32,10 @@
 
 using namespace lumavex;
 using namespace std::chrono_literals;
-using test::FixtureReply;
-using test::FixtureServer;
-using test::LoggedRequest;
+using test::FakeController;
+using test::jsonOf;
 
 namespace {
-
-// A controller whose state and extras answers the test sets; an answer left
-// unset is a 404 (the feature is absent).
-struct Controller {
-    FixtureServer server;
-    QByteArray state;
-    std::map<QByteArray, QByteArray> extras; // path → body
-    int stateDelayMs = 0;
-
-    explicit Controller(const char* body) : state(body)
-    {
-        server.listen();
-        server.onUnrouted([this](const LoggedRequest& r) {
-            if (r.path == "/api/state") {
-                FixtureReply reply = FixtureReply::json(state);
-                reply.delayMs = stateDelayMs;
-                return reply;
-            }
-            if (r.path == "/api/set")
-                return FixtureReply::json(state);
-            const auto it = extras.find(r.path);
-            return it == extras.end() ? FixtureReply::json("{}", 404) : FixtureReply::json(it->second);
-        });
-    }
-    QString host() const { return server.host(); }
-    int count(const char* path) const { return int(server.requestsTo(path).size()); }
-    QList<QByteArray> sets() const
-    {
-        QList<QByteArray> out;
-        for (const LoggedRequest& r : server.requestsTo("/api/set"))
-            out << r.query;
-        return out;
-    }
-};
 
 // The page's own table of cards, each made as a plain widget named like its
 // place, and an effect panel that records the states it is shown.
@@ -134,7 +99,7 @@ struct View : test::ControlPageRig {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(50);
     }
-    ControlPageState* open(const Controller& c)
+    ControlPageState* open(const FakeController& c)
     {
         page = new ControlPage(std::make_shared<Device>(c.host(), 0), {}, QStringLiteral("Desk"), std::nullopt,
                                std::nullopt, ControlServices{&cloud, &clock, &memory, &cards.table});
@@ -142,7 +107,7 @@ struct View : test::ControlPageRig {
         return page->state();
     }
     // Opens the page and waits for its first state.
-    ControlPageState* shown(const Controller& c)
+    ControlPageState* shown(const FakeController& c)
     {
         ControlPageState* s = open(c);
         if (!QTest::qWaitFor([&] { return s->state.has_value() && s->view() && s->view()->hero; }, 5000))
@@ -155,12 +120,12 @@ struct View : test::ControlPageRig {
         return page ? page->findChild<QWidget*>(name + QStringLiteral("Widget")) : nullptr;
     }
     // A load with the extras, as pull-to-refresh does, and its redraw.
-    void reloadExtras(ControlPageState* s, const Controller& c)
+    void reloadExtras(ControlPageState* s, const FakeController& c)
     {
-        const int asked = c.count("/api/rules");
+        const int asked = c.gets("/api/rules");
         const int builds = s->builds;
         s->reload()();
-        QTRY_VERIFY(c.count("/api/rules") > asked);
+        QTRY_VERIFY(c.gets("/api/rules") > asked);
         QTRY_VERIFY(s->builds > builds);
         QTest::qWait(20);
     }
@@ -168,9 +133,9 @@ struct View : test::ControlPageRig {
 
 const char* kStrip = R"({"type":"ws2812","on":true,"level":100,"hue":0,"sat":254,"mode":"hs"})";
 
-void answerEverything(Controller& c)
+void answerEverything(FakeController& c)
 {
-    c.extras = {
+    const std::pair<const char*, const char*> answers[] = {
         {"/api/scenes", R"({"scenes":[{"id":0,"name":"Read"}]})"},
         {"/api/schedules", R"({"sleep_left":0,"schedules":[]})"},
         {"/api/energy", R"({"rated_w":12,"power_w":3.5})"},
@@ -183,6 +148,8 @@ void answerEverything(Controller& c)
         {"/api/features", R"({"circadian_day_k":5000})"},
         {"/api/rules", R"({"rules":[]})"},
     };
+    for (const auto& [path, body] : answers)
+        c.answer(path, body);
 }
 
 } // namespace
@@ -226,7 +193,7 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, body);
         QFETCH(QStringList, remade);
-        Controller c(kStrip);
+        FakeController c(kStrip);
         answerEverything(c);
         View v;
         ControlPageState* s = v.shown(c);
@@ -240,7 +207,7 @@ private slots:
             before[name] = v.card(name);
         }
         if (!path.isEmpty())
-            c.extras[path] = body;
+            c.answer(path, body);
         v.reloadExtras(s, c);
         for (const QString& name : places) {
             const bool again = remade.contains(name);
@@ -255,17 +222,17 @@ private slots:
     // The effect tab's panel is made once and sees every state shown.
     void effectPanelFollowsEveryBuild()
     {
-        Controller c(R"({"type":"ws2812","on":true,"fx":"rainbow","fx_list":["none","rainbow","fire"]})");
+        FakeController c(R"({"type":"ws2812","on":true,"fx":"rainbow","fx_list":["none","rainbow","fire"]})");
         View v;
         ControlPageState* s = v.shown(c);
         QVERIFY(s);
         QCOMPARE(v.cards.panels, 1);
         QVERIFY(!v.cards.panelStates.empty());
         QCOMPARE(v.cards.panelStates.back().fx, QStringLiteral("rainbow"));
-        c.state = R"({"type":"ws2812","on":true,"fx":"fire","fx_list":["none","rainbow","fire"]})";
-        const int states = c.count("/api/state");
+        c.state = jsonOf(R"({"type":"ws2812","on":true,"fx":"fire","fx_list":["none","rainbow","fire"]})");
+        const int states = c.gets("/api/state");
         v.clock.advance(ControlPageState::kPollEvery);
-        QTRY_VERIFY(c.count("/api/state") > states);
+        QTRY_VERIFY(c.gets("/api/state") > states);
         QTRY_COMPARE(v.cards.panelStates.back().fx, QStringLiteral("fire"));
         QCOMPARE(v.cards.panels, 1);
     }
@@ -274,17 +241,17 @@ private slots:
     // has the next one go out beside it.
     void pollsOverlapASlowRead()
     {
-        Controller c(kStrip);
+        FakeController c(kStrip);
         View v;
         ControlPageState* s = v.shown(c);
         QVERIFY(s);
         c.stateDelayMs = 1500;
-        const int states = c.count("/api/state");
+        const int states = c.gets("/api/state");
         const int builds = s->builds;
         v.clock.advance(ControlPageState::kPollEvery);
-        QTRY_COMPARE(c.count("/api/state"), states + 1);
+        QTRY_COMPARE(c.gets("/api/state"), states + 1);
         v.clock.advance(ControlPageState::kPollEvery);
-        QTRY_COMPARE(c.count("/api/state"), states + 2);
+        QTRY_COMPARE(c.gets("/api/state"), states + 2);
         // Both went out before the first answer came back.
         QCOMPARE(s->builds, builds);
         QTRY_VERIFY_WITH_TIMEOUT(s->builds > builds, 5000);
@@ -294,7 +261,8 @@ private slots:
     // colour is the newest recent one.
     void wheelTapSendsAndRecords()
     {
-        Controller c(R"({"type":"rgb","on":true,"hue":0,"sat":0,"mode":"hs"})");
+        FakeController c(R"({"type":"rgb","on":true,"hue":0,"sat":0,"mode":"hs"})");
+        c.takeSets = false; // a set answers the state unchanged
         View v;
         ControlPageState* s = v.shown(c);
         QVERIFY(s);
@@ -346,7 +314,8 @@ private slots:
         };
 
         // The wheel.
-        Controller c(R"({"type":"rgb","on":true,"hue":0,"sat":0,"mode":"hs"})");
+        FakeController c(R"({"type":"rgb","on":true,"hue":0,"sat":0,"mode":"hs"})");
+        c.takeSets = false; // a set answers the state unchanged
         View v;
         ControlPageState* s = v.shown(c);
         QVERIFY(s);
@@ -369,14 +338,15 @@ private slots:
         QCOMPARE(v.memory.recent.size(), std::size_t(1));
         // Polls show the light again (after the hold).
         QTRY_VERIFY(!s->inFlight);
-        c.state = R"({"type":"rgb","on":true,"hue":170,"sat":254,"mode":"hs"})";
+        c.state = jsonOf(R"({"type":"rgb","on":true,"hue":170,"sat":254,"mode":"hs"})");
         const int builds = s->builds;
         v.clock.advance(ControlPageState::kPollEvery);
         QTRY_VERIFY(s->builds > builds);
         QTRY_COMPARE(wheel->hue(), 170);
 
         // The brightness slider.
-        Controller d(kStrip);
+        FakeController d(kStrip);
+        d.takeSets = false;
         View w;
         ControlPageState* t = w.shown(d);
         QVERIFY(t);
