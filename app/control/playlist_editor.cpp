@@ -115,7 +115,7 @@ QCoro::Task<std::optional<Json>> _editPlaylist(QWidget* context, Json scenes, st
                 continue; // a scene without a usable id cannot be played
             auto* box = new ui::CheckBox(sceneName(scene));
             box->setObjectName(QStringLiteral("playlistScene"));
-            box->setAccessibleName(box->text());
+            box->setAccessibleName(box->text().isEmpty() ? QString::number(*id) : box->text());
             box->setProperty("sceneId", qlonglong(*id));
             edit->boxes.emplace_back(*id, box);
             QObject::connect(box, &ui::CheckBox::clicked, box, [edit, showChosen, id = *id](bool ticked) {

@@ -131,6 +131,8 @@ public:
             tile->setObjectName(QStringLiteral("sceneTile"));
             if (id) {
                 tile->setProperty("sceneId", qlonglong(*id));
+                if (name.isEmpty())
+                    tile->setAccessibleName(QString::number(*id)); // a name for assistive technology all the same
                 const QString path = QStringLiteral("/api/scenes?apply=") + QString::number(*id);
                 connect(tile, &ui::Card::clicked, this,
                         [this, path] { scenesPost(m_host, path, std::nullopt, m_onChanged); });
