@@ -2,10 +2,10 @@
 
 #include "host/host_logging.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,24 +42,35 @@ double sinceProcessStart()
 #endif
 }
 
+// The window's content covers it, so the window itself may never get a
+// paint event of its own: the first paint of the window or of any widget in
+// it counts.
 class FirstFrame : public QObject {
 public:
-    explicit FirstFrame(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit FirstFrame(QWidget* window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // The paint of the whole window and its flush end before a
-            // queued call runs.
-            QTimer::singleShot(0, this, [this] {
-                qCDebug(lcHost, "first frame painted %.1f ms after the process started", sinceProcessStart());
-                deleteLater();
-            });
+        if (event->type() == QEvent::Paint && !m_painted && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == m_window || m_window->isAncestorOf(widget)) {
+                m_painted = true;
+                qApp->removeEventFilter(this);
+                // The paint of the whole window and its flush end before a
+                // queued call runs.
+                QTimer::singleShot(0, this, [this] {
+                    qCDebug(lcHost, "first frame painted %.1f ms after the process started", sinceProcessStart());
+                    deleteLater();
+                });
+            }
         }
         return false;
     }
+
+private:
+    QWidget* m_window;
+    bool m_painted = false;
 };
 
 } // namespace

@@ -107,6 +107,9 @@ void ControlPageState::initState()
     memory.load();
     redraw();
     _load();
+    // The remote control card waits for the controller's cloud status.
+    if (!_remote())
+        _loadCloud();
     pollTimer = m_services.clock->every(kPollEvery, [self] {
         if (self && self->shown() && self->m_services.clock->now() >= self->holdUntil)
             self->_load();

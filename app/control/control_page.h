@@ -230,6 +230,33 @@ public:
 
     // The view's widgets (null until the first state is shown).
     ControlView* view() const { return m_view.get(); }
+    // What the page reaches beyond itself (its cards use the same).
+    const ControlServices& services() const { return m_services; }
+
+    // ----- the remote control card (remote_card*.cpp) -----
+    // Turning remote control on waits this long between the polls of the
+    // controller's button and of the bind, at most this many times each.
+    static inline std::chrono::milliseconds kPressWait{1000};
+    static inline int kPressPolls = 65;
+    static inline std::chrono::milliseconds kBindWait{2000};
+    static inline int kBindPolls = 20;
+
+    std::optional<Json> _cloud; // the controller's GET /api/cloud answer
+    bool _bound = false; // the signed-in account lists this controller
+    std::optional<QString> _remoteStep; // the step shown while turning on
+    bool _remoteCancelled = false;
+    bool _remoteBusy = false; // turning on or off runs
+
+    // The card; null unless the cloud status is known and the light has an id.
+    QWidget* _remoteCard();
+    // What the card is made from: a change of any of it makes it again.
+    Json _remoteFrom() const;
+    QCoro::Task<> _loadCloud();
+    bool _stale() const;
+    QCoro::Task<> _enableRemote();
+    QCoro::Task<> _disableRemote();
+    // A snack bar message that closes by itself, while the page is shown.
+    void _say(const QString& text);
 
 signals:
     // Emitted by every build that shows a state, once the page's own

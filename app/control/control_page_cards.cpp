@@ -3,6 +3,8 @@
 
 #include "app/control/control_page_cards.h"
 
+#include "app/control/control_page.h"
+#include "app/control/update_banner.h"
 #include "app/shared/clock.h"
 
 namespace lumavex {
@@ -31,6 +33,18 @@ Json extra(const ControlCardInput& in, JsonPtr Extras::*field)
     return in.extras ? valueOf(in.extras->*field) : Json();
 }
 
+// The update banner follows the update answer until an install is asked
+// for from it: from then on it follows the controller itself and stays.
+Json updateBannerFrom(const ControlCardInput& in)
+{
+    if (in.context) {
+        for (const UpdateBanner* banner : in.context->findChildren<UpdateBanner*>())
+            if (banner->state()->started())
+                return valueOf(banner->update);
+    }
+    return extra(in, &Extras::update);
+}
+
 using From = std::function<Json(const ControlCardInput&)>;
 using Make = std::function<QWidget*(const ControlCardInput&)>;
 
@@ -43,11 +57,11 @@ Make stripOnly(QWidget* (*make)(const ControlCardInput&))
 ControlCards makeCards()
 {
     ControlCards c;
-    c.banner = ControlCardSlot{QStringLiteral("updateBanner"),
-                               From([](const ControlCardInput& in) { return extra(in, &Extras::update); }),
-                               Make([](const ControlCardInput& in) {
-                                   return updateBanner(in.context, in.host, in.extras ? in.extras->update : nullptr);
-                               })};
+    c.banner =
+        ControlCardSlot{QStringLiteral("updateBanner"), From(updateBannerFrom), Make([](const ControlCardInput& in) {
+                            return updateBanner(in.context, in.host, in.extras ? in.extras->update : nullptr,
+                                                in.page ? in.page->services().clock : nullptr);
+                        })};
     const auto add = [&c](const char* name, From from, Make make) {
         c.cards.push_back(ControlCardSlot{QString::fromLatin1(name), std::move(from), std::move(make)});
     };
@@ -106,7 +120,8 @@ ControlCards makeCards()
     add(
         "remoteControlCard",
         [](const ControlCardInput& in) {
-            return Json(in.device && in.device->id ? stdstr(*in.device->id) : std::string());
+            return in.page ? in.page->_remoteFrom()
+                           : Json(in.device && in.device->id ? stdstr(*in.device->id) : std::string());
         },
         [](const ControlCardInput& in) {
             return in.device && in.device->id ? remoteControlCard(in, in.page) : nullptr;
@@ -128,22 +143,12 @@ Json valueOf(const JsonPtr& answer)
     return answer ? *answer : Json();
 }
 
-QWidget* updateBanner(QWidget*, const QString&, const JsonPtr&)
-{
-    return nullptr;
-}
-
 QWidget* timeCard(const ControlCardInput&)
 {
     return nullptr;
 }
 
 QWidget* rulesCard(const ControlCardInput&, bool)
-{
-    return nullptr;
-}
-
-QWidget* remoteControlCard(const ControlCardInput&, ControlPageState*)
 {
     return nullptr;
 }

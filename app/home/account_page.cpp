@@ -370,7 +370,7 @@ QCoro::Task<> AccountPageState::deleteWith(QString password)
 
 QCoro::Task<> AccountPageState::_openVoice()
 {
-    auto opening = openVoice(m_page);
+    auto opening = openVoice(m_page, &cloud);
     co_await std::move(opening);
 }
 

@@ -8,6 +8,8 @@
 #include "app/home/account_page.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
+#include "app/ui/disc.h"
+#include "app/ui/error_box.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
@@ -66,30 +68,6 @@ const char* submitKey(Mode mode)
     return "signIn";
 }
 
-// A filled circle in a role's colour with its content centred in it.
-class Disc : public QWidget {
-public:
-    Disc(int diameter, Role role, QWidget* content) : m_role(role)
-    {
-        setFixedSize(diameter, diameter);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content, 0, Qt::AlignCenter);
-        ui::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        ui::fillRounded(p, QRectF(rect()), width() / 2.0, Theme::color(m_role));
-    }
-
-private:
-    Role m_role;
-};
-
 // The small dot at the end of a light's row: green online, grey offline.
 class Dot : public QWidget {
 public:
@@ -146,7 +124,7 @@ void AccountPageState::makeView()
     m_view.badge = new ui::IconView(QStringLiteral("cloud"), Role::onPrimaryContainer);
     m_view.badge->setObjectName(QStringLiteral("badge"));
     m_view.badge->setIconSize(36);
-    column->addWidget(new Disc(kBadge, Role::primaryContainer, m_view.badge), 0, Qt::AlignHCenter);
+    column->addWidget(new ui::Disc(kBadge, Role::primaryContainer, m_view.badge), 0, Qt::AlignHCenter);
     auto* title = centred(t("remoteCtl"), ui::TextStyle::titleLarge, Role::onSurface);
     column->addWidget(title);
     auto* why = centred(t("accountWhy"), ui::TextStyle::bodyMedium, Role::onSurfaceVariant);
@@ -155,19 +133,10 @@ void AccountPageState::makeView()
     makeForm(column);
     makeAccount(column);
 
-    m_view.errorBox = new ui::Card(ui::Card::Kind::Filled);
-    m_view.errorBox->setObjectName(QStringLiteral("error"));
-    m_view.errorBox->setRole(Role::errorContainer);
-    auto* errorRow = new QHBoxLayout;
-    errorRow->setSpacing(metrics::gapMedium);
-    errorRow->addWidget(new ui::IconView(QStringLiteral("error"), Role::onErrorContainer), 0, Qt::AlignTop);
-    // The service's own message may show here (its text form): plain text.
-    m_view.errorText = new ui::Label({}, ui::TextStyle::bodyMedium, Role::onErrorContainer);
-    m_view.errorText->setTextFormat(Qt::PlainText);
-    m_view.errorText->setWordWrap(true);
-    m_view.errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errorRow->addWidget(m_view.errorText, 1);
-    m_view.errorBox->column()->addLayout(errorRow);
+    auto* errorBox = new ui::ErrorBox;
+    errorBox->setObjectName(QStringLiteral("error"));
+    m_view.errorBox = errorBox;
+    m_view.errorText = errorBox->textLabel();
     column->addWidget(m_view.errorBox);
     column->addStretch(1);
     m_page->setBody(body, ui::Page::Scroll::Vertical);
@@ -290,7 +259,7 @@ void AccountPageState::makeAccount(QVBoxLayout* column)
     m_view.avatar = new ui::Label({}, ui::TextStyle::titleMedium, Role::onPrimaryContainer);
     m_view.avatar->setObjectName(QStringLiteral("avatar"));
     m_view.avatar->setTextFormat(Qt::PlainText);
-    row->addWidget(new Disc(kAvatar, Role::primaryContainer, m_view.avatar));
+    row->addWidget(new ui::Disc(kAvatar, Role::primaryContainer, m_view.avatar));
     auto* who = new QVBoxLayout;
     who->setSpacing(0);
     m_view.address = new ui::Label({}, ui::TextStyle::titleMedium, Role::onSurface);

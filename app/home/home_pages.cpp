@@ -4,8 +4,9 @@
 #include "app/effects/fx_gallery_page.h"
 #include "app/home/about_page.h"
 #include "app/home/account_page.h"
+#include "app/home/members_page.h"
+#include "app/home/voice_page.h"
 #include "app/ui/navigator.h"
-#include "app/ui/page.h"
 
 #include <QPointer>
 
@@ -15,23 +16,6 @@
 #include <utility>
 
 namespace lumavex {
-
-namespace {
-
-// A page with its title and nothing else yet.
-QCoro::Task<QVariant> pushTitled(QWidget* context, const QString& key)
-{
-    ui::Navigator* nav = ui::Navigator::of(context);
-    if (!nav)
-        co_return QVariant();
-    auto* page = new ui::Page;
-    page->setObjectName(key);
-    page->setTitle(lumavex::tr(context, key));
-    auto pushing = nav->push(page);
-    co_return co_await std::move(pushing);
-}
-
-} // namespace
 
 QCoro::Task<bool> openFxGallery(QWidget* context, std::vector<DevicePtr> devices, std::optional<QString> host,
                                 std::optional<std::array<int, 3>> color)
@@ -68,16 +52,21 @@ QCoro::Task<> openAccount(QWidget* context, Cloud* cloud)
     co_await std::move(pushing);
 }
 
-QCoro::Task<> openVoice(QWidget* context)
+QCoro::Task<> openVoice(QWidget* context, Cloud* cloud)
 {
-    auto pushing = pushTitled(context, QStringLiteral("voice"));
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new VoicePage(cloud));
     co_await std::move(pushing);
 }
 
-QCoro::Task<> openMembers(QWidget* context, PlacePtr place)
+QCoro::Task<> openMembers(QWidget* context, PlacePtr place, Cloud* cloud)
 {
-    Q_UNUSED(place);
-    auto pushing = pushTitled(context, QStringLiteral("members"));
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new MembersPage(std::move(place), cloud));
     co_await std::move(pushing);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The screens the home screen opens that live elsewhere, reached through
 // functions of their own so that each can arrive without the home screen
-// changing. Until the members and voice assistants screens are built, each
-// is a page with its title only.
+// changing.
 
 #include "app/core/api_device.h"
 #include "app/core/cloud_message.h"
@@ -35,13 +34,13 @@ QCoro::Task<> openAbout(QWidget* context);
 // program's session); completes when it is closed.
 QCoro::Task<> openAccount(QWidget* context, Cloud* cloud = nullptr);
 
-// The members screen of a place over the context's navigator; completes when
-// it is closed.
-QCoro::Task<> openMembers(QWidget* context, PlacePtr place);
+// The members screen of a cloud place over the context's navigator, over
+// `cloud` (null: the program's session); completes when it is closed.
+QCoro::Task<> openMembers(QWidget* context, PlacePtr place, Cloud* cloud = nullptr);
 
-// The voice assistants screen over the context's navigator; completes when
-// it is closed.
-QCoro::Task<> openVoice(QWidget* context);
+// The voice assistants screen over the context's navigator, over `cloud`
+// (null: the program's session); completes when it is closed.
+QCoro::Task<> openVoice(QWidget* context, Cloud* cloud = nullptr);
 
 // cloudMessage (app/core/cloud_message.h) turns a cloud failure into the
 // sentence the user reads.

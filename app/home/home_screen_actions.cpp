@@ -95,7 +95,7 @@ QCoro::Task<> DeviceListPageState::_openAccount()
 QCoro::Task<> DeviceListPageState::_openMembers(PlacePtr place)
 {
     const ui::ScreenGuard alive(this);
-    auto opening = openMembers(m_page, std::move(place));
+    auto opening = openMembers(m_page, std::move(place), m_services.cloud);
     co_await std::move(opening);
     if (!alive)
         co_return;

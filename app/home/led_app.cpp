@@ -1,10 +1,12 @@
 #include "app/home/led_app.h"
 
 #include "app/control/color_picker.h"
+#include "app/control/remote_card.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_editor_pickers.h"
 #include "app/effects/fx_gallery_page.h"
+#include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
 #include "app/ui/navigator.h"
@@ -139,6 +141,8 @@ QWidget* LedApp::build(HomeServices services) const
     FxGalleryPage::setEditorFactory(FxEditorPage::factory());
     // The editor's colour chips use the light pages' colour picker.
     setFxPickers({.pickColor = pickColor, .pickPhotoPalette = {}});
+    // The light pages' remote control card signs in on the account screen.
+    setAccountScreen([](QWidget* context, Cloud* cloud) { return openAccount(context, cloud); });
     column->addWidget(navigator);
     // The home screen stays at the root for the whole run.
     navigator->setRoot(new DeviceListPage(std::move(services)));

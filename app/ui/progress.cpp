@@ -1,5 +1,7 @@
 #include "app/ui/progress.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
@@ -13,10 +15,65 @@ namespace lumavex::ui {
 namespace {
 constexpr int kFrameMs = 16;
 constexpr double kTurnMs = 1400.0; // one cycle of the indeterminate motion
+
+// Assistive technology reads a determinate indicator as a progress bar with
+// its value in percent (0..100); a running one has no value.
+template<typename Indicator>
+class ProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            const QVariant v = currentValue();
+            return v.isValid() ? QString::number(v.toInt()) + QLatin1Char('%') : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override
+    {
+        const std::optional<double> v = static_cast<const Indicator*>(widget())->value();
+        return v ? QVariant(int(std::lround(std::clamp(*v, 0.0, 1.0) * 100))) : QVariant();
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+};
+
+QAccessibleInterface* progressAccessible(const QString& className, QObject* object)
+{
+    Q_UNUSED(className);
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (qobject_cast<LinearProgress*>(object))
+        return new ProgressAccessible<LinearProgress>(static_cast<QWidget*>(object));
+    if (qobject_cast<Spinner*>(object))
+        return new ProgressAccessible<Spinner>(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+void installProgressAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(progressAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 Spinner::Spinner(int diameter, QWidget* parent) : QWidget(parent), m_diameter(diameter)
 {
+    installProgressAccessible();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_tick.setInterval(kFrameMs);
     connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -87,6 +144,7 @@ void Spinner::paintEvent(QPaintEvent*)
 
 LinearProgress::LinearProgress(QWidget* parent) : QWidget(parent)
 {
+    installProgressAccessible();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(4);
     m_tick.setInterval(kFrameMs);

@@ -2,9 +2,10 @@
 // The place of one control page card in a test: a page of its own, pushed
 // over a navigator in the app's theme, with a column that cards go into.
 
-#include "app/ui/navigator.h"
+#include "app/ui/modal.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
+#include "tests/support/page_stack.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -13,28 +14,28 @@
 
 namespace lumavex::test {
 
-struct CardPage {
-    ui::Navigator nav;
+struct CardPage : PageStack {
     QPointer<ui::Page> page = new ui::Page;
     QVBoxLayout* column = nullptr;
 
-    CardPage()
+    CardPage() : PageStack(440, 900)
     {
         auto* body = new QWidget;
         column = new QVBoxLayout(body);
         column->addStretch(1);
         page->setBody(body);
         ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
         nav.push(page);
     }
-    ~CardPage() { close(); }
 
-    // Pops every pushed page and lets their deletions run.
+    // Ends an open dialog and the pushed page now, and lets their deletions
+    // run (the navigator's own end does so too, later).
     void close()
     {
+        for (int i = 0; i < 8 && nav.topModal(); ++i) {
+            nav.topModal()->dismiss();
+            QCoreApplication::processEvents();
+        }
         while (nav.depth() > 1)
             nav.pop(nav.top());
         QTest::qWait(20);

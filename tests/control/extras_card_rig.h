@@ -6,9 +6,7 @@
 #include "app/control/control_page_cards.h"
 #include "app/control/extras.h"
 #include "app/core/l10n.h"
-#include "app/ui/button.h"
 #include "app/ui/label.h"
-#include "app/ui/modal.h"
 #include "app/ui/theme.h"
 #include "tests/control/card_page.h"
 #include "tests/support/fake_controller.h"
@@ -109,20 +107,9 @@ struct ExtrasCardRig : CardPage {
         QCoreApplication::processEvents();
         return pictures::save(card, pictures::inScheme(name));
     }
-    ui::Modal* dialog() const { return nav.topModal(); }
     bool waitDialog() const
     {
         return QTest::qWaitFor([this] { return dialog() != nullptr; }, 2000);
-    }
-    // The button of the open dialog that reads `text`.
-    ui::Button* dialogButton(const QString& text) const
-    {
-        if (!dialog())
-            return nullptr;
-        for (auto* b : dialog()->findChildren<ui::Button*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
     }
     // The requests to a path: "POST /api/x?q" and the body, each as one line.
     QStringList sent(const QByteArray& path) const

@@ -16,6 +16,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/web_page.h"
 #include "tests/home/app_update_gear.h"
+#include "tests/support/page_stack.h"
 #include "tests/support/pictures.h"
 #include "tests/support/task.h"
 
@@ -36,27 +37,10 @@ const QString kOffer = QStringLiteral("https://dl.lumavex.com/LUMAVEX-0.21.0.exe
 enum class Before { Nothing, NothingNewer, Update };
 
 // A navigator with the about screen pushed over a root page.
-struct AboutRig {
-    ui::Navigator nav;
-    ui::Page* root = new ui::Page;
+struct AboutRig : test::PageStack {
     AboutPage* page = new AboutPage;
 
-    AboutRig()
-    {
-        nav.setRoot(root);
-        nav.resize(420, 900);
-        nav.show();
-        nav.push(page);
-    }
-    ~AboutRig()
-    {
-        // Every pushed page ends, and its waiter with it, before the navigator goes.
-        for (int i = 0; i < 8 && nav.top() && nav.top() != root; ++i) {
-            nav.top()->pop();
-            QCoreApplication::processEvents();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    AboutRig() : PageStack(420, 900) { nav.push(page); }
 };
 
 // The listener binds 5353 and joins the mDNS group: only inside a network

@@ -23,7 +23,9 @@
 #include "app/ui/text_field.h"
 #include "app/ui/web_page.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/support/cloud_session.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/page_stack.h"
 #include "tests/support/pictures.h"
 #include "tests/support/task.h"
 
@@ -45,12 +47,8 @@ FixtureReply tokens()
     return FixtureReply::json(R"({"access":"a1","refresh":"r1","expires_in":3600})");
 }
 
-FixtureReply refusal(int status, const QByteArray& detail)
-{
-    Json body = Json::object();
-    body["detail"] = detail.toStdString();
-    return FixtureReply::json(json::dumpBytes(body), status);
-}
+using test::CloudSession;
+constexpr auto refusal = &CloudSession::refusal;
 
 FixtureReply late(FixtureReply reply, int ms)
 {
@@ -71,61 +69,16 @@ struct PlacesLog {
     }
 };
 
-// The fake cloud and one session over a secret store in memory.
-struct Session {
-    test::LocalCloud local;
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
+// The fake cloud and one session, with the places store's report put back.
+struct Session : CloudSession {
     PlacesLog placesLog;
-
-    // False (with why()) when the fake cloud cannot run here.
-    bool start()
-    {
-        if (!local.available() || !local.start())
-            return false;
-        server().on("POST", "/v1/auth/logout", FixtureReply::json("{}"));
-        return true;
-    }
-    QString why() const { return local.why(); }
-    test::FakeCloud& server() { return local.server(); }
-    int asked(const QByteArray& path) { return int(server().requestsTo(path).size()); }
-
-    // Signed in as kEmail, with a fresh access token.
-    void signIn()
-    {
-        secrets.values.insert(QStringLiteral("refresh"), QStringLiteral("r0"));
-        secrets.values.insert(QStringLiteral("email"), kEmail);
-        test::run(cloud.load());
-        // Also when the stored sign-in was read before.
-        cloud.refresh = QStringLiteral("r0");
-        cloud.email = kEmail;
-        cloud.access = QStringLiteral("tok");
-        cloud.expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-    }
 };
 
 // The account screen over a navigator, opened as the home screen opens it.
-struct Screen {
-    ui::Navigator nav;
-    ui::Page* root = new ui::Page;
+struct Screen : test::PageStack {
     std::optional<QCoro::Task<>> opened;
 
-    explicit Screen(Cloud& cloud)
-    {
-        nav.resize(480, 1100);
-        nav.setRoot(root);
-        nav.show();
-        opened.emplace(openAccount(root, &cloud));
-    }
-    ~Screen()
-    {
-        // Every pushed page ends, and its waiter with it, before the navigator goes.
-        for (int i = 0; i < 8 && nav.top() && nav.top() != root; ++i) {
-            nav.top()->pop();
-            QCoreApplication::processEvents();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    explicit Screen(Cloud& cloud) : PageStack(480, 1100) { opened.emplace(openAccount(root, &cloud)); }
 
     AccountPage* page() const { return qobject_cast<AccountPage*>(nav.top()); }
     AccountPageState* s() const { return page()->state(); }
