@@ -101,7 +101,8 @@ struct ExtrasCardRig : CardPage {
     // blend has ended, named for the scheme it is in.
     bool savePicture(const QString& name, int width = 408)
     {
-        QTest::qWaitFor([] { return !ui::Theme::instance().isChanging(); }, 2000);
+        if (!QTest::qWaitFor([] { return !ui::Theme::instance().isChanging(); }, 2000))
+            return false;
         card->setFixedWidth(width);
         card->adjustSize();
         QCoreApplication::processEvents();
