@@ -6,10 +6,9 @@
 #include "app/control/control_page.h"
 #include "app/ui/button.h"
 #include "app/ui/label.h"
-#include "app/ui/navigator.h"
-#include "app/ui/page.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/fake_controller.h"
+#include "tests/support/page_stack.h"
 #include "tests/support/widget_finders.h"
 
 #include <QPointer>
@@ -36,25 +35,18 @@ struct Controller : FakeController {
     }
 };
 
-struct Page : ControlPageRig {
-    ui::Navigator nav;
+// A control page over a navigator, whose pages end before the rig's services.
+struct Page : ControlPageRig, PageStack {
     QPointer<ControlPage> page;
     std::optional<QCoro::Task<QVariant>> pushed;
 
-    Page()
-    {
-        memory.load();
-        nav.setRoot(new ui::Page);
-        nav.resize(480, 1400);
-        nav.show();
-    }
+    Page() : PageStack(480, 1400) { memory.load(); }
+    // The page goes before the task that waits for it.
     ~Page()
     {
         while (nav.depth() > 1)
             nav.pop(nav.top());
         QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(50);
     }
     ControlPageState* open(const QString& host)
     {
