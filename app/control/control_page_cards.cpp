@@ -158,9 +158,4 @@ QWidget* wallCard(const ControlCardInput&)
     return nullptr;
 }
 
-QWidget* effectTab(QWidget*, ControlPageState*)
-{
-    return nullptr;
-}
-
 } // namespace lumavex

@@ -258,10 +258,7 @@ void ControlPageState::buildState(const LightState& s)
     emit built(s);
 }
 
-namespace {
-
-// Empties a place of its widgets; they go at once from the screen.
-void clear(QVBoxLayout* place)
+void clearPlace(QVBoxLayout* place)
 {
     while (QLayoutItem* item = place->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -273,6 +270,8 @@ void clear(QVBoxLayout* place)
     }
 }
 
+namespace {
+
 // Puts what `make` makes into `place` when `from` differs in value from what
 // the place was made from; otherwise leaves the place (and the widget in it)
 // alone. Answers whether the place holds a widget.
@@ -282,7 +281,7 @@ bool refill(QVBoxLayout* place, std::optional<Json>& madeFrom, Json from, const 
     if (madeFrom && nlohmann::json(*madeFrom) == nlohmann::json(from))
         return place->count() > 0;
     madeFrom = std::move(from);
-    clear(place);
+    clearPlace(place);
     QWidget* made = make();
     if (made)
         place->addWidget(made);

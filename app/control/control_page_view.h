@@ -178,5 +178,7 @@ struct ControlView {
 QColor hueSatColor(int hue, int sat);
 // Relative luminance as for contrast: linear sRGB weighted 0.2126, 0.7152, 0.0722.
 double relativeLuminance(const QColor& c);
+// Empties a place of its widgets; they go at once from the screen.
+void clearPlace(QVBoxLayout* place);
 
 } // namespace lumavex

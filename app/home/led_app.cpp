@@ -1,6 +1,7 @@
 #include "app/home/led_app.h"
 
 #include "app/control/color_picker.h"
+#include "app/control/photo_palette.h"
 #include "app/control/remote_card.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_editor_page.h"
@@ -139,8 +140,8 @@ QWidget* LedApp::build(HomeServices services) const
     auto* navigator = new ui::Navigator(shell);
     // Every gallery, from the home screen or a light's page, opens the editor.
     FxGalleryPage::setEditorFactory(FxEditorPage::factory());
-    // The editor's colour chips use the light pages' colour picker.
-    setFxPickers({.pickColor = pickColor, .pickPhotoPalette = {}});
+    // The editor's colour chips and photo button use the light pages' pickers.
+    setFxPickers({.pickColor = pickColor, .pickPhotoPalette = pickPhotoPaletteColors});
     // The light pages' remote control card signs in on the account screen.
     setAccountScreen([](QWidget* context, Cloud* cloud) { return openAccount(context, cloud); });
     column->addWidget(navigator);

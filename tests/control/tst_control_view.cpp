@@ -93,30 +93,9 @@ QPointF sliderPoint(ui::Slider* slider, double value)
 // One control page over a navigator, with its clock, memory and cloud
 // played by the test. The navigator goes first, so a snack bar's Undo
 // never outlives the memory it restores into.
-struct View : test::ControlPageRig {
-    ui::Navigator nav;
-    QPointer<ControlPage> page;
-    std::optional<QCoro::Task<QVariant>> pushed;
+struct View : test::ControlPageScreen {
+    using ControlPageScreen::ControlPageScreen;
 
-    explicit View(int width = 480, int height = 1000)
-    {
-        memory.load();
-        nav.setRoot(new ui::Page);
-        nav.resize(width, height);
-        nav.show();
-    }
-    ~View()
-    {
-        close();
-        QTest::qWait(50);
-    }
-
-    ControlPageState* open(const QString& host, int light = 0, std::optional<QString> remoteId = std::nullopt)
-    {
-        page = newPage(host, light, std::move(remoteId));
-        pushed.emplace(nav.push(page));
-        return page->state();
-    }
     // Opens a page on the controller and waits for its first state.
     ControlPageState* shown(const Controller& c)
     {
@@ -127,12 +106,6 @@ struct View : test::ControlPageRig {
         return s;
     }
     void settle() { QTest::qWait(20); }
-    void close()
-    {
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     template<typename T = QWidget>
     T* find(const QString& name) const
     {

@@ -4,6 +4,7 @@
 
 #include "app/core/cloud.h"
 #include "app/core/l10n.h"
+#include "app/effects/fx_editor_pickers.h"
 #include "app/home/home_screen.h"
 #include "app/home/led_app.h"
 #include "app/platform/settings_store.h"
@@ -225,6 +226,8 @@ private slots:
         Quiet quiet;
         std::unique_ptr<QWidget> shell(LedApp().build(quiet.services()));
         QCOMPARE(shell->windowTitle(), QStringLiteral("LUMAVEX LED"));
+        // The effect editor gets the light pages' pickers, its photo button with them.
+        QVERIFY(fxPickers().pickPhotoPalette);
         auto* navigator = shell->findChild<ui::Navigator*>();
         QVERIFY(navigator);
         QCOMPARE(navigator->depth(), 1);

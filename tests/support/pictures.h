@@ -6,6 +6,8 @@
 
 #include "app/ui/theme.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -57,6 +59,16 @@ inline bool save(const QImage& img, const QString& name, std::source_location at
 inline bool save(QWidget* w, const QString& name, std::source_location at = std::source_location::current())
 {
     return save(w->grab().toImage(), name, at);
+}
+
+// The bytes of a picture as a PNG file (a photo for a screen to read).
+inline QByteArray pngBytes(const QImage& img)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace lumavex::test::pictures
