@@ -4,6 +4,7 @@
 #include "app/control/control_page_cards.h"
 
 #include "app/control/control_page.h"
+#include "app/control/time_card.h"
 #include "app/control/update_banner.h"
 #include "app/shared/clock.h"
 
@@ -77,13 +78,14 @@ ControlCards makeCards()
             return Json::array({Json(in.extras ? in.extras->sleepLeft : 0), Json(in.extras && in.extras->scenes)});
         },
         sleepCard);
+    // The weekday too: the card tells of sun events due today.
     add(
         "timeCard",
         [](const ControlCardInput& in) {
-            return Json::array(
-                {extra(in, &Extras::features), extra(in, &Extras::schedules), extra(in, &Extras::scenes)});
+            return Json::array({extra(in, &Extras::features), extra(in, &Extras::schedules), extra(in, &Extras::scenes),
+                                Json(localWeekday())});
         },
-        timeCard);
+        [](const ControlCardInput& in) { return timeCard(in); });
     add(
         "rulesCard",
         [](const ControlCardInput& in) {
@@ -141,16 +143,6 @@ const ControlCards& controlCards()
 Json valueOf(const JsonPtr& answer)
 {
     return answer ? *answer : Json();
-}
-
-QWidget* timeCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* rulesCard(const ControlCardInput&, bool)
-{
-    return nullptr;
 }
 
 QWidget* wallCard(const ControlCardInput&)

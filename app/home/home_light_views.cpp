@@ -286,12 +286,20 @@ void LightTile::setLook(const LightTileLook& look, LightActions actions)
     setProperty("title", look.title);
     setProperty("host", look.host);
     setProperty("online", look.online);
-    leadingIcon()->setColor(
-        look.lit ? kAmber : ui::withAlpha(ui::Theme::color(ui::Role::onSurface), ui::metrics::disabledContent));
+    leadingIcon()->setName(look.icon);
+    if (look.iconColor.isValid())
+        leadingIcon()->setColor(look.iconColor);
+    else
+        leadingIcon()->setColor(
+            look.lit ? kAmber : ui::withAlpha(ui::Theme::color(ui::Role::onSurface), ui::metrics::disabledContent));
     if (look.on) {
         if (!m_switch) {
             m_switch = new ui::Switch;
             connect(m_switch, &ui::Switch::toggled, this, [this](bool on) {
+                // The switch shows what the user chose: a later look that
+                // says otherwise (a light switched only once it answers)
+                // puts it back.
+                m_look.on = on;
                 if (m_actions.onToggle)
                     m_actions.onToggle(on);
             });
@@ -306,6 +314,55 @@ void LightTile::setLook(const LightTileLook& look, LightActions actions)
     }
     if (isClickable() != look.taps)
         setClickable(look.taps);
+}
+
+// ------------------------------------------------------------ sensor card
+
+SensorCard::SensorCard()
+{
+    setObjectName(QStringLiteral("sensor"));
+    setProperty("redraws", 0);
+    m_icon = new ui::IconView(QString(), ui::Role::outline);
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_icon->setIconSize(30);
+    column()->addWidget(m_icon, 0, Qt::AlignLeft | Qt::AlignTop);
+    column()->addStretch(1);
+    m_readings = new ui::Label(QString(), ui::TextStyle::titleSmall);
+    m_readings->setObjectName(QStringLiteral("readings"));
+    m_readings->setElided(true);
+    m_readings->hide();
+    column()->addWidget(m_readings);
+    m_title = new LinesLabel(QString(), ui::TextStyle::titleMedium, 2);
+    m_title->setObjectName(QStringLiteral("title"));
+    column()->addWidget(m_title);
+    m_sub = new ui::Label(QString(), ui::TextStyle::bodySmall, ui::Role::onSurfaceVariant);
+    m_sub->setObjectName(QStringLiteral("sub"));
+    m_sub->setElided(true);
+    column()->addWidget(m_sub);
+    column()->setSpacing(2);
+    connect(this, &ui::Pressable::clicked, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
+}
+
+void SensorCard::setLook(const SensorCardLook& look, std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    if (m_drawn && look == m_look)
+        return;
+    m_look = look;
+    countRedraw(this, m_drawn);
+    setProperty("title", look.title);
+    setAccessibleName(look.title);
+    m_icon->setName(look.icon);
+    m_icon->setRole(look.online ? ui::Role::primary : ui::Role::outline);
+    m_readings->setText(look.readings);
+    setShown(m_readings, !look.readings.isEmpty());
+    m_title->setText(look.title);
+    m_sub->setText(look.sub);
+    if (isClickable() != look.online)
+        setClickable(look.online);
 }
 
 // ------------------------------------------------------------ grid and column

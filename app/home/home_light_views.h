@@ -96,6 +96,10 @@ struct LightTileLook {
     std::optional<bool> on;
     bool taps = false;
     bool holds = false;
+    // The leading icon, and its colour: invalid gives amber while lit, else
+    // the disabled colour.
+    QString icon = QStringLiteral("lightbulb");
+    QColor iconColor;
 
     friend bool operator==(const LightTileLook&, const LightTileLook&) = default;
 };
@@ -114,6 +118,37 @@ private:
     LightActions m_actions;
     bool m_drawn = false;
     ui::Switch* m_switch = nullptr;
+};
+
+// What a sensor's card shows: no switch, its readings over its title.
+struct SensorCardLook {
+    QString icon;
+    bool online = false;
+    QString readings;
+    QString title;
+    QString sub;
+
+    friend bool operator==(const SensorCardLook&, const SensorCardLook&) = default;
+};
+
+// The card of a sensor or display node; a tap runs onTap while online. Its
+// property "redraws" as on the light card.
+class SensorCard : public ui::Card {
+    Q_OBJECT
+public:
+    SensorCard();
+
+    void setLook(const SensorCardLook& look, std::function<void()> onTap);
+    const SensorCardLook& look() const { return m_look; }
+
+private:
+    SensorCardLook m_look;
+    std::function<void()> m_onTap;
+    bool m_drawn = false;
+    ui::IconView* m_icon;
+    ui::Label* m_readings;
+    ui::Label* m_title;
+    ui::Label* m_sub;
 };
 
 // Cards of one maximum width and one aspect ratio, as many columns as fit.

@@ -280,7 +280,7 @@ void HomeLights::_syncNames()
 {
     if (_syncingNames || !m_services.cloud->signedIn())
         return;
-    QMap<QString, QString> names;
+    QHash<QString, QString> names;
     for (const DevicePtr& device : _devices.values()) {
         if (device->online && device->id && device->customName)
             names.insert(*device->id, *device->customName);
@@ -291,10 +291,10 @@ void HomeLights::_syncNames()
     pushNames(std::move(names));
 }
 
-QCoro::Task<> HomeLights::pushNames(QMap<QString, QString> names)
+QCoro::Task<> HomeLights::pushNames(QHash<QString, QString> names)
 {
     const QPointer<HomeLights> self(this);
-    const std::shared_ptr<HomePlaces> places = _pl;
+    const std::shared_ptr<Places> places = _pl;
     std::exception_ptr failure;
     try {
         auto pushing = places->syncNames(std::move(names));
@@ -304,7 +304,7 @@ QCoro::Task<> HomeLights::pushNames(QMap<QString, QString> names)
     }
     // Tried again with the next cycle.
     if (failure)
-        places->note(QStringLiteral("names: ") + failureText(failure));
+        Places::note(QStringLiteral("names: ") + failureText(failure));
     if (self)
         self->_syncingNames = false;
 }
@@ -316,23 +316,6 @@ QCoro::Task<> HomeLights::_onPull()
     if (!alive)
         co_return;
     co_await _refreshAll();
-}
-
-QCoro::Task<> HomeLights::_loadPlaces()
-{
-    const ui::ScreenGuard alive(this);
-    const std::shared_ptr<HomePlaces> places = _pl;
-    try {
-        co_await places->load();
-    } catch (const std::exception&) {
-    }
-    if (alive)
-        _placesLoaded = true;
-}
-
-void HomeLights::_learnPlace()
-{
-    _pl->learnPlace();
 }
 
 std::vector<DevicePtr> HomeLights::_lightsOf(const DevicePtr& controller)

@@ -14,7 +14,9 @@
 #include "app/core/api_device.h"
 #include "app/core/api_esphome.h"
 #include "app/core/cloud_light.h"
+#include "app/core/places.h"
 #include "app/home/home_services.h"
+#include "app/shared/shared_outcome.h"
 #include "app/ui/screen_guard.h"
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -116,6 +119,8 @@ public:
     static constexpr int kLanEveryTicks = 4;
     static constexpr const char* kOwnService = "_ravenlume-led._tcp";
     static constexpr const char* kEspService = "_esphomelib._tcp";
+    // A places load that takes longer is noted and no longer waited for.
+    static constexpr std::chrono::milliseconds kPlacesLoadTimeout{30'000};
 
     explicit HomeLights(HomeServices services, QObject* parent = nullptr);
     ~HomeLights() override;
@@ -151,11 +156,15 @@ public:
     std::vector<Peer> _peers;
     std::vector<HomeScene> _homeScenes;
     std::vector<CloudLight> _cloudLights;
-    std::shared_ptr<HomePlaces> _pl;
+    std::shared_ptr<Places> _pl;
+    // The place the user chose to show, and the place the user was at when
+    // it was last worked out.
     std::optional<QString> _placeId;
     std::optional<QString> _hereId;
     bool _syncingNames = false;
     bool _placesLoaded = false;
+    // The places load under way (at most one), shared by whoever waits for it.
+    SharedOutcome<Done> _placesLoad;
 
     // ----- work -----
     QCoro::Task<> _loadManual();
@@ -171,8 +180,41 @@ public:
     void _syncNames();
     // Restarts discovery, then runs a refresh cycle.
     QCoro::Task<> _onPull();
+    // Starts the places load, or joins the one under way; completes when it
+    // ends or after kPlacesLoadTimeout, whichever comes first.
     QCoro::Task<> _loadPlaces();
+    // The load itself: the store's load while never loaded or while its mode
+    // differs from the sign-in, else a refresh of the cloud's homes.
+    QCoro::Task<> _doLoadPlaces();
+    // Follows the place the user is at, and files the lights new there into
+    // it (not waited for).
     void _learnPlace();
+    // Writes `_placeId` under "place" (nothing when none).
+    void _savePlace();
+
+    // ----- places, worked out afresh at each use -----
+    // A light's key in the places store: its id, or its host without one; a
+    // cloud light's is its cloud id.
+    static QString _keyOf(const Device& device);
+    static QString _keyOf(const CloudLight& light);
+    // The place most online known lights are in (ties: the place met first
+    // among the known lights); none when no online light is placed.
+    PlacePtr _here();
+    // With two places or more, the online known lights in no place (in cloud
+    // mode only the keys a cloud home takes); else none.
+    std::vector<DevicePtr> _newHere();
+    // The chosen place, else the first; none without places.
+    PlacePtr _shownPlace() const;
+    bool _multi() const;
+    // No here-place, or the here-place is the one shown.
+    bool _atShown();
+    // False only with two places or more for a key in another place than
+    // the one shown: a light in no place shows in every place.
+    bool _inShown(const QString& key) const;
+    // The keys of every known LAN light and every cloud light.
+    QSet<QString> _knownKeys();
+    // The id of the place that holds the key, else of the shown place.
+    std::optional<QString> placeIdOf(const QString& key) const;
     // Every controller in map order, each followed by its further lights.
     std::vector<DevicePtr> _all();
     std::vector<DevicePtr> _lightsOf(const DevicePtr& controller);
@@ -210,7 +252,8 @@ private:
     QCoro::Task<> refreshHeard(DevicePtr device);
     QCoro::Task<> probeSeen(QString host);
     QCoro::Task<> loadCloudThenRefresh();
-    QCoro::Task<> pushNames(QMap<QString, QString> names);
+    QCoro::Task<> pushNames(QHash<QString, QString> names);
+    QCoro::Task<> fileQuietly(PlacePtr place, QStringList keys);
     void searchingWindow();
 
     HomeServices m_services;

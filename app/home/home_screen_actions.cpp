@@ -15,19 +15,8 @@
 
 namespace lumavex {
 
-namespace {
-
-// The key a light has in the places store: its id, or its host without one.
-QString placeKey(const Device& device)
+std::optional<std::int64_t> DeviceListPageState::decimalId(const std::optional<QString>& id)
 {
-    return device.id ? *device.id : device.host;
-}
-
-} // namespace
-
-std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) const
-{
-    const std::optional<QString> id = m_lights->_pl ? m_lights->_pl->placeIdOf(key) : std::nullopt;
     // Only plain decimal digits: local place ids are not integers, and no
     // sign, blank or base prefix makes one.
     static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
@@ -36,6 +25,11 @@ std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) co
     bool ok = false;
     const qlonglong n = id->toLongLong(&ok, 10);
     return ok ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+std::optional<std::int64_t> DeviceListPageState::homeIdOf(const QString& key) const
+{
+    return decimalId(m_lights->placeIdOf(key));
 }
 
 QCoro::Task<> DeviceListPageState::_open(DevicePtr device)
@@ -55,7 +49,7 @@ QCoro::Task<> DeviceListPageState::_open(DevicePtr device)
     services.memory = m_services.memory;
     // The page works on this very object: what it changes shows here too.
     auto* page = new ControlPage(device, std::move(others), deviceTitle(m_page, *device), std::nullopt,
-                                 homeIdOf(placeKey(*device)), services);
+                                 homeIdOf(HomeLights::_keyOf(*device)), services);
     auto pushing = nav->push(page);
     co_await std::move(pushing);
     if (!alive)

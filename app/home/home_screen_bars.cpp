@@ -15,6 +15,7 @@
 #include "app/ui/label.h"
 #include "app/ui/menu.h"
 #include "app/ui/metrics.h"
+#include "app/ui/pressable.h"
 #include "app/ui/refresh.h"
 #include "app/ui/screen_guard.h"
 
@@ -37,13 +38,40 @@ void DeviceListPageState::setUpView()
     auto* title = new QWidget;
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(ui::metrics::gapSmall);
+    titleRow->setSpacing(0);
+    // The product's name, or the shown place (showTitle chooses).
+    m_plainTitle = new QWidget;
+    auto* plainRow = new QHBoxLayout(m_plainTitle);
+    plainRow->setContentsMargins(0, 0, 0, 0);
+    plainRow->setSpacing(ui::metrics::gapSmall);
     auto* bulb = new ui::IconView(QStringLiteral("lightbulb"));
     bulb->setColor(kSeed);
-    titleRow->addWidget(bulb);
+    plainRow->addWidget(bulb);
     auto* word = new ui::Label(QStringLiteral("LUMAVEX"), ui::TextStyle::titleLarge);
     word->setObjectName(QStringLiteral("homeTitle"));
-    titleRow->addWidget(word);
+    plainRow->addWidget(word);
+    titleRow->addWidget(m_plainTitle);
+    m_placeTitle = new ui::Pressable;
+    m_placeTitle->setObjectName(QStringLiteral("placeTitle"));
+    m_placeTitle->setClickable(true);
+    m_placeTitle->setFocusPolicy(Qt::StrongFocus);
+    auto* placeRow = new QHBoxLayout(m_placeTitle);
+    placeRow->setContentsMargins(0, 0, 0, 0);
+    placeRow->setSpacing(ui::metrics::gapSmall);
+    auto* pin = new ui::IconView(QStringLiteral("place"), ui::Role::primary);
+    pin->setObjectName(QStringLiteral("placeMark"));
+    placeRow->addWidget(pin);
+    auto* placeName = new ui::Label(QString(), ui::TextStyle::titleLarge);
+    placeName->setObjectName(QStringLiteral("placeName"));
+    placeName->setElided(true);
+    // As wide as the name while it fits, cut with an ellipsis when not.
+    placeName->setSizePolicy(QSizePolicy::Preferred, placeName->sizePolicy().verticalPolicy());
+    placeName->setMinimumWidth(1);
+    placeRow->addWidget(placeName);
+    placeRow->addWidget(new ui::IconView(QStringLiteral("arrow_drop_down")));
+    connect(m_placeTitle, &ui::Pressable::clicked, this, [this] { _placeSheet(); });
+    m_placeTitle->hide();
+    titleRow->addWidget(m_placeTitle);
     titleRow->addStretch();
     bar->setTitleWidget(title);
 
@@ -56,6 +84,17 @@ void DeviceListPageState::setUpView()
         ->setObjectName(QStringLiteral("addNew"));
     addMenu->addItem(QStringLiteral("lan"), lumavex::tr(m_page, QStringLiteral("addByIp")), [this] { _addByAddress(); })
         ->setObjectName(QStringLiteral("addByIp"));
+    // With the plain title a place is added at once; else the sheet shows
+    // the places first.
+    addMenu
+        ->addItem(QStringLiteral("add_location"), lumavex::tr(m_page, QStringLiteral("addPlace")),
+                  [this] {
+                      if (placeTitled())
+                          _placeSheet();
+                      else
+                          _addPlace();
+                  })
+        ->setObjectName(QStringLiteral("addPlace"));
     connect(add, &ui::IconButton::clicked, addMenu, [addMenu, add] { addMenu->popupBelow(add); });
 
     ui::IconButton* fx =
@@ -108,22 +147,56 @@ void DeviceListPageState::setUpView()
     m_column->setContentsMargins(0, ui::metrics::gapSmall, 0, ui::metrics::pagePadding);
     m_column->setSpacing(0);
     outer->addLayout(m_column, 1);
-    // The LAN lights: cards in the grid or tiles in the column, kept across
-    // redraws; the view shown instead of them goes before the stretch.
-    m_lightGrid = _gridOf({});
-    m_lightGrid->hide();
-    m_column->addWidget(m_lightGrid);
-    m_lightColumn = new TileColumn;
-    m_lightColumn->setObjectName(QStringLiteral("tiles"));
-    m_lightColumn->hide();
-    m_column->addWidget(m_lightColumn);
+    // The card asking which place new lights are at opens the list.
+    m_whichPlaceSlot = new QVBoxLayout;
+    m_whichPlaceSlot->setContentsMargins(0, 0, 0, 0);
+    m_whichPlaceSlot->setSpacing(0);
+    m_column->addLayout(m_whichPlaceSlot);
+    // The room sections with the lights, kept across redraws; the view
+    // shown instead of them goes before the stretch.
+    m_sections = new QWidget;
+    m_sections->setObjectName(QStringLiteral("sections"));
+    m_sectionColumn = new QVBoxLayout(m_sections);
+    m_sectionColumn->setContentsMargins(0, 0, 0, 0);
+    m_sectionColumn->setSpacing(0);
+    m_sections->hide();
+    m_column->addWidget(m_sections);
+    setUpRemoteView();
     m_column->addStretch(1);
     m_page->setBody(m_body);
     fillAppBar();
 }
 
+bool DeviceListPageState::placeTitled() const
+{
+    return (m_lights->_multi() || m_lights->_pl->cloudMode) && m_lights->_shownPlace();
+}
+
+void DeviceListPageState::showTitle()
+{
+    if (!m_placeTitle)
+        return;
+    const bool titled = placeTitled();
+    m_plainTitle->setVisible(!titled);
+    m_placeTitle->setVisible(titled);
+    if (!titled)
+        return;
+    const PlacePtr shown = m_lights->_shownPlace();
+    const PlacePtr here = m_lights->_here();
+    const bool atHere = here && here == shown;
+    auto* mark = m_placeTitle->findChild<ui::IconView*>(QStringLiteral("placeMark"));
+    mark->setName(atHere ? QStringLiteral("my_location") : QStringLiteral("place"));
+    m_placeTitle->setProperty("here", atHere);
+    auto* name = m_placeTitle->findChild<ui::Label*>(QStringLiteral("placeName"));
+    if (name->text() != shown->name)
+        name->setText(shown->name);
+    m_placeTitle->setAccessibleName(shown->name);
+    m_placeTitle->setToolTip(shown->name);
+}
+
 void DeviceListPageState::fillAppBar()
 {
+    showTitle();
     if (m_account) {
         const bool signedIn = m_services.cloud && m_services.cloud->signedIn();
         // The font has no outlined account circle: the outline of a person

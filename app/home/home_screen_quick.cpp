@@ -8,11 +8,14 @@
 #include "app/home/home_screen.h"
 #include "app/ui/bottom_sheet.h"
 #include "app/ui/button.h"
+#include "app/ui/chip.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/haptics.h"
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
 #include "app/ui/metrics.h"
 #include "app/ui/screen_guard.h"
+#include "app/ui/section_label.h"
 #include "app/ui/slider.h"
 #include "app/ui/switch.h"
 
@@ -34,6 +37,14 @@ constexpr int kMaxLevel = 254;
 QCoro::Task<> nothing()
 {
     co_return;
+}
+
+// Runs `then` once the guarded action has ended, however it ended.
+QCoro::Task<> quickChipsThen(QCoro::Task<bool> action, std::function<void()> then)
+{
+    co_await std::move(action);
+    if (then)
+        then();
 }
 
 QString percentText(int level)
@@ -256,10 +267,113 @@ QCoro::Task<> DeviceListPageState::_quick(int level, bool on, std::function<void
 
 QWidget* DeviceListPageState::_placeChips(const QString& key, std::function<void()> redraw)
 {
-    // The places store offers no placing from here yet.
-    Q_UNUSED(key);
-    Q_UNUSED(redraw);
-    return nullptr;
+    const std::shared_ptr<Places> places = m_lights->_pl;
+    const PlacePtr holder = places->of(key);
+    const PlacePtr place = holder ? holder : m_lights->_shownPlace();
+    if (!place || !places->canPlace(key) || !place->admin())
+        return nullptr;
+
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("placeChips"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ui::metrics::gapSmall);
+    const QPointer<DeviceListPageState> self(this);
+    // Each change goes through the guarded action; the chips are made again
+    // from the store however it ended.
+    const auto change = [self, redraw](std::function<QCoro::Task<>()> action) {
+        if (!self)
+            return;
+        quickChipsThen(self->_try(std::move(action)), redraw);
+    };
+
+    std::vector<PlacePtr> admins;
+    for (const PlacePtr& p : places->places) {
+        if (p->admin())
+            admins.push_back(p);
+    }
+    if (places->places.size() > 1 && admins.size() > 1) {
+        column->addWidget(new ui::SectionLabel(lumavex::tr(m_page, QStringLiteral("place"))));
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("placeChoices"));
+        auto* flow = new ui::FlowLayout(row);
+        flow->setContentsMargins(0, 0, 0, 0);
+        const PlacePtr here = m_lights->_here();
+        for (const PlacePtr& p : admins) {
+            auto* chip = new ui::Chip(p->name, ui::Chip::Kind::Choice);
+            chip->setObjectName(QStringLiteral("placeChip"));
+            chip->setIconName(p == here ? QStringLiteral("my_location") : QStringLiteral("place"));
+            chip->setSelected(p == holder);
+            connect(chip, &ui::Chip::clicked, box, [change, places, key, p] {
+                ui::haptics::selectionClick();
+                change([places, key, p]() { return places->move(key, p); });
+            });
+            flow->addWidget(chip);
+        }
+        column->addWidget(row);
+    }
+
+    column->addWidget(new ui::SectionLabel(lumavex::tr(m_page, QStringLiteral("room"))));
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("roomChoices"));
+    auto* flow = new ui::FlowLayout(row);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const RoomPtr current = holder == place ? places->roomOf(key) : nullptr;
+    for (const RoomPtr& room : place->rooms) {
+        auto* chip = new ui::Chip(room->name, ui::Chip::Kind::Choice);
+        chip->setObjectName(QStringLiteral("roomChip"));
+        chip->setSelected(room == current);
+        connect(chip, &ui::Chip::toggled, box, [change, places, place, key, room](bool selected) {
+            ui::haptics::selectionClick();
+            // The selected room chosen again takes the light out of it.
+            const std::optional<QString> roomId = selected ? std::optional<QString>(room->id) : std::nullopt;
+            change([places, place, key, roomId]() { return places->setRoom(place, key, roomId); });
+        });
+        flow->addWidget(chip);
+    }
+    auto* add = new ui::Chip(lumavex::tr(m_page, QStringLiteral("newRoom")), ui::Chip::Kind::Action);
+    add->setObjectName(QStringLiteral("newRoom"));
+    add->setIconName(QStringLiteral("add"));
+    connect(add, &ui::Chip::clicked, box, [self, redraw, place, key] {
+        if (self)
+            self->quickNewRoom(place, key, redraw);
+    });
+    flow->addWidget(add);
+    column->addWidget(row);
+    return box;
+}
+
+QCoro::Task<> DeviceListPageState::quickNewRoom(PlacePtr place, QString key, std::function<void()> redraw)
+{
+    const ui::ScreenGuard alive(this);
+    auto asking = _askRoomName();
+    const std::optional<QString> name = co_await std::move(asking);
+    if (!alive || !name)
+        co_return;
+    const std::shared_ptr<Places> places = m_lights->_pl;
+    auto trying = _try([places, place, key, name = *name]() -> QCoro::Task<> {
+        // A room of that name is taken as it is; none is made twice.
+        RoomPtr room;
+        for (const RoomPtr& r : place->rooms) {
+            if (r->name == name) {
+                room = r;
+                break;
+            }
+        }
+        if (!room) {
+            auto adding = places->addRoom(place, name);
+            room = co_await std::move(adding);
+        }
+        // In cloud mode the store was reloaded meanwhile: the place as it is now.
+        const PlacePtr now = places->byId(place->id);
+        if (!room || !now)
+            co_return;
+        auto setting = places->setRoom(now, key, room->id);
+        co_await std::move(setting);
+    });
+    co_await std::move(trying);
+    if (alive && redraw)
+        redraw();
 }
 
 } // namespace lumavex

@@ -18,11 +18,21 @@
 #include "app/ui/section_label.h"
 #include "app/ui/snack_bar.h"
 
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace lumavex {
+
+namespace {
+
+QString viewPlaceName(const PlacePtr& place)
+{
+    return place ? place->name : QString();
+}
+
+} // namespace
 
 std::vector<DevicePtr> DeviceListPageState::shownLights()
 {
@@ -33,7 +43,30 @@ std::vector<DevicePtr> DeviceListPageState::shownLights()
         // Code unit by code unit, so upper case sorts before lower case.
         return deviceTitle(m_page, *a) < deviceTitle(m_page, *b);
     });
+    // An offline light whose controller the cloud reaches: the cloud's tile
+    // stands for it.
+    QSet<QString> remote;
+    for (const CloudLight& light : _remoteOnly())
+        remote.insert(light.id);
+    std::erase_if(lights, [&remote](const DevicePtr& d) {
+        const std::optional<QString> controller = d->controllerId();
+        return !d->online && d->id && controller && remote.contains(*controller);
+    });
+    // With two places or more, the lights of the other places stay out.
+    std::erase_if(lights, [this](const DevicePtr& d) { return !m_lights->_inShown(HomeLights::_keyOf(*d)); });
     return lights;
+}
+
+std::vector<CloudLight> DeviceListPageState::shownCloudLights()
+{
+    return _remoteShown();
+}
+
+QWidget* DeviceListPageState::cloudLightView(const CloudLight& light)
+{
+    if (_grid)
+        return m_cloudCards.value(light.id);
+    return m_cloudTiles.value(light.id);
 }
 
 void DeviceListPageState::build()
@@ -52,12 +85,17 @@ void DeviceListPageState::build()
     }
 
     const std::vector<DevicePtr> lights = shownLights();
-    showLights(lights);
-    if (!lights.empty()) {
+    const std::vector<CloudLight> cloud = shownCloudLights();
+    const bool lightsShown = !lights.empty() || !cloud.empty();
+    showWhichPlace(lightsShown);
+    showHomeBar(lights, cloud, lightsShown);
+    showLights(lights, cloud);
+    showRemote(lightsShown);
+    if (lightsShown) {
         showInstead(QString(), {});
-    } else if (m_lights->_pl && m_lights->_pl->placeCount() > 1) {
-        const QString name = m_lights->_pl->shownName();
-        showInstead(QStringLiteral("empty:") + name, [this] { return emptyPlaceView(); });
+    } else if (m_lights->_multi()) {
+        const PlacePtr shown = m_lights->_shownPlace();
+        showInstead(QStringLiteral("empty:") + (shown ? shown->name : QString()), [this] { return emptyPlaceView(); });
     } else {
         showInstead(m_lights->_searching ? QStringLiteral("searching") : QStringLiteral("notFound"),
                     [this] { return searchView(); });
@@ -73,9 +111,16 @@ QString viewKey(const Device& device)
     return device.host + QLatin1Char('#') + QString::number(device.light);
 }
 
+// A section's key among the widgets kept across redraws: its room's id, or
+// nothing for the lights in no room.
+QString viewSectionKey(const RoomSection& section)
+{
+    return section.room ? QStringLiteral("room:") + section.room->id : QString();
+}
+
 } // namespace
 
-void DeviceListPageState::showLights(const std::vector<DevicePtr>& lights)
+void DeviceListPageState::showLights(const std::vector<DevicePtr>& lights, const std::vector<CloudLight>& cloud)
 {
     QStringList keys;
     for (const DevicePtr& light : lights)
@@ -85,32 +130,91 @@ void DeviceListPageState::showLights(const std::vector<DevicePtr>& lights)
     const QStringList tileKeys = _grid ? QStringList() : keys;
     const std::vector<LightCard*> cards = m_cards.sync(cardKeys, [](const QString&) { return new LightCard; });
     const std::vector<LightTile*> tiles = m_tiles.sync(tileKeys, [](const QString&) { return new LightTile; });
+    syncCloudViews(cloud);
+    QHash<QString, QWidget*> viewOf;
     for (std::size_t i = 0; i < cards.size(); ++i) {
         cards[i]->setLook(cardLook(*lights[i]), cardActions(lights[i]));
         cards[i]->setProperty("host", lights[i]->host);
         cards[i]->setProperty("online", lights[i]->online);
+        viewOf.insert(keys[qsizetype(i)], cards[i]);
     }
-    for (std::size_t i = 0; i < tiles.size(); ++i)
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
         tiles[i]->setLook(tileLook(*lights[i]), cardActions(lights[i]));
+        viewOf.insert(keys[qsizetype(i)], tiles[i]);
+    }
 
-    m_lightGrid->setViews(std::vector<QWidget*>(cards.begin(), cards.end()));
-    m_lightGrid->setVisible(!cards.empty());
-    m_lightColumn->setTiles(std::vector<QWidget*>(tiles.begin(), tiles.end()));
-    m_lightColumn->setVisible(!tiles.empty());
+    const std::vector<RoomSection> sections = _lightsByRoom(lights, cloud);
+    QStringList sectionKeys;
+    for (const RoomSection& section : sections)
+        sectionKeys << viewSectionKey(section);
+    const std::vector<RoomSectionView*> views =
+        m_sectionViews.sync(sectionKeys, [](const QString&) { return new RoomSectionView; });
+    // Headers only when some light is in a real room.
+    const bool headers = std::any_of(sections.begin(), sections.end(), [](const RoomSection& s) { return s.room; });
+
+    std::vector<std::vector<QWidget*>> shown;
+    for (const RoomSection& section : sections) {
+        std::vector<QWidget*> row;
+        for (const SectionLight& light : section.lights) {
+            QWidget* view = light.device ? viewOf.value(viewKey(*light.device)) : cloudLightView(*light.cloud);
+            if (view)
+                row.push_back(view);
+        }
+        shown.push_back(std::move(row));
+    }
+    // A light that changes rooms leaves its old section before the new one
+    // takes it, so that it is never in two at once.
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (views[i]->views() != shown[i])
+            views[i]->release();
+    }
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        views[i]->setLights(shown[i], _grid);
+        views[i]->setProperty("room", sectionKeys[qsizetype(i)]);
+        RoomHeader* header = views[i]->header();
+        header->setLook(roomHeaderLook(sections[i].room, sections[i].lights),
+                        roomHeaderActions(sections[i].room, sections[i].lights));
+        if (header->isVisibleTo(views[i]) != headers)
+            header->setVisible(headers);
+    }
+    // In the order of the sections; the layout is taken apart only when it changed.
+    if (std::vector<RoomSectionView*>(views.begin(), views.end()) != m_shownSections) {
+        while (QLayoutItem* item = m_sectionColumn->takeAt(0))
+            delete item;
+        for (RoomSectionView* view : views) {
+            m_sectionColumn->addWidget(view);
+            if (view->isHidden())
+                view->show();
+        }
+        m_shownSections = views;
+    }
+    m_sections->setVisible(!views.empty());
 }
 
 std::vector<QWidget*> DeviceListPageState::lightViews() const
 {
-    return _grid ? m_lightGrid->views() : m_lightColumn->tiles();
+    std::vector<QWidget*> out;
+    for (RoomSectionView* section : m_shownSections) {
+        if (!section)
+            continue;
+        for (QWidget* view : section->views())
+            out.push_back(view);
+    }
+    return out;
+}
+
+bool DeviceListPageState::remade(QPointer<QWidget>& slot, QString& shownKey, const QString& key)
+{
+    if (key == shownKey && (key.isEmpty() || slot))
+        return false;
+    dropWidget(slot);
+    shownKey = key;
+    return !key.isEmpty();
 }
 
 void DeviceListPageState::showInstead(const QString& kind, const std::function<QWidget*()>& make)
 {
-    if (kind == m_insteadKind && (kind.isEmpty() || m_instead))
-        return;
-    dropWidget(m_instead);
-    m_insteadKind = kind;
-    if (kind.isEmpty())
+    if (!remade(m_instead, m_insteadKind, kind))
         return;
     m_instead = make();
     // Before the closing stretch.
@@ -127,10 +231,9 @@ QWidget* DeviceListPageState::emptyPlaceView()
     auto* pin = new ui::IconView(QStringLiteral("location_on"), ui::Role::outline);
     pin->setIconSize(72);
     column->addWidget(pin, 0, Qt::AlignHCenter);
-    auto* title =
-        new ui::Label(lumavex::tr(m_page, QStringLiteral("placeEmptyT"),
-                                  {{QStringLiteral("name"), m_lights->_pl ? m_lights->_pl->shownName() : QString()}}),
-                      ui::TextStyle::titleMedium);
+    auto* title = new ui::Label(lumavex::tr(m_page, QStringLiteral("placeEmptyT"),
+                                            {{QStringLiteral("name"), viewPlaceName(m_lights->_shownPlace())}}),
+                                ui::TextStyle::titleMedium);
     title->setObjectName(QStringLiteral("placeEmptyT"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "app/core/cloud.h"
 #include "app/core/lan_scan.h"
+#include "app/core/places.h"
 #include "app/platform/dnssd.h"
 #include "app/platform/settings_store.h"
 
@@ -39,17 +40,6 @@ void HomeUpdates::download(QWidget* context, const AppUpdateOffer& offer)
     downloadUpdate(context, offer);
 }
 
-QCoro::Task<> HomePlaces::load()
-{
-    co_return;
-}
-
-QCoro::Task<> HomePlaces::syncNames(QMap<QString, QString> names)
-{
-    Q_UNUSED(names);
-    co_return;
-}
-
 HomeServices HomeServices::withDefaults() const
 {
     HomeServices s = *this;
@@ -58,7 +48,7 @@ HomeServices HomeServices::withDefaults() const
     if (!s.cloud)
         s.cloud = &Cloud::instance();
     if (!s.places)
-        s.places = std::make_shared<HomePlaces>();
+        s.places = std::make_shared<Places>(*s.settings, *s.cloud);
     if (!s.updates)
         s.updates = std::make_shared<HomeUpdates>(s.settings);
     if (!s.clock)

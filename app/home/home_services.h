@@ -1,7 +1,7 @@
 #pragma once
 // What the home screen reaches beyond itself, gathered in one place so that a
 // test can put in its own: the settings store, the cloud session, the places
-// store (still to come: a hook that does nothing yet), the app update check,
+// store, the app update check,
 // the LAN discovery (DNS-SD browses, the own multicast search, the mDNS
 // listener) and the clock its timers run on.
 
@@ -26,6 +26,7 @@ class Cloud;
 class ColorMemory;
 class DnssdBrowse;
 class MdnsListener;
+class Places;
 class SettingsStore;
 
 // A newer build of the app that the update bar offers.
@@ -52,37 +53,12 @@ private:
     SettingsStore* m_settings;
 };
 
-// The places store as the home screen's start-up and refresh use it. The store
-// comes later; until then there are no places and nothing to push.
-class HomePlaces {
-public:
-    virtual ~HomePlaces() = default;
-    // Loads the places (one load at a time, shared by overlapping callers).
-    virtual QCoro::Task<> load();
-    // Works out which place the user is at.
-    virtual void learnPlace() {}
-    // Pushes the controllers' names (by id) to the cloud homes; throws on failure.
-    virtual QCoro::Task<> syncNames(QMap<QString, QString> names);
-    // How many places the store holds, and the name of the one shown.
-    virtual int placeCount() const { return 0; }
-    virtual QString shownName() const { return {}; }
-    // The id of the place that holds the light key, else of the shown
-    // place; none without places.
-    virtual std::optional<QString> placeIdOf(const QString& key) const
-    {
-        Q_UNUSED(key);
-        return std::nullopt;
-    }
-    // Adds a line to the store's diagnostics log.
-    virtual void note(const QString& line) { Q_UNUSED(line); }
-};
-
 struct HomeServices {
     using Found = std::function<void(const QString& host)>;
 
     SettingsStore* settings = nullptr; // SettingsStore::instance()
     Cloud* cloud = nullptr; // Cloud::instance()
-    std::shared_ptr<HomePlaces> places; // no places yet
+    std::shared_ptr<Places> places; // over `settings` and `cloud`
     std::shared_ptr<HomeUpdates> updates; // over `settings`
     Clock* clock = nullptr; // Clock::system()
     // The favourite and recent colours of the control pages it opens.

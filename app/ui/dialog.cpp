@@ -54,6 +54,12 @@ void Dialog::setContent(QWidget* content)
         place(rect());
 }
 
+void Dialog::refit()
+{
+    if (isOpen())
+        place(rect());
+}
+
 Button* Dialog::addAction(const QString& text, Button::Kind kind)
 {
     return addAction(text, kind, QVariant());

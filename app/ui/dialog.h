@@ -39,6 +39,8 @@ public:
     // A content widget under the text (takes ownership).
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
+    // Fits the open dialog to its content again (rows shown or hidden).
+    void refit();
 
     // A button that closes the dialog with nothing.
     Button* addAction(const QString& text, Button::Kind kind);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/accessible_value.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
 #include "app/ui/press_loss.h"
@@ -21,27 +22,18 @@ namespace {
 
 // Assistive technology reads a slider's value (its value text when it has
 // one) and range, and may set it.
-class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class SliderAccessible : public AccessibleValue {
 public:
-    explicit SliderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
+    explicit SliderAccessible(QWidget* w) : AccessibleValue(w, QAccessible::Slider) {}
 
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return slider()->valueText();
-        return QAccessibleWidget::text(t);
-    }
     QVariant currentValue() const override { return slider()->value(); }
     void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toDouble()); }
     QVariant maximumValue() const override { return slider()->maximum(); }
     QVariant minimumValue() const override { return slider()->minimum(); }
     QVariant minimumStepSize() const override { return 1.0; }
+
+protected:
+    QString valueText() const override { return slider()->valueText(); }
 
 private:
     Slider* slider() const { return static_cast<Slider*>(widget()); }

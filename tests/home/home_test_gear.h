@@ -1,7 +1,8 @@
 #pragma once
 // Test gear for the home screen: a gate that holds a coroutine until it is
-// opened, and stand-ins for the multicast search, the listener, the places
-// store and the update check (the clock is tests/support/manual_clock.h).
+// opened, stand-ins for the multicast search, the listener and the update
+// check (the clock is tests/support/manual_clock.h), and places to put into
+// the real places store.
 //
 // The search and the listener are played here because both multicast on the
 // machine's real interfaces (their own tests run them inside network
@@ -9,6 +10,7 @@
 // HTTP fixture servers on 127.0.0.1.
 
 #include "app/core/lan_scan.h"
+#include "app/core/places.h"
 #include "app/home/home_services.h"
 #include "app/platform/dnssd.h"
 #include "tests/support/manual_clock.h"
@@ -110,42 +112,23 @@ inline QCoro::Task<std::unique_ptr<DnssdBrowse>> noBrowse(QString type)
     co_return std::unique_ptr<DnssdBrowse>();
 }
 
-struct FakePlaces : HomePlaces {
-    int loads = 0;
-    int learns = 0;
-    std::vector<QMap<QString, QString>> pushes;
-    QStringList notes;
-    bool holdPush = false;
-    bool failPush = false;
-    std::vector<std::shared_ptr<Gate>> gates;
+// A place with these light keys (in no room), for putting straight into a
+// store: `places->places = {test::place("p1", "Home", {key})}`.
+inline PlacePtr place(const QString& id, const QString& name, const QStringList& keys = {},
+                      const QString& role = QStringLiteral("admin"))
+{
+    auto p = std::make_shared<Place>(id, name, role);
+    for (const QString& key : keys)
+        p->lights.put(key, Spot{});
+    return p;
+}
 
-    QCoro::Task<> load() override
-    {
-        ++loads;
-        co_return;
-    }
-    void learnPlace() override { ++learns; }
-    int places = 0;
-    QString shown;
-    int placeCount() const override { return places; }
-    QString shownName() const override { return shown; }
-    QCoro::Task<> syncNames(QMap<QString, QString> names) override
-    {
-        pushes.push_back(names);
-        auto gate = std::make_shared<Gate>();
-        gates.push_back(gate);
-        if (holdPush)
-            co_await gate->wait();
-        if (failPush)
-            throw std::runtime_error("homes are read-only");
-    }
-    void note(const QString& line) override { notes << line; }
-    void releaseAll()
-    {
-        for (auto& g : gates)
-            g->open();
-    }
-};
+// Whether the places store's diagnostics log holds this step (after its time).
+inline bool noted(const QString& step)
+{
+    return std::any_of(Places::steps.begin(), Places::steps.end(),
+                       [&](const QString& line) { return line.endsWith(QLatin1Char(' ') + step); });
+}
 
 struct FakeUpdates : HomeUpdates {
     std::vector<std::optional<AppUpdateOffer>> answers; // one per check, the last repeats

@@ -364,7 +364,7 @@ private slots:
         HomeServices services;
         services.settings = &settings;
         services.cloud = &cloud.cloud;
-        services.places = std::make_shared<test::FakePlaces>();
+        services.places = std::make_shared<Places>(settings, cloud.cloud);
         services.updates = std::make_shared<test::FakeUpdates>();
         services.clock = &clock;
         services.find = [&find](HomeServices::Found f) { return find.run(std::move(f)); };
@@ -410,11 +410,14 @@ private slots:
         QCOMPARE(cloud.asked("/v1/auth/logout"), 1);
         QCOMPARE(v.badge->name(), QStringLiteral("cloud"));
 
-        // Closing it returns to the home screen, which reloads its places.
-        const int loads = std::static_pointer_cast<test::FakePlaces>(services.places)->loads;
+        // Closing it returns to the home screen, which loads its places again
+        // when the sign-in differs from what they were loaded for.
+        cloud.cloud.refresh = QStringLiteral("r1");
+        Places::steps.clear();
         page->pop();
         QTRY_COMPARE(nav.top(), static_cast<ui::Page*>(home));
-        QTRY_VERIFY(std::static_pointer_cast<test::FakePlaces>(services.places)->loads > loads);
+        QTRY_VERIFY(test::noted(QStringLiteral("list: loaded true, cloud false, signed in true")));
+        cloud.cloud.refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         find.releaseAll();
         QTest::qWait(50);

@@ -53,17 +53,6 @@ struct Controller : test::FakeController {
     Controller(const QString& mac, const QString& name) { identify(mac, name); }
 };
 
-// A places store that names a place for every light key it is asked about.
-struct Places : test::FakePlaces {
-    std::optional<QString> placeId;
-    mutable QStringList asked;
-    std::optional<QString> placeIdOf(const QString& key) const override
-    {
-        asked << key;
-        return placeId;
-    }
-};
-
 // A home screen at the root of a navigator.
 struct Home {
     QTemporaryDir dir;
@@ -74,7 +63,7 @@ struct Home {
     test::ManualClock clock;
     test::FakeFind find;
     test::FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>();
+    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
     ui::Navigator navigator;
     DeviceListPage* page = nullptr;
 
@@ -466,8 +455,15 @@ private slots:
         a.setLights({QStringLiteral("Desk"), QStringLiteral("Shelf")});
         const QString gone = closedHost();
         Home home({a.host(), b.host()}, false, {gone});
-        home.places->placeId = placeId;
         DeviceListPageState* s = home.state();
+        QTRY_VERIFY(s->lights()._placesLoaded);
+        // The shelf in the place of the row; both controllers in another
+        // place, which is the one at hand and so the one shown.
+        home.places->places.clear();
+        if (placeId)
+            home.places->places = {
+                test::place(*placeId, QStringLiteral("Cottage"), {"rv-aaaaaaaaaa53.2"}),
+                test::place(QStringLiteral("7"), QStringLiteral("Home"), {"rv-aaaaaaaaaa53", "rv-aaaaaaaaaa54"})};
         QTRY_VERIFY(home.online(a.host()) && home.online(b.host()));
         s->lights()._all();
         const DevicePtr shelf = s->lights()._subs.value(a.host() + QStringLiteral("#1"));
@@ -486,7 +482,6 @@ private slots:
         QCOMPARE(page->others.front(), s->lights()._devices.value(b.host()));
         QVERIFY(!page->remoteId);
         QCOMPARE(page->homeId, homeId);
-        QCOMPARE(home.places->asked.last(), QStringLiteral("rv-aaaaaaaaaa53.2"));
 
         const int asked = b.gets("/api/info");
         home.navigator.pop(page);
@@ -650,10 +645,13 @@ private slots:
         account->click();
         QTRY_COMPARE(home.navigator.depth(), 2);
         QCOMPARE(home.navigator.top()->objectName(), QStringLiteral("account"));
-        int loads = home.places->loads;
+        // Signed in meanwhile: the places load again, now from the cloud.
+        home.cloud.refresh = QStringLiteral("r1");
+        Places::steps.clear();
         int asked = c.gets("/api/info");
         home.navigator.pop(home.navigator.top());
-        QTRY_VERIFY(home.places->loads > loads);
+        QTRY_VERIFY(test::noted(QStringLiteral("list: loaded true, cloud false, signed in true")));
+        home.cloud.refresh.reset();
         QTRY_VERIFY(c.gets("/api/info") > asked);
 
         home.state()->_openMembers(std::make_shared<Place>(QStringLiteral("7"), QStringLiteral("Home")));
@@ -695,7 +693,8 @@ private slots:
     void emptyPlaceSetsUpNew()
     {
         Home home;
-        home.places->places = 2;
+        home.places->places = {test::place(QStringLiteral("a"), QStringLiteral("Home")),
+                               test::place(QStringLiteral("b"), QStringLiteral("Cabin"))};
         home.state()->build();
         QTRY_VERIFY(home.page->findChild<ui::Button*>(QStringLiteral("addNew")));
         home.page->findChild<ui::Button*>(QStringLiteral("addNew"))->click();

@@ -38,7 +38,7 @@ struct Quiet {
         HomeServices s;
         s.settings = &settings;
         s.cloud = &cloud;
-        s.places = std::make_shared<test::FakePlaces>();
+        s.places = std::make_shared<Places>(settings, cloud);
         s.updates = std::make_shared<test::FakeUpdates>();
         s.clock = &clock;
         s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };

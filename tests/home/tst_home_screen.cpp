@@ -52,7 +52,7 @@ struct Home {
     test::ManualClock clock;
     test::FakeFind find;
     test::FakeListen listen;
-    std::shared_ptr<test::FakePlaces> places = std::make_shared<test::FakePlaces>();
+    std::shared_ptr<Places> places;
     std::shared_ptr<test::FakeUpdates> updates = std::make_shared<test::FakeUpdates>();
     bool realBrowse = false;
     QPointer<DeviceListPage> page;
@@ -61,14 +61,15 @@ struct Home {
     {
         settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")));
         cloud = std::make_unique<Cloud>(secrets);
+        places = std::make_shared<Places>(*settings, *cloud);
         find.clock = &clock;
+        Places::steps.clear();
     }
 
     ~Home()
     {
         close();
         find.releaseAll();
-        places->releaseAll();
         // Let what was held or under way end before the services go.
         QTest::qWait(50);
     }
@@ -679,6 +680,18 @@ private slots:
         cloud.on("GET", "/v1/devices", FixtureReply::json(R"([{"id":"rv-cccccccccc01","name":"Far away","online":true,
                                          "state":{"lights":[{"name":"a"},{"name":"b"}]}}])"));
         cloud.on("POST", "/v1/auth/logout", FixtureReply::json("{}"));
+        // One admin home where the controller is bound, without its name yet.
+        cloud.on("GET", "/v1/homes", FixtureReply::json(R"({"homes":[{"id":7,"name":"Home","role":"admin",
+                      "members":1,"rooms":[],"lights":[{"id":"rv-aaaaaaaaaa0e","bound":true}]}]})"));
+        // The name pushes: held a while, then refused, until the test lets them through.
+        int pushStatus = 500;
+        const QByteArray pushPath = "/v1/homes/7/lights/rv-aaaaaaaaaa0e";
+        cloud.on("PUT", pushPath, [&pushStatus](const test::LoggedRequest&) {
+            FixtureReply reply = FixtureReply::json(pushStatus == 200 ? "{}" : R"({"detail":"read-only"})", pushStatus);
+            reply.delayMs = pushStatus == 200 ? 0 : 1500;
+            return reply;
+        });
+        const auto pushes = [&] { return int(cloud.requestsTo(pushPath).size()); };
 
         Controller a(QStringLiteral("aa:aa:aa:aa:aa:0e"), QStringLiteral("Kitchen"));
         Home home;
@@ -686,32 +699,29 @@ private slots:
         test::run(home.cloud->load());
         home.cloud->access = QStringLiteral("tok");
         home.cloud->expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-        home.places->holdPush = true;
         home.find.hosts = {a.host()};
         DeviceListPageState* s = home.start();
         QTRY_COMPARE_WITH_TIMEOUT(s->lights()._cloudLights.size(), size_t(2), 20000);
         QTRY_VERIFY(home.online(a.host()));
+        QTRY_VERIFY(home.places->cloudMode);
         // The first cycle that sees the controller online pushes its name.
         home.clock.advance(15s);
-        QTRY_COMPARE(home.places->pushes.size(), size_t(1));
-        QCOMPARE(home.places->pushes[0].value(QStringLiteral("rv-aaaaaaaaaa0e")), QStringLiteral("Kitchen"));
+        QTRY_COMPARE(pushes(), 1);
+        QCOMPARE(cloud.requestsTo(pushPath).front().body, QByteArray(R"({"name":"Kitchen"})"));
         QVERIFY(s->lights()._syncingNames);
 
         // Cycles while the push runs start none of their own.
         const int devicesAsked = int(cloud.requestsTo("/v1/devices").size());
         home.clock.advance(15s);
         QTRY_VERIFY(cloud.requestsTo("/v1/devices").size() > devicesAsked);
-        QTest::qWait(100);
-        QCOMPARE(home.places->pushes.size(), size_t(1));
+        QCOMPARE(pushes(), 1);
 
         // A failed push is noted and tried again by the next cycle.
-        home.places->failPush = true;
-        home.places->holdPush = false;
-        home.places->releaseAll();
-        QTRY_VERIFY(!s->lights()._syncingNames);
-        QCOMPARE(home.places->notes, QStringList{QStringLiteral("names: homes are read-only")});
+        QTRY_VERIFY_WITH_TIMEOUT(!s->lights()._syncingNames, 5000);
+        QVERIFY2(Places::steps.last().contains(QStringLiteral("names: ")), qPrintable(Places::steps.join('\n')));
+        pushStatus = 200;
         home.clock.advance(15s);
-        QTRY_COMPARE(home.places->pushes.size(), size_t(2));
+        QTRY_COMPARE(pushes(), 2);
         QTRY_VERIFY(!s->lights()._syncingNames);
 
         // A failing cloud call while signed in keeps the last cloud lights.
@@ -725,13 +735,13 @@ private slots:
         // Signed out: the next cycle empties them and asks the cloud nothing.
         test::run(home.cloud->logout());
         QVERIFY(!home.cloud->signedIn());
-        const int pushes = int(home.places->pushes.size());
+        const int pushed = pushes();
         const int asked = int(cloud.requestsTo("/v1/devices").size());
         home.clock.advance(15s);
         QTRY_VERIFY(s->lights()._cloudLights.empty());
         QTest::qWait(100);
         QCOMPARE(int(cloud.requestsTo("/v1/devices").size()), asked);
-        QCOMPARE(int(home.places->pushes.size()), pushes);
+        QCOMPARE(pushes(), pushed);
     }
 
     // A refresh that finds nothing new keeps every card, the focus and a

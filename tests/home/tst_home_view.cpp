@@ -46,7 +46,7 @@ struct Home {
     test::ManualClock clock;
     test::FakeFind find;
     test::FakeListen listen;
-    std::shared_ptr<test::FakePlaces> places = std::make_shared<test::FakePlaces>();
+    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
     std::shared_ptr<test::FakeUpdates> updates = std::make_shared<test::FakeUpdates>();
     ui::Navigator navigator;
     DeviceListPage* page = nullptr;
@@ -449,8 +449,8 @@ private slots:
         QVERIFY(!home.page->findChild<QWidget*>(QStringLiteral("away")));
 
         home.state()->lights()._searching = false;
-        home.places->places = 2;
-        home.places->shown = QStringLiteral("Cabin");
+        home.places->places = {test::place(QStringLiteral("c"), QStringLiteral("Cabin")),
+                               test::place(QStringLiteral("h"), QStringLiteral("Home"))};
         home.show();
         auto* title = home.page->findChild<ui::Label*>(QStringLiteral("placeEmptyT"));
         QVERIFY(title);
@@ -480,10 +480,10 @@ private slots:
         };
 
         save(QStringLiteral("empty-search"));
-        home.places->places = 2;
-        home.places->shown = QStringLiteral("Cabin");
+        home.places->places = {test::place(QStringLiteral("c"), QStringLiteral("Cabin")),
+                               test::place(QStringLiteral("h"), QStringLiteral("Home"))};
         save(QStringLiteral("empty-place"));
-        home.places->places = 0;
+        home.places->places = {test::place(QStringLiteral("h"), QStringLiteral("Home"))};
 
         DevicePtr on = home.add(QStringLiteral("192.168.1.20"), QStringLiteral("Kitchen"));
         on->hue = 160;
