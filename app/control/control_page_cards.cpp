@@ -6,6 +6,7 @@
 #include "app/control/control_page.h"
 #include "app/control/time_card.h"
 #include "app/control/update_banner.h"
+#include "app/shared/clock.h"
 
 namespace lumavex {
 
@@ -109,8 +110,14 @@ ControlCards makeCards()
             return Json::array({extra(in, &Extras::link), Json(in.pixelStrip)});
         },
         stripOnly(linkCard));
+    // The bars name their days: a new day is a change.
     add(
-        "energyCard", [](const ControlCardInput& in) { return extra(in, &Extras::energy); }, energyCard);
+        "energyCard",
+        [](const ControlCardInput& in) {
+            const Clock& clock = in.clock ? *in.clock : Clock::system();
+            return Json::array({extra(in, &Extras::energy), stdstr(clock.localTime().date().toString(Qt::ISODate))});
+        },
+        energyCard);
     // Only for a controller with an id; what else it shows is the page's.
     add(
         "remoteControlCard",
@@ -136,26 +143,6 @@ const ControlCards& controlCards()
 Json valueOf(const JsonPtr& answer)
 {
     return answer ? *answer : Json();
-}
-
-QWidget* scenesCard(const ControlCardInput&, std::optional<int>)
-{
-    return nullptr;
-}
-
-QWidget* sleepCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* zonesCard(const ControlCardInput&)
-{
-    return nullptr;
-}
-
-QWidget* energyCard(const ControlCardInput&)
-{
-    return nullptr;
 }
 
 } // namespace lumavex

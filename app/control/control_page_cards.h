@@ -32,6 +32,7 @@ class QWidget;
 
 namespace lumavex {
 
+class Clock;
 class ControlPageState;
 
 // What every card of a local page gets.
@@ -44,6 +45,7 @@ struct ControlCardInput {
     ControlPageState* page = nullptr; // the page's state, for what it knows beyond the extras
     const LightState* state = nullptr; // the state shown
     bool pixelStrip = false; // the light is a pixel strip (wall, zones and group cards)
+    Clock* clock = nullptr; // the page's clock; null: Clock::system()
 };
 
 // One place for a card: its name (the object name of the place), the data

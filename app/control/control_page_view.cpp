@@ -301,6 +301,7 @@ ControlCardInput ControlPageState::cardInput()
     in.page = this;
     in.state = state ? &*state : nullptr;
     in.pixelStrip = _pixelStrip();
+    in.clock = m_services.clock;
     return in;
 }
 

@@ -48,6 +48,11 @@ public:
 
 } // namespace
 
+QDateTime Clock::localTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
 Clock& Clock::system()
 {
     static SystemClock clock;

@@ -5,6 +5,9 @@
 //
 // `now` is monotonic (it does not follow changes of the wall clock), so a
 // clock set back cannot hold the polls for as long as it was set back.
+// `localTime` is the wall clock, for what names a calendar day.
+
+#include <QDateTime>
 
 #include <chrono>
 #include <functional>
@@ -24,6 +27,9 @@ public:
     virtual ~Clock() = default;
     // The current time, on a monotonic scale of its own.
     virtual std::chrono::milliseconds now() const = 0;
+    // The wall-clock time in the system's time zone (the system's own by
+    // default).
+    virtual QDateTime localTime() const;
     // Calls `tick` every `interval` until the timer goes.
     virtual std::unique_ptr<ClockTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
     // Calls `done` once after `delay`, unless the timer goes first.

@@ -43,7 +43,8 @@ TextField::TextField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(th
 void TextField::setLabel(const QString& label)
 {
     m_label = label;
-    m_edit->setAccessibleName(label);
+    // A field with a hint only is named by its hint.
+    m_edit->setAccessibleName(label.isEmpty() ? m_hint : label);
     updateHint();
     update();
 }
@@ -51,6 +52,8 @@ void TextField::setLabel(const QString& label)
 void TextField::setHint(const QString& hint)
 {
     m_hint = hint;
+    if (m_label.isEmpty())
+        m_edit->setAccessibleName(hint);
     updateHint();
 }
 

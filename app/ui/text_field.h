@@ -20,6 +20,7 @@ public:
 
     void setLabel(const QString& label);
     QString label() const { return m_label; }
+    // Also the field's accessible name while it has no label.
     void setHint(const QString& hint);
     void setText(const QString& text);
     QString text() const;

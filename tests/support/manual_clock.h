@@ -1,7 +1,8 @@
 #pragma once
 // A clock that stands still until `advance` moves it. Each timer that falls
 // due meanwhile fires in time order, and the event loop runs after each so
-// that the work it started can go on.
+// that the work it started can go on. Its wall clock starts where the test
+// sets it and moves on with `advance`.
 
 #include "app/shared/clock.h"
 
@@ -17,8 +18,11 @@ namespace lumavex::test {
 class ManualClock : public Clock {
 public:
     std::chrono::milliseconds at{0};
+    // The wall-clock time when `at` is 0.
+    QDateTime wallAtStart = QDateTime::currentDateTime();
 
     std::chrono::milliseconds now() const override { return at; }
+    QDateTime localTime() const override { return wallAtStart.addMSecs(at.count()); }
     std::unique_ptr<ClockTimer> every(std::chrono::milliseconds interval, std::function<void()> tick) override
     {
         return add(interval, true, std::move(tick));

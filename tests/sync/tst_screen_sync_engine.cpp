@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <qcoro/qcorotimer.h>
+
 using namespace lumavex;
 using namespace lumavex::engine;
 using namespace lumavex::test;
