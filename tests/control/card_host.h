@@ -5,15 +5,12 @@
 // driven clock run out) before the navigator goes.
 
 #include "app/control/control_page_cards.h"
-#include "app/ui/navigator.h"
-#include "app/ui/page.h"
-#include "app/ui/theme.h"
+#include "tests/control/card_page.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/widget_finders.h"
 
 #include <QPointer>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <chrono>
 #include <functional>
@@ -21,32 +18,16 @@
 
 namespace lumavex::test {
 
-struct CardHost : ControlPageRig {
-    ui::Navigator nav;
-    QPointer<ui::Page> page = new ui::Page;
-    QVBoxLayout* column = nullptr;
+struct CardHost : ControlPageRig, CardPage {
     Extras extras;
     int changes = 0; // calls of the reload
     QPointer<QWidget> card;
 
-    CardHost()
-    {
-        memory.load();
-        auto* body = new QWidget;
-        column = new QVBoxLayout(body);
-        column->addStretch(1);
-        page->setBody(body);
-        ui::Theme::instance().apply(&nav);
-        nav.resize(440, 900);
-        nav.setRoot(new ui::Page);
-        nav.show();
-        nav.push(page);
-    }
+    CardHost() { memory.load(); }
     ~CardHost()
     {
         using namespace std::chrono_literals;
-        while (nav.depth() > 1)
-            nav.pop(nav.top());
+        close();
         for (int i = 0; i < 100 && clock.pendingOnce() > 0; ++i)
             clock.advance(1s);
         QTest::qWait(20);

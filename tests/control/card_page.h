@@ -5,6 +5,7 @@
 #include "app/ui/modal.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
+#include "tests/support/english.h"
 #include "tests/support/page_stack.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #pragma once
-// A controller's card on a page of its own over a navigator, against a
+// A controller's card on a page of its own over a navigator (`CardPage`), against a
 // fixture controller: the extras it is built from, a count of the page's
 // reloads, and finding what the card and its dialogs show. The controller
 // answers 404 to whatever the test does not script.
@@ -13,8 +13,8 @@
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
+#include "tests/control/card_page.h"
 #include "tests/support/fixture_server.h"
-#include "tests/support/page_stack.h"
 #include "tests/support/widget_finders.h"
 
 #include <QPointer>
@@ -40,35 +40,20 @@ inline void startCardTests()
     ui::timing::stateChange = std::chrono::milliseconds(0);
 }
 
-inline QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
-
 inline Json parsed(const char* text)
 {
     return json::parse(std::string_view(text)).value_or(Json());
 }
 
-struct CardRig {
+struct CardRig : CardPage {
     FixtureServer controller;
-    PageStack stack{440, 900};
-    ui::Navigator& nav = stack.nav;
-    QPointer<ui::Page> page = new ui::Page;
-    QVBoxLayout* column = nullptr;
     Extras extras;
     int changes = 0;
     QPointer<QWidget> card;
 
-    CardRig()
-    {
-        controller.listen();
-        auto* body = new QWidget;
-        column = new QVBoxLayout(body);
-        column->addStretch(1);
-        page->setBody(body);
-        nav.push(page);
-    }
+    CardRig() { controller.listen(); }
+    // The pages go before the controller and the extras their cards use.
+    ~CardRig() { close(); }
 
     ControlCardInput input()
     {
@@ -119,11 +104,10 @@ struct CardRig {
         return QTest::qWaitFor([&] { return changes >= n; }, 8000) && changes == n;
     }
 
-    ui::Dialog* dialog() const { return stack.dialog(); }
     // Presses the open dialog's button of that text.
     bool press(const QString& buttonText) const
     {
-        ui::Button* b = stack.dialogButton(buttonText);
+        ui::Button* b = dialogButton(buttonText);
         if (b)
             b->click();
         return b != nullptr;

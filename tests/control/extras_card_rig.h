@@ -25,11 +25,6 @@
 
 namespace lumavex::test {
 
-inline QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
-
 // An answer as the extras hold it, from JSON text the test writes.
 inline JsonPtr answerOf(std::string_view text)
 {

@@ -13,6 +13,7 @@
 #include "app/ui/page.h"
 #include "app/ui/theme.h"
 #include "tests/control/card_host.h"
+#include "tests/support/english.h"
 #include "tests/support/link_controller.h"
 #include "tests/support/pictures.h"
 #include "tests/support/widget_finders.h"
@@ -28,11 +29,6 @@ using namespace std::chrono_literals;
 using Button = LinkController::Button;
 
 namespace {
-
-QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
 
 // The card of one controller on a page of its own over a navigator.
 struct CardView : CardHost {

@@ -17,6 +17,7 @@
 #include "app/ui/progress.h"
 #include "app/ui/theme.h"
 #include "tests/control/control_page_rig.h"
+#include "tests/support/english.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
@@ -38,11 +39,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kId = "rv-aabbccddee01";
-
-QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
 
 // A controller with a light, its cloud status and press-to-unlock; the
 // status answers the queue first, then `status` (404 when empty).

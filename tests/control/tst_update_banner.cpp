@@ -17,6 +17,7 @@
 #include "app/ui/progress.h"
 #include "app/ui/theme.h"
 #include "tests/control/control_page_rig.h"
+#include "tests/support/english.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
@@ -37,11 +38,6 @@ using namespace lumavex::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
 
 FixtureReply delayed(const QByteArray& body, int status, int ms)
 {

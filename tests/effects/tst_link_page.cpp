@@ -16,6 +16,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
+#include "tests/support/english.h"
 #include "tests/support/link_controller.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pictures.h"
@@ -169,11 +170,6 @@ struct Group {
     }
     QWidget* tile(int i) const { return find<ui::ReorderList>(QStringLiteral("segments"))->item(i); }
 };
-
-QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
 
 QString releaseBody()
 {

@@ -19,6 +19,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "app/ui/theme.h"
+#include "tests/support/english.h"
 #include "tests/support/link_controller.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pictures.h"
@@ -36,11 +37,6 @@ using namespace std::chrono_literals;
 using Button = LinkController::Button;
 
 namespace {
-
-QString en(const char* key, const TrArgs& args = {})
-{
-    return lumavex::tr(QLocale(QLocale::English), QString::fromLatin1(key), args);
-}
 
 Json parsed(const char* text)
 {
