@@ -51,13 +51,6 @@ Json effectTabNames(const QStringList& names)
     return out;
 }
 
-// Keeps the wall's coordinates for as long as the preview drawn over them.
-class FlatCoordsKeeper : public QObject {
-public:
-    FlatCoordsKeeper(WallCoords coords, QObject* parent) : QObject(parent), coords(std::move(coords)) {}
-    const WallCoords coords;
-};
-
 // A section that opens and closes on its title (library, music).
 class FxExpander : public QWidget {
 public:
@@ -216,12 +209,10 @@ void EffectTab::_effectPanel(const LightState& s)
         photo, local && s.fxList.contains(QStringLiteral("custom")), QStringLiteral("photo"),
         [&](Update&) { return _photoColors(); }, s);
 
-    const Json layoutValue = local && m_page->_x && m_page->_x->layout ? *m_page->_x->layout : Json();
-    const QColor shownColor = ControlPageState::lightColor(s);
-    const Json flatShape =
-        Json::array({effectTabNames(s.fx2d), layoutValue, stdstr(s.fx), s.speed, stdstr(shownColor.name())});
+    // The preview and the text field follow the state inside the section, so
+    // that a change of speed or colour keeps the running animation.
     place(
-        flat, !s.fx2d.isEmpty(), effectTabShape(flatShape), [&](Update& u) { return _flat(s, u); }, s);
+        flat, !s.fx2d.isEmpty(), effectTabShape(effectTabNames(s.fx2d)), [&](Update& u) { return _flat(s, u); }, s);
 
     place(
         library, !s.fxLib.isEmpty(), effectTabShape(effectTabNames(s.fxLib)), [&](Update& u) { return _library(s, u); },
@@ -417,45 +408,73 @@ QWidget* EffectTab::_flat(const LightState& s, std::function<void(const LightSta
     auto* title = new ui::Label(lumavex::tr(m_context, QStringLiteral("fx2d.title")), ui::TextStyle::titleMedium);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
+    // The preview above the chips and the text field below them come and go
+    // with the layout and the effect; each keeps its widget while it stays.
+    auto* previewSlot = new QVBoxLayout;
+    previewSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(previewSlot);
+    std::function<void(const LightState&)> chips;
+    column->addWidget(chipsOf(s.fx2d, chips));
+    auto* textSlot = new QVBoxLayout;
+    textSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(textSlot);
 
-    // A layout that does not read is no layout.
-    std::optional<WallInfo> info;
-    const JsonPtr layout = !m_page->_remote() && m_page->_x ? m_page->_x->layout : nullptr;
-    if (layout && !(layout->is_object() && layout->empty())) {
-        try {
-            info.emplace(*layout);
-        } catch (const std::exception&) {
-            info.reset();
+    update = [this, chips, previewSlot, textSlot](const LightState& now) {
+        chips(now);
+        // A layout that does not read is no layout.
+        std::optional<WallInfo> info;
+        const JsonPtr layout = !m_page->_remote() && m_page->_x ? m_page->_x->layout : nullptr;
+        if (layout && !(layout->is_object() && layout->empty())) {
+            try {
+                info.emplace(*layout);
+            } catch (const std::exception&) {
+                info.reset();
+            }
         }
-    }
-    const QString modeName = s.fx2d.contains(s.fx) ? s.fx : s.fx2d.front();
-    const int mode = fx2dMode(stdstr(modeName));
-    std::optional<WallCoords> coords;
-    if (info && mode >= 0)
-        coords = info->coords();
-    if (coords && coords->map.placed > 0) {
-        auto* keeper = new FlatCoordsKeeper(std::move(*coords), nullptr);
-        const QColor c = ControlPageState::lightColor(s);
-        const auto byte = [](float v) { return std::uint8_t(std::clamp(std::lround(v * 255.0), 0l, 255l)); };
-        QWidget* preview =
-            flatPreviewWidget({&keeper->coords, mode, s.speed, FxRgb{byte(c.redF()), byte(c.greenF()), byte(c.blueF())},
-                               QString::fromStdString(info->text)});
-        column->addWidget(preview);
-        // Made after the preview, so it goes after it.
-        keeper->setParent(box);
-    }
-    column->addWidget(chipsOf(s.fx2d, update));
-    if (s.fx == QLatin1String("text") && info) {
-        auto* field = new ui::TextField;
-        field->setObjectName(QStringLiteral("text-") + QString::fromStdString(info->text));
-        field->setLabel(lumavex::tr(m_context, QStringLiteral("fx2d.text")));
-        field->setAccessibleName(field->label());
-        field->setHint(QStringLiteral("LUMAVEX"));
-        field->setMaxLength(kTextMax);
-        field->setText(QString::fromStdString(info->text));
-        connect(field, &ui::TextField::submitted, this, [this, field] { sendText(field->text()); });
-        column->addWidget(field);
-    }
+        const QString modeName = now.fx2d.contains(now.fx) ? now.fx : now.fx2d.front();
+        const int mode = fx2dMode(stdstr(modeName));
+        std::optional<WallCoords> coords;
+        if (info && mode >= 0)
+            coords = info->coords();
+
+        QWidget* shown = previewSlot->count() > 0 ? previewSlot->itemAt(0)->widget() : nullptr;
+        if (coords && coords->map.placed > 0) {
+            const QColor c = ControlPageState::lightColor(now);
+            const auto byte = [](float v) { return std::uint8_t(std::clamp(std::lround(v * 255.0), 0l, 255l)); };
+            const FxRgb colour{byte(c.redF()), byte(c.greenF()), byte(c.blueF())};
+            if (auto* preview = qobject_cast<Fx2dPreview*>(shown)) {
+                // Equal coordinates and the same mode keep the animation running.
+                preview->rebuild(std::move(*coords), mode, now.speed, colour, info->text);
+            } else {
+                clearPlace(previewSlot);
+                if (QWidget* made =
+                        flatPreviewWidget({&*coords, mode, now.speed, colour, QString::fromStdString(info->text)}))
+                    previewSlot->addWidget(made);
+            }
+        } else if (shown) {
+            clearPlace(previewSlot);
+        }
+
+        // The field is made anew whenever the controller's text changes.
+        const QString fieldName = now.fx == QLatin1String("text") && info
+            ? QStringLiteral("text-") + QString::fromStdString(info->text)
+            : QString();
+        QWidget* field = textSlot->count() > 0 ? textSlot->itemAt(0)->widget() : nullptr;
+        if (field && field->objectName() == fieldName)
+            return;
+        clearPlace(textSlot);
+        if (fieldName.isEmpty())
+            return;
+        auto* text = new ui::TextField;
+        text->setObjectName(fieldName);
+        text->setLabel(lumavex::tr(m_context, QStringLiteral("fx2d.text")));
+        text->setAccessibleName(text->label());
+        text->setHint(QStringLiteral("LUMAVEX"));
+        text->setMaxLength(kTextMax);
+        text->setText(QString::fromStdString(info->text));
+        connect(text, &ui::TextField::submitted, this, [this, text] { sendText(text->text()); });
+        textSlot->addWidget(text);
+    };
     return box;
 }
 

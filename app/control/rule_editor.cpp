@@ -40,6 +40,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kSize, kSize);
+        // Checked is the rule's colour, as the thicker border shows.
+        setCheckable(true);
         ui::followTheme(this);
     }
     QColor color() const { return m_color; }
@@ -247,11 +249,14 @@ void RuleEditor::makeView()
     hours->setContentsMargins(0, 0, 0, 0);
     hours->setSpacing(ui::metrics::gapSmall);
     hours->addStretch(1);
+    // One name for both ends, told apart by their place for a screen reader.
     m_from = _dd("from", t("r_c_hours"), [this](const QString& k) { m_state.r["from"] = k.toInt(); });
+    m_from->setAccessibleDescription(QStringLiteral("1/2"));
     m_from->setMinimumWidth(100);
     hours->addWidget(m_from);
     hours->addWidget(new ui::Label(QStringLiteral(" – "), ui::TextStyle::bodyLarge));
     m_to = _dd("to", t("r_c_hours"), [this](const QString& k) { m_state.r["to"] = k.toInt(); });
+    m_to->setAccessibleDescription(QStringLiteral("2/2"));
     m_to->setMinimumWidth(100);
     hours->addWidget(m_to);
     layout()->addWidget(m_hoursRow);
@@ -426,6 +431,7 @@ void RuleEditor::build()
     for (QWidget* w : m_colors) {
         auto* dot = static_cast<RuleColorButton*>(w);
         dot->setBorder(dot->color() == chosen ? 3 : 1);
+        dot->setChecked(dot->color() == chosen);
     }
     const QStringList patterns{QStringLiteral("solid"), QStringLiteral("blink"), QStringLiteral("fast"),
                                QStringLiteral("breathe")};

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -84,7 +85,8 @@ public:
         setMinimumWidth(0);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setAccessibleName(text);
-        setToolTip(text);
+        // A scene's name from the controller is plain text, in the tool tip too.
+        setToolTip(Qt::convertFromPlainText(text));
         const ui::Role content = current ? ui::Role::onPrimaryContainer : ui::Role::onSurface;
         column()->setSpacing(ui::metrics::grid);
         column()->addStretch(1);

@@ -207,12 +207,17 @@ public:
     std::vector<W*> sync(const QStringList& keys, const std::function<W*(const QString& key)>& make)
     {
         QHash<QString, QPointer<W>> kept;
+        QHash<QString, int> seen;
         std::vector<W*> out;
         for (const QString& key : keys) {
-            QPointer<W> w = m_widgets.take(key);
+            // A key that comes again (two peers without an address) gets a
+            // widget of its own, so no widget is left behind in the view.
+            const int repeat = seen[key]++;
+            const QString slot = repeat == 0 ? key : key + QChar(0x1f) + QString::number(repeat);
+            QPointer<W> w = m_widgets.take(slot);
             if (!w)
                 w = make(key);
-            kept.insert(key, w);
+            kept.insert(slot, w);
             out.push_back(w);
         }
         for (const QPointer<W>& gone : std::as_const(m_widgets)) {

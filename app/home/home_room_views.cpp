@@ -67,8 +67,14 @@ RoomHeader::RoomHeader()
 void RoomHeader::setLook(const RoomHeaderLook& look, RoomHeaderActions actions)
 {
     m_actions = std::move(actions);
-    if (m_drawn && look == m_look)
+    if (m_drawn && look == m_look) {
+        // A flip the lights did not follow (a refused cloud command) is put back.
+        if (look.on && m_switch->isChecked() != *look.on) {
+            const QSignalBlocker quiet(m_switch);
+            m_switch->setChecked(*look.on);
+        }
         return;
+    }
     if (m_drawn)
         setProperty("redraws", property("redraws").toInt() + 1);
     m_drawn = true;

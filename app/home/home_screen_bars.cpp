@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace lumavex {
@@ -191,7 +192,8 @@ void DeviceListPageState::showTitle()
     if (name->text() != shown->name)
         name->setText(shown->name);
     m_placeTitle->setAccessibleName(shown->name);
-    m_placeTitle->setToolTip(shown->name);
+    // A place name from the cloud is plain text, in the tool tip too.
+    m_placeTitle->setToolTip(Qt::convertFromPlainText(shown->name));
 }
 
 void DeviceListPageState::fillAppBar()

@@ -1,5 +1,6 @@
 #include "app/ui/check_box.h"
 
+#include <QKeySequence>
 #include <QPainter>
 
 #include "app/ui/icons.h"
@@ -18,6 +19,9 @@ constexpr int kTarget = 40;
 CheckBox::CheckBox(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);
+    // The text is a name shown as it is (a controller's "R&B", a device's
+    // label): an "&" in it makes no keyboard shortcut.
+    setShortcut(QKeySequence());
     setCheckable(true);
     setFont(ui::font(TextStyle::bodyLarge));
     setCursor(Qt::PointingHandCursor);

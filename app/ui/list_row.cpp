@@ -34,11 +34,15 @@ ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent)
     m_icon->hide();
     m_subtitle->setVisible(!subtitle.isEmpty());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A screen reader reads the row by its title unless a name is given.
+    setAccessibleName(title);
     followTheme(this);
 }
 
 void ListRow::setTitle(const QString& title)
 {
+    if (accessibleName() == m_title->text())
+        setAccessibleName(title);
     m_title->setText(title);
 }
 

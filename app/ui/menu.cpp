@@ -28,7 +28,9 @@ Menu::Menu(QWidget* parent) : QMenu(parent)
 
 QAction* Menu::addItem(const QString& iconName, const QString& text, std::function<void()> onChosen)
 {
-    QAction* a = addAction(text);
+    // The text is shown as it is: an "&" in a name from a controller ("Rock &
+    // Roll") is no shortcut marker.
+    QAction* a = addAction(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")));
     if (!iconName.isEmpty()) {
         a->setIcon(Icons::icon(iconName, Theme::color(Role::onSurfaceVariant)));
         m_icons.push_back({a, iconName});

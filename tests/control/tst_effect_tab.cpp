@@ -9,6 +9,8 @@
 #include "app/control/control_page_view.h"
 #include "app/control/effect_tab.h"
 #include "app/control/photo_palette.h"
+#include "app/effects/fx2d_preview.h"
+#include "app/effects/fx2d_render.h"
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_editor_pickers.h"
 #include "app/effects/fx_gallery_page.h"
@@ -283,6 +285,46 @@ private slots:
         QCOMPARE(test::shownChild<ui::Chip>(flat, QStringLiteral("fx_zigzag2d"))->text(),
                  QStringLiteral("fx.zigzag2d"));
         QCOMPARE(test::shownChild<ui::Chip>(flat, QStringLiteral("fx_plasma"))->text(), QStringLiteral("Plasma"));
+    }
+
+    // A change of speed or colour keeps the wall's animation and the text
+    // being typed; another mode starts the animation again.
+    void flatKeepsItsPreview()
+    {
+        Controller c;
+        View v;
+        ControlPageState* s = v.open(c.host());
+        QVERIFY(QTest::qWaitFor([&] { return s->state.has_value(); }, 5000));
+        s->extras().layout = std::make_shared<Json>(parsed(kWall));
+        Json state = parsed(kFull);
+        state["fx"] = "text";
+        auto tab = std::make_unique<EffectTab>(v.page, s);
+        tab->_effectPanel(LightState::of(state, 0));
+        QWidget* flat = tab->findChild<QWidget*>(QStringLiteral("flatEffects"));
+        auto* preview = flat->findChild<Fx2dPreview*>(QStringLiteral("flatPreview"));
+        auto* field = flat->findChild<ui::TextField*>(QStringLiteral("text-HI"));
+        QVERIFY(preview && field);
+        field->setText(QStringLiteral("typing"));
+
+        state["speed"] = 200;
+        state["hue"] = 100;
+        tab->_effectPanel(LightState::of(state, 0));
+        QCOMPARE(flat->findChild<Fx2dPreview*>(QStringLiteral("flatPreview")), preview);
+        QCOMPARE(preview->speed(), std::int64_t(200));
+        QCOMPARE(flat->findChild<ui::TextField*>(QStringLiteral("text-HI")), field);
+        QCOMPARE(field->text(), QStringLiteral("typing"));
+
+        // Another flat effect: the same view, a new mode.
+        state["fx"] = "plasma";
+        tab->_effectPanel(LightState::of(state, 0));
+        QCOMPARE(flat->findChild<Fx2dPreview*>(QStringLiteral("flatPreview")), preview);
+        QCOMPARE(preview->mode(), fx2dMode("plasma"));
+        QTRY_VERIFY(!flat->findChild<ui::TextField*>(QStringLiteral("text-HI")));
+
+        // The layout is gone: so is the preview.
+        s->extras().layout = nullptr;
+        tab->_effectPanel(LightState::of(state, 0));
+        QTRY_VERIFY(!flat->findChild<Fx2dPreview*>(QStringLiteral("flatPreview")));
     }
 
     // What each control sends, and when.

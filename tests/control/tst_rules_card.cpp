@@ -631,13 +631,19 @@ private slots:
         QCOMPARE(e.shows("fx"), en("r_alFx_fast"));
         QCOMPARE_JSON(e.at("fx"), Json("strobe"));
         QStringList borders;
-        for (QAbstractButton* dot : shownChildren<QAbstractButton>(e.editor, QStringLiteral("alertColor")))
+        QList<bool> checked;
+        for (QAbstractButton* dot : shownChildren<QAbstractButton>(e.editor, QStringLiteral("alertColor"))) {
             borders << dot->property("border").toString();
+            checked << dot->isChecked(); // what a screen reader tells of the choice
+        }
         QCOMPARE(borders, (QStringList{"1", "1", "1", "1", "3", "1", "1"}));
+        QCOMPARE(checked, (QList<bool>{false, false, false, false, true, false, false}));
         shownChildren<QAbstractButton>(e.editor, QStringLiteral("alertColor"))[1]->click();
         QCOMPARE_JSON(e.at("color"), parsed("[255,120,0]"));
         QCOMPARE(shownChildren<QAbstractButton>(e.editor, QStringLiteral("alertColor"))[1]->property("border").toInt(),
                  3);
+        QVERIFY(shownChildren<QAbstractButton>(e.editor, QStringLiteral("alertColor"))[1]->isChecked());
+        QVERIFY(!shownChildren<QAbstractButton>(e.editor, QStringLiteral("alertColor"))[4]->isChecked());
         QCOMPARE(e.shows("alertFor"), en("r_alForever"));
         QVERIFY(shownChild<ui::Switch>(e.editor, QStringLiteral("ack"))->isChecked());
         shownChild<ui::Switch>(e.editor, QStringLiteral("ack"))->click();

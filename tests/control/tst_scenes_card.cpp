@@ -193,6 +193,8 @@ private slots:
         if (!card)
             return;
         QCOMPARE(tileNames(card), tiles);
+        for (auto* tile : shownChildren<QWidget>(card, QStringLiteral("sceneTile")))
+            QVERIFY2(!tile->toolTip().contains(QStringLiteral("<i>")), qPrintable(tile->toolTip())); // plain text
         QStringList current_;
         for (auto* tile : shownChildren<QWidget>(card, QStringLiteral("sceneTile")))
             if (tile->property("current").toBool())

@@ -387,6 +387,9 @@ private slots:
         QTest::newRow("install refused, controller unreachable")
             << 500 << QList<FixtureReply>{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)} << 2 << "<none>"
             << -1 << true << true;
+        QTest::newRow("unreachable right after the install")
+            << 200 << QList<FixtureReply>{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)} << 2
+            << en("restarting") << -1 << true << true;
         QTest::newRow("late failure after the last poll")
             << 200 << QList<FixtureReply>{delayed("{}", 503, 400), FixtureReply::json(idle)} << 2 << "<none>" << -1
             << false << false;

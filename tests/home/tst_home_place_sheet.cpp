@@ -153,7 +153,8 @@ private slots:
             QCOMPARE(placeRow(home, QStringLiteral("Cottage"))->leadingIcon()->name(), QStringLiteral("place"));
             QVERIFY(!placeRow(home, QStringLiteral("Cottage"))->property("selected").toBool());
         }
-        QVERIFY(placeSheet(home)->findChild<ui::ListRow*>(QStringLiteral("addPlace")));
+        QCOMPARE(placeSheet(home)->findChild<ui::ListRow*>(QStringLiteral("addPlace"))->accessibleName(),
+                 QStringLiteral("Add a place"));
         QCOMPARE(placeSheet(home)->findChild<ui::ListRow*>(QStringLiteral("shareFamily")) != nullptr, !cloud);
         placeSheet(home)->dismiss();
         home.places->cloudMode = false;

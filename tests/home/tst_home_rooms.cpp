@@ -5,6 +5,7 @@
 // room goes to real HTTP fixture controllers on 127.0.0.1.
 
 #include "app/core/cloud.h"
+#include "app/home/home_room_views.h"
 #include "app/home/home_screen.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/button.h"
@@ -225,6 +226,24 @@ private slots:
 
     // The title shows the place (marked as here when it is) with two places
     // or in cloud mode; else the product's name.
+    // A flip that the lights did not follow (a refused cloud command leaves
+    // the known states as they were) is put back by the next redraw.
+    void roomSwitchFollowsTheLights()
+    {
+        RoomHeader header;
+        bool asked = false;
+        const RoomHeaderLook look{QStringLiteral("Attic"), 2, true, false};
+        header.setLook(look, {[&](bool) { asked = true; }, {}, {}});
+        QVERIFY(header.roomSwitch()->isChecked());
+        header.roomSwitch()->click();
+        QVERIFY(asked);
+        QVERIFY(!header.roomSwitch()->isChecked());
+        asked = false;
+        header.setLook(look, {[&](bool) { asked = true; }, {}, {}});
+        QVERIFY(header.roomSwitch()->isChecked());
+        QVERIFY(!asked); // putting it back switches nothing
+    }
+
     void placeTitle()
     {
         Home home(freshFile());
@@ -250,6 +269,8 @@ private slots:
         home.show();
         QCOMPARE(name->text(), QStringLiteral("Cottage <b>by the sea</b>"));
         QCOMPARE(name->textFormat(), Qt::PlainText);
+        QVERIFY(!title->toolTip().contains(QStringLiteral("<b>")));
+        QVERIFY(title->toolTip().contains(QStringLiteral("&lt;b&gt;")));
         QCOMPARE(title->findChild<ui::IconView*>(QStringLiteral("placeMark"))->name(), QStringLiteral("place"));
         // Its lights are elsewhere: the empty place.
         QVERIFY(home.titles().isEmpty());

@@ -3,6 +3,7 @@
 
 #include "app/core/api.h"
 #include "app/core/cloud.h"
+#include "app/home/home_light_views.h"
 #include "app/home/home_screen.h"
 #include "app/platform/host_messenger.h"
 #include "app/platform/settings_store.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -746,6 +748,28 @@ private slots:
 
     // A refresh that finds nothing new keeps every card, the focus and a
     // press under way; a changed level updates that one card, in place.
+    // Keys that come twice (two peers without an address) get a widget each;
+    // what a later redraw does not name again is deleted, none is left over.
+    void keptWidgetsWithRepeatedKeys()
+    {
+        QWidget parent;
+        KeptWidgets<QWidget> kept;
+        int made = 0;
+        const auto make = [&](const QString&) {
+            ++made;
+            return new QWidget(&parent);
+        };
+        const std::vector<QWidget*> first = kept.sync({"a", "a", "b"}, make);
+        QCOMPARE(made, 3);
+        QVERIFY(first[0] != first[1]);
+        QCOMPARE(kept.sync({"a", "a", "b"}, make), first);
+        QCOMPARE(made, 3);
+        QPointer<QWidget> second = first[1];
+        QCOMPARE(kept.sync({"a", "b"}, make), (std::vector<QWidget*>{first[0], first[2]}));
+        QTRY_VERIFY(!second);
+        QCOMPARE(kept.size(), 2);
+    }
+
     void redrawKeepsWidgets()
     {
         Controller a(QStringLiteral("aa:aa:aa:aa:aa:51"), QStringLiteral("Alpha"));
