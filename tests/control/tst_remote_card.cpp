@@ -550,6 +550,12 @@ private slots:
         v.button()->click();
         QVERIFY(v.shows(en("remotePress")));
         QVERIFY(pictures::save(v.card(), pictures::inScheme(QStringLiteral("remote-card-press"))));
+        // Pressed: the light is being registered.
+        v.controller.pressAt = 1;
+        QTRY_VERIFY(v.clock.pendingOnce() > 0);
+        v.clock.advance(ControlPageState::kPressWait);
+        QVERIFY(v.shows(en("remoteWorking")));
+        QVERIFY(pictures::save(v.card(), pictures::inScheme(QStringLiteral("remote-card-registering"))));
         // Cancelled; the last reload reads a status that tells it has ended,
         // so that no request is left out when the program ends.
         v.controller.status = R"({"credentials":"ok"})";
