@@ -156,6 +156,29 @@ void BM_Capture30FpsCpu(benchmark::State& state)
 }
 BENCHMARK(BM_Capture30FpsCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The same repainting with no capture: what the process spends on the
+// painter alone, to be taken off the figure above.
+void BM_Repaint100HzCpu(benchmark::State& state)
+{
+    if (!display()) {
+        state.SkipWithError("Xvfb cannot start");
+        return;
+    }
+    test::X11Painter painter(display()->display());
+    for (auto _ : state) {
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 200; ++i) {
+            painter.fill(0, 0, 1920, 1080, (i & 1) ? 0x102030 : 0x302010);
+            painter.sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["cpu_percent"] = (cpuSeconds() - cpu0) / wall * 100.0;
+    }
+}
+BENCHMARK(BM_Repaint100HzCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
 // From a repaint (done by the server) until the capture has published it.
 void BM_ChangeToPublish(benchmark::State& state)
 {
