@@ -6,6 +6,7 @@
 #include "app/core/cloud.h"
 #include "app/core/places.h"
 #include "app/home/account_page.h"
+#include "app/home/home_lights.h"
 #include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
 #include "app/platform/settings_store.h"
@@ -417,6 +418,8 @@ private slots:
         page->pop();
         QTRY_COMPARE(nav.top(), static_cast<ui::Page*>(home));
         QTRY_VERIFY(test::noted(QStringLiteral("list: loaded true, cloud false, signed in true")));
+        // That load talks to this test's cloud: it ends here, not in the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!home->state()->lights()._placesLoad.valid(), 15000);
         cloud.cloud.refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         find.releaseAll();
