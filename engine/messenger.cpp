@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace lumavex::engine {
 
@@ -64,6 +65,11 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         Messenger::Handler old;
         {
             std::lock_guard lock(mutex);
+            // A hub that has gone delivers nothing: the handler is let go below.
+            if (!context) {
+                old = std::move(handler);
+                handler = nullptr;
+            }
             auto& map = handlers[side];
             auto it = map.find(channel);
             if (it != map.end()) {
@@ -140,12 +146,14 @@ void HubCore::deliver(int to, const QString& channel, const QByteArray& message,
 
 class HubEnd final : public Messenger {
 public:
-    HubEnd(HubCore* core, int side) : m_core(core), m_side(side) {}
+    HubEnd(std::shared_ptr<HubCore> core, int side) : m_core(std::move(core)), m_side(side) {}
 
     void send(const QString& channel, const QByteArray& message, ReplyCallback onReply) override
     {
         const int to = 1 - m_side;
-        m_core->post([core = m_core, to, channel, bytes = copyOf(message), cb = std::move(onReply)]() mutable {
+        // Queued calls run on the hub's context object, which goes before the
+        // core does, so a plain pointer is safe in them.
+        m_core->post([core = m_core.get(), to, channel, bytes = copyOf(message), cb = std::move(onReply)]() mutable {
             core->deliver(to, channel, bytes, std::move(cb));
         });
     }
@@ -156,19 +164,30 @@ public:
     }
 
 private:
-    // Queued calls run on the hub's context object, which goes before the core
-    // does, so a plain pointer is safe in them.
-    HubCore* m_core;
+    // Kept by the end, so that an end used after its hub has gone (by an
+    // application object that outlives the engine) finds a closed core.
+    std::shared_ptr<HubCore> m_core;
     int m_side;
 };
+
+// The ends of the hubs that have gone: an application object may still hold
+// one (a stream that ends after the engine did), and what it sends then goes
+// nowhere. They are small and stay until the process ends.
+void retire(std::unique_ptr<HubEnd> end)
+{
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<HubEnd>> retired;
+    std::lock_guard lock(mutex);
+    retired.push_back(std::move(end));
+}
 
 } // namespace detail
 
 MessengerHub::MessengerHub() : m_core(std::make_shared<detail::HubCore>())
 {
     m_core->context = new QObject();
-    m_host = std::make_unique<detail::HubEnd>(m_core.get(), 0);
-    m_app = std::make_unique<detail::HubEnd>(m_core.get(), 1);
+    m_host = std::make_unique<detail::HubEnd>(m_core, 0);
+    m_app = std::make_unique<detail::HubEnd>(m_core, 1);
 }
 
 MessengerHub::~MessengerHub()
@@ -189,6 +208,8 @@ MessengerHub::~MessengerHub()
         handlers[0].swap(m_core->handlers[0]);
         handlers[1].swap(m_core->handlers[1]);
     }
+    detail::retire(std::move(m_host));
+    detail::retire(std::move(m_app));
 }
 
 Messenger& MessengerHub::hostEnd()

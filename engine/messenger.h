@@ -83,7 +83,8 @@ class HubEnd;
 
 // Owns both ends. Create it on the UI thread and destroy it there, after every
 // thread that sends on it has stopped; messages and replies still queued then
-// are dropped.
+// are dropped. An end stays usable after its hub has gone: what is sent on it
+// then goes nowhere, and a handler set on it is let go.
 class MessengerHub {
 public:
     MessengerHub();

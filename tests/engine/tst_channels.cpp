@@ -433,6 +433,26 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(calls, 2);
     }
+
+    // An application object may outlive the engine (a coroutine that ends
+    // after the window went): its stream and channel on the gone hub's end
+    // send nothing and call nothing back.
+    void endsOutliveTheirHub()
+    {
+        int called = 0;
+        auto hub = std::make_unique<MessengerHub>();
+        Messenger& app = hub->appEnd();
+        auto stream = std::make_unique<EventStream>(app, kChannel);
+        stream->listen(
+            Value(), [&](const Value&) { ++called; }, [&](const MethodError&) { ++called; });
+        MethodChannel methods(app, QStringLiteral("late"));
+        hub.reset();
+        methods.invokeMethod(QStringLiteral("x"), Value(), [&](const MethodResult&) { ++called; });
+        app.setHandler(kChannel, [&](const QByteArray&, Reply) { ++called; });
+        stream.reset(); // cancels on the gone hub
+        QTest::qWait(20);
+        QCOMPARE(called, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChannels)
