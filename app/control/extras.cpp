@@ -4,7 +4,6 @@
 #include "app/shared/http.h"
 
 #include <array>
-#include <limits>
 #include <vector>
 
 namespace lumavex {
@@ -50,10 +49,7 @@ int sleepLeftOf(const JsonPtr& answer)
 {
     if (!answer)
         return 0;
-    const auto v = json::getInt(*answer, "sleep_left");
-    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
-        return 0;
-    return static_cast<int>(*v);
+    return json::getInt32(*answer, "sleep_left").value_or(0);
 }
 
 } // namespace

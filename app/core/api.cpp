@@ -130,15 +130,9 @@ Json objectOf(const QByteArray& body)
     return std::move(*parsed);
 }
 
-std::optional<QString> readText(const Json& object, std::string_view key)
-{
-    auto v = json::readString(object, key);
-    return v ? std::optional(qstr(*v)) : std::nullopt;
-}
-
 QString readTextOrEmpty(const Json& object, std::string_view key)
 {
-    return readText(object, key).value_or(QString());
+    return json::readText(object, key).value_or(QString());
 }
 
 std::optional<int> readInt32(const Json& object, std::string_view key)
@@ -239,21 +233,21 @@ QCoro::Task<> Api::refresh(DevicePtr device)
         const Json st = co_await getJson(host, QStringLiteral("/api/state"));
         Device& d = *device;
 
-        if (auto mac = readText(info, "mac"))
+        if (auto mac = json::readText(info, "mac"))
             d.id = Device::idFromMac(*mac);
-        if (auto hostname = readText(info, "hostname"))
+        if (auto hostname = json::readText(info, "hostname"))
             d.hostname = hostname->remove(QStringLiteral(".local"));
-        auto custom = readText(info, "custom_name");
+        auto custom = json::readText(info, "custom_name");
         d.customName = custom && !custom->isEmpty() ? custom : std::nullopt;
-        d.product = readText(info, "product");
+        d.product = json::readText(info, "product");
         d.rssi = readInt32(info, "rssi");
-        d.ssid = readText(info, "ssid");
+        d.ssid = json::readText(info, "ssid");
 
         d.on = json::readBool(st, "on");
         d.level = readInt32(st, "level");
-        d.type = readText(st, "type");
-        d.mode = readText(st, "mode");
-        d.fx = readText(st, "fx");
+        d.type = json::readText(st, "type");
+        d.mode = json::readText(st, "mode");
+        d.fx = json::readText(st, "fx");
         d.hue = readInt32(st, "hue");
         d.sat = readInt32(st, "sat");
         d.mireds = readInt32(st, "mireds");
@@ -272,7 +266,7 @@ QCoro::Task<> Api::refresh(DevicePtr device)
 
         d.online = true;
         d.count = d.lights.empty() ? 1 : static_cast<int>(d.lights.size());
-        d.lightName = d.lights.empty() ? std::nullopt : readText(d.lights.front(), "name");
+        d.lightName = d.lights.empty() ? std::nullopt : json::readText(d.lights.front(), "name");
     } catch (const std::exception&) {
         device->online = false;
     }
@@ -394,7 +388,7 @@ QCoro::Task<> Api::requestUnlock(QString host)
 QCoro::Task<std::optional<QString>> Api::pollUnlock(QString host)
 {
     const Json answer = co_await getJson(host, QStringLiteral("/api/unlock"));
-    auto token = readText(answer, "token");
+    auto token = json::readText(answer, "token");
     if (token && !token->isEmpty())
         co_return token;
     if (json::getBool(answer, "pending") == true)

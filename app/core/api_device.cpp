@@ -57,24 +57,11 @@ QString Device::lightId(const QString& controllerId, int light)
 
 namespace {
 
-// A controller entry's value of another kind than its field's reads as
-// missing: a wrong kind must not stop the home screen from drawing.
-std::optional<QString> entryText(const Json& entry, std::string_view key)
-{
-    auto v = json::getString(entry, key);
-    return v ? std::optional(qstr(*v)) : std::nullopt;
-}
-
 std::optional<int> toInt(std::optional<std::int64_t> v)
 {
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(*v);
-}
-
-std::optional<int> entryInt(const Json& entry, std::string_view key)
-{
-    return toInt(json::getInt(entry, key));
 }
 
 } // namespace
@@ -96,15 +83,17 @@ void Device::follow(const Device& controller)
     online = controller.online && !entry.empty();
     id = controller.id ? std::optional(lightId(*controller.id, light)) : std::nullopt;
 
-    lightName = entryText(entry, "name");
+    // A value of another kind than its field's reads as missing: a wrong kind
+    // must not stop the home screen from drawing.
+    lightName = json::getText(entry, "name");
     on = json::getBool(entry, "on");
-    level = entryInt(entry, "level");
-    type = entryText(entry, "type");
-    mode = entryText(entry, "mode");
-    fx = entryText(entry, "fx");
-    hue = entryInt(entry, "hue");
-    sat = entryInt(entry, "sat");
-    mireds = entryInt(entry, "mireds");
+    level = json::getInt32(entry, "level");
+    type = json::getText(entry, "type");
+    mode = json::getText(entry, "mode");
+    fx = json::getText(entry, "fx");
+    hue = json::getInt32(entry, "hue");
+    sat = json::getInt32(entry, "sat");
+    mireds = json::getInt32(entry, "mireds");
 }
 
 // ------------------------------------------------------------ LightState

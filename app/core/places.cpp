@@ -25,12 +25,6 @@ QString textOf(const Json& value)
     return qstr(json::dump(value));
 }
 
-std::optional<QString> optText(const Json& value, std::string_view key)
-{
-    const auto text = json::readString(value, key);
-    return text ? std::optional<QString>(qstr(*text)) : std::nullopt;
-}
-
 QString requiredText(const Json& value, std::string_view key, const char* what)
 {
     const auto text = json::readString(value, key);
@@ -186,7 +180,7 @@ std::vector<PlacePtr> Places::_decode(const QString& text)
             throw json::TypeError("place list: a place is not an object");
         const Json* id = json::find(p, "id");
         auto place = std::make_shared<Place>(id ? textOf(*id) : QString(), requiredText(p, "name", "place"));
-        place->role = optText(p, "role").value_or(QStringLiteral("admin"));
+        place->role = json::readText(p, "role").value_or(QStringLiteral("admin"));
         place->members = json::readInt(p, "members").value_or(1);
 
         const Json* rooms = json::find(p, "rooms");
@@ -210,8 +204,8 @@ std::vector<PlacePtr> Places::_decode(const QString& text)
                 if (!entry.is_object())
                     throw json::TypeError("place list: a light entry is not an object");
                 Spot spot;
-                spot.room = optText(entry, "room");
-                spot.name = optText(entry, "name");
+                spot.room = json::readText(entry, "room");
+                spot.name = json::readText(entry, "name");
                 const Json* bound = json::find(entry, "bound");
                 spot.bound = bound && bound->is_boolean() && bound->get<bool>();
                 place->lights.put(qstr(key), std::move(spot));

@@ -24,12 +24,6 @@ QString textOf(const Json& value)
     return qstr(json::dump(value));
 }
 
-std::optional<QString> optText(const Json& value, std::string_view key)
-{
-    const auto text = json::readString(value, key);
-    return text ? std::optional<QString>(qstr(*text)) : std::nullopt;
-}
-
 const Json& requiredArray(const Json& value, const char* key, const char* what)
 {
     const Json* array = json::find(value, key);
@@ -79,7 +73,7 @@ PlacePtr Place::fromCloud(const Json& home)
         throw json::TypeError("home: no \"name\" text");
     const Json* id = json::find(home, "id");
     auto place = std::make_shared<Place>(id ? textOf(*id) : QString(), qstr(*name),
-                                         optText(home, "role").value_or(QStringLiteral("member")),
+                                         json::readText(home, "role").value_or(QStringLiteral("member")),
                                          json::readInt(home, "members").value_or(1));
     for (const Json& r : requiredArray(home, "rooms", "home")) {
         if (!r.is_object())
@@ -100,7 +94,7 @@ PlacePtr Place::fromCloud(const Json& home)
         const Json* room = json::find(l, "room_id");
         if (room && !room->is_null())
             spot.room = textOf(*room);
-        spot.name = optText(l, "name");
+        spot.name = json::readText(l, "name");
         const Json* bound = json::find(l, "bound");
         spot.bound = bound && bound->is_boolean() && bound->get<bool>();
         place->lights.put(qstr(*key), std::move(spot));

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 
 namespace lumavex {
 
@@ -33,20 +32,6 @@ const QColor kRemoteAmber = QColor::fromRgba(0xFFFFB300);
 QCoro::Task<> remoteNothing()
 {
     co_return;
-}
-
-std::optional<int> remoteInt(const Json& object, const char* key)
-{
-    const std::optional<std::int64_t> v = json::getInt(object, key);
-    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(*v);
-}
-
-std::optional<QString> remoteText(const Json& object, const char* key)
-{
-    const std::optional<std::string> v = json::getString(object, key);
-    return v ? std::optional<QString>(qstr(*v)) : std::nullopt;
 }
 
 // The cloud id of the light's controller.
@@ -73,7 +58,7 @@ QString remoteEntryName(const CloudLight& light)
     const Json* lights = json::getArray(full, "lights");
     if (!lights || light.index < 0 || std::size_t(light.index) >= lights->size())
         return {};
-    return remoteText((*lights)[std::size_t(light.index)], "name").value_or(QString());
+    return json::getText((*lights)[std::size_t(light.index)], "name").value_or(QString());
 }
 
 QString remotePercentText(int percent)
@@ -174,7 +159,7 @@ QString DeviceListPageState::_cloudTitle(const CloudLight& light) const
     const CloudLight& base = light.parent ? *light.parent : light;
     QString name = base.name.value_or(QString());
     if (name.isEmpty() && base.info)
-        name = remoteText(*base.info, "name").value_or(QString());
+        name = json::getText(*base.info, "name").value_or(QString());
     if (name.isEmpty())
         name = lumavex::tr(m_page, QStringLiteral("controller"), {{QStringLiteral("id"), base.id.right(4).toUpper()}});
     if (remoteLightCount(base) <= 1)
@@ -192,13 +177,13 @@ Device DeviceListPageState::_cloudDevice(const CloudLight& light)
     d.online = light.online;
     const Json own = light.own();
     d.on = json::getBool(own, "on");
-    d.level = remoteInt(own, "level");
-    d.type = remoteText(own, "type");
-    d.mode = remoteText(own, "mode");
-    d.hue = remoteInt(own, "hue");
-    d.sat = remoteInt(own, "sat");
-    d.mireds = remoteInt(own, "mireds");
-    d.fx = remoteText(own, "fx");
+    d.level = json::getInt32(own, "level");
+    d.type = json::getText(own, "type");
+    d.mode = json::getText(own, "mode");
+    d.hue = json::getInt32(own, "hue");
+    d.sat = json::getInt32(own, "sat");
+    d.mireds = json::getInt32(own, "mireds");
+    d.fx = json::getText(own, "fx");
     return d;
 }
 

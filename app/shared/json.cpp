@@ -152,4 +152,24 @@ std::optional<bool> readBool(const Json& object, std::string_view key)
     return readStrict<bool>(object, key, asBool, "true or false");
 }
 
+std::optional<int> getInt32(const Json& object, std::string_view key)
+{
+    const std::optional<std::int64_t> v = getInt(object, key);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<QString> getText(const Json& object, std::string_view key)
+{
+    const std::optional<std::string> v = getString(object, key);
+    return v ? std::optional<QString>(qstr(*v)) : std::nullopt;
+}
+
+std::optional<QString> readText(const Json& object, std::string_view key)
+{
+    const std::optional<std::string> v = readString(object, key);
+    return v ? std::optional<QString>(qstr(*v)) : std::nullopt;
+}
+
 } // namespace lumavex::json

@@ -75,4 +75,15 @@ inline std::string stdstr(const QString& s)
     return s.toStdString();
 }
 
+namespace json {
+
+// Lenient: an integer that an int holds; anything else reads as missing.
+std::optional<int> getInt32(const Json& object, std::string_view key);
+// Lenient: a string as Qt text; anything else reads as missing.
+std::optional<QString> getText(const Json& object, std::string_view key);
+// Strict: a string as Qt text; missing or null read as missing, another kind throws.
+std::optional<QString> readText(const Json& object, std::string_view key);
+
+} // namespace json
+
 } // namespace lumavex

@@ -38,6 +38,39 @@ private slots:
         QCOMPARE(threw, strictThrows);
     }
 
+    // The int and text readers: an int's range only; text as Qt text.
+    void int32AndText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("int32"); // -1: none
+        QTest::addColumn<QString>("qtext"); // "<none>": none
+        QTest::addColumn<bool>("strictThrows");
+        QTest::newRow("int") << R"({"v":-5})" << -5 << "<none>" << true;
+        QTest::newRow("largest int") << R"({"v":2147483647})" << 2147483647 << "<none>" << true;
+        QTest::newRow("beyond an int") << R"({"v":2147483648})" << -1 << "<none>" << true;
+        QTest::newRow("real") << R"({"v":5.0})" << -1 << "<none>" << true;
+        QTest::newRow("text") << R"({"v":"Küche"})" << -1 << "Küche" << false;
+        QTest::newRow("null") << R"({"v":null})" << -1 << "<none>" << false;
+    }
+    void int32AndText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, int32);
+        QFETCH(QString, qtext);
+        QFETCH(bool, strictThrows);
+        auto doc = json::parse(text.toUtf8());
+        QVERIFY(doc);
+        QCOMPARE(json::getInt32(*doc, "v").value_or(-1), int32);
+        QCOMPARE(json::getText(*doc, "v").value_or(QStringLiteral("<none>")), qtext);
+        bool threw = false;
+        try {
+            QCOMPARE(json::readText(*doc, "v").value_or(QStringLiteral("<none>")), qtext);
+        } catch (const json::TypeError&) {
+            threw = true;
+        }
+        QCOMPARE(threw, strictThrows);
+    }
+
     void malformedTextIsRefused()
     {
         QVERIFY(!json::parse(QByteArray("{")));
