@@ -17,6 +17,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/task.h"
@@ -31,37 +32,20 @@ namespace lumavex::test {
 
 // A home screen at the root of a navigator, over a settings file that may
 // outlive it.
-struct Home {
-    QString file;
-    SettingsStore settings{file};
-    MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    ManualClock clock;
-    FakeFind find;
-    FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
+struct Home : HomeWorld {
     ui::Navigator navigator;
     DeviceListPage* page = nullptr;
 
     explicit Home(const QString& settingsFile, QStringList hosts = {}, bool grid = true,
                   const std::function<void(Home&)>& before = {})
-        : file(settingsFile)
+        : HomeWorld(settingsFile)
     {
         if (before)
             before(*this);
         settings.setBool(QStringLiteral("grid_view"), grid);
         find.hosts = std::move(hosts);
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = places;
-        s.updates = std::make_shared<FakeUpdates>();
-        s.clock = &clock;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &noBrowse;
         navigator.resize(720, 760);
-        page = new DeviceListPage(s);
+        page = new DeviceListPage(services());
         navigator.setRoot(page);
         navigator.show();
         QTRY_VERIFY(state()->lights()._placesLoaded);

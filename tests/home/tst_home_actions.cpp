@@ -27,6 +27,7 @@
 #include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
@@ -54,16 +55,8 @@ struct Controller : test::FakeController {
 };
 
 // A home screen at the root of a navigator.
-struct Home {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
+struct Home : test::FreshHomeWorld {
     ColorMemory memory{settings};
-    test::ManualClock clock;
-    test::FakeFind find;
-    test::FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
     ui::Navigator navigator;
     DeviceListPage* page = nullptr;
 
@@ -73,16 +66,8 @@ struct Home {
         if (!manual.isEmpty())
             settings.setStringList(QStringLiteral("manual_hosts"), manual);
         find.hosts = std::move(hosts);
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = places;
-        s.updates = std::make_shared<test::FakeUpdates>();
-        s.clock = &clock;
+        HomeServices s = services();
         s.memory = &memory;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &test::noBrowse;
         navigator.resize(720, 760);
         page = new DeviceListPage(s);
         navigator.setRoot(page);

@@ -6,6 +6,7 @@
 #include "app/home/home_lights.h"
 #include "app/platform/settings_store.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/task.h"
@@ -26,15 +27,7 @@ struct Controller : test::FakeController {
 };
 
 // The model with everything it reaches played by the test.
-struct Lights {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    test::ManualClock clock;
-    test::FakeFind find;
-    test::FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
+struct Lights : test::FreshHomeWorld {
     std::unique_ptr<HomeLights> model;
 
     Lights() { find.clock = &clock; }
@@ -48,15 +41,7 @@ struct Lights {
 
     HomeLights& start()
     {
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = places;
-        s.clock = &clock;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &test::noBrowse;
-        model = std::make_unique<HomeLights>(s);
+        model = std::make_unique<HomeLights>(services());
         model->start();
         return *model;
     }

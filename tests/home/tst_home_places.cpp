@@ -7,6 +7,7 @@
 #include "app/home/home_lights.h"
 #include "app/platform/settings_store.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/task.h"
 
@@ -21,29 +22,13 @@ using test::FixtureReply;
 namespace {
 
 // The model over a store the test fills; nothing is started unless asked.
-struct Lights {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    test::ManualClock clock;
-    test::FakeFind find;
-    test::FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
+struct Lights : test::FreshHomeWorld {
     std::unique_ptr<HomeLights> model;
 
     Lights()
     {
         Places::steps.clear();
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = places;
-        s.clock = &clock;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &test::noBrowse;
-        model = std::make_unique<HomeLights>(s);
+        model = std::make_unique<HomeLights>(services());
     }
     ~Lights()
     {
