@@ -88,7 +88,7 @@ struct Wall {
         while (nav.depth() > 1)
             nav.pop(nav.top());
         if (turnsOff)
-            QTest::qWaitFor([&] { return int(tests().size()) > sent; }, 5000);
+            (void)QTest::qWaitFor([&] { return int(tests().size()) > sent; }, 5000);
         for (int i = 0; i < 100 && clock.pendingOnce() > 0; ++i)
             clock.advance(1s);
         QTest::qWait(turnsOff ? 100 : 20);
@@ -159,7 +159,7 @@ struct Wall {
     }
     ui::Modal* dialog() const
     {
-        QTest::qWaitFor([this] { return nav.topModal() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([this] { return nav.topModal() != nullptr; }, 5000);
         return nav.topModal();
     }
 };
