@@ -340,9 +340,7 @@ private slots:
     void cloudPage()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& cloud = local.server();
         const QByteArray device = "/v1/devices/rv-cccccccccc01";
         cloud.on("GET", device, FixtureReply::json(R"({"id":"rv-cccccccccc01","online":false})"));

@@ -213,9 +213,7 @@ private slots:
     void elsewhereCloudOnly()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& cloud = local.server();
         cloud.on("GET", "/v1/devices", FixtureReply::json(R"([
             {"id":"rv-cccccccccc01","name":"Far 1","online":true,"state":{"on":true}},

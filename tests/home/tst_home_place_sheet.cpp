@@ -267,9 +267,7 @@ private slots:
     void deleteCloudHome()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& cloud = local.server();
         QList<QByteArray> homes{kHome7, kHome8};
         cloud.on("GET", "/v1/homes",
@@ -325,9 +323,7 @@ private slots:
     void leaveHome()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& cloud = local.server();
         QList<QByteArray> homes{kHome7, kHome8};
         cloud.on("GET", "/v1/homes",

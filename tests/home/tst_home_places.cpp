@@ -238,9 +238,7 @@ private slots:
     void loadTimesOut()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& server = local.server();
         server.on("GET", "/v1/homes", [](const test::LoggedRequest&) {
             FixtureReply reply = FixtureReply::json(

@@ -403,9 +403,7 @@ private slots:
     void cloudEndToEnd()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& cloud = local.server();
         QByteArray devices = R"([{"id":"rv-cccccccccc01","name":"Desk","online":true,
             "state":{"on":true,"level":127,"type":"rgb","lights":[{},{"name":"Shelf","level":50}]}}])";

@@ -675,9 +675,7 @@ private slots:
     void cloudLightsAndNames()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& cloud = local.server();
         cloud.on("GET", "/v1/devices", FixtureReply::json(R"([{"id":"rv-cccccccccc01","name":"Far away","online":true,
                                          "state":{"lights":[{"name":"a"},{"name":"b"}]}}])"));

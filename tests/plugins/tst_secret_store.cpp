@@ -166,9 +166,7 @@ private slots:
     void cloudSessionOverTheKeyring()
     {
         test::LocalCloud local;
-        if (!local.available())
-            QSKIP(qPrintable(local.why()));
-        QVERIFY2(local.start(), qPrintable(local.why()));
+        START_LOCAL_CLOUD(local);
         test::FakeCloud& server = local.server();
         server.on("POST", "/v1/auth/login",
                   FixtureReply::json(R"({"access":"a1","refresh":"kept-refresh","expires_in":3600})"));

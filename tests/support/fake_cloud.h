@@ -70,9 +70,7 @@ void pointCloudAt(const QString& baseUrl, const QList<QSslCertificate>& trusted)
 // own, and the test build's cloud address pointed at it:
 //
 //     test::LocalCloud local;
-//     if (!local.available())
-//         QSKIP(qPrintable(local.why()));
-//     QVERIFY2(local.start(), qPrintable(local.why()));
+//     START_LOCAL_CLOUD(local);
 //     test::FakeCloud& cloud = local.server();
 class LocalCloud {
 public:
@@ -91,6 +89,15 @@ private:
         ? QString()
         : QStringLiteral("no test certificate authority (openssl): ") + m_authority.error();
 };
+
+// Starts `local` in a test function, or skips the test (with the reason)
+// where the fake cloud cannot run here.
+#define START_LOCAL_CLOUD(local)                                                                                       \
+    do {                                                                                                               \
+        if (!(local).available())                                                                                      \
+            QSKIP(qPrintable((local).why()));                                                                          \
+        QVERIFY2((local).start(), qPrintable((local).why()));                                                          \
+    } while (false)
 
 // A secret store in memory that counts calls and can be made to fail or to
 // answer late.
