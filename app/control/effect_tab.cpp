@@ -419,23 +419,37 @@ QWidget* EffectTab::_flat(const LightState& s, std::function<void(const LightSta
     textSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(textSlot);
 
-    update = [this, chips, previewSlot, textSlot](const LightState& now) {
-        chips(now);
-        // A layout that does not read is no layout.
+    // The layout as last read, and its coordinates: read again only when the
+    // layout answer changes in value, not at every poll or slider step.
+    struct Wall {
+        std::optional<Json> answer;
         std::optional<WallInfo> info;
+        std::optional<WallCoords> coords;
+    };
+    auto wall = std::make_shared<Wall>();
+    update = [this, chips, previewSlot, textSlot, wall](const LightState& now) {
+        chips(now);
         const JsonPtr layout = !m_page->_remote() && m_page->_x ? m_page->_x->layout : nullptr;
-        if (layout && !(layout->is_object() && layout->empty())) {
-            try {
-                info.emplace(*layout);
-            } catch (const std::exception&) {
-                info.reset();
+        const bool same = layout ? wall->answer && *wall->answer == *layout : !wall->answer;
+        if (!same) {
+            *wall = {layout ? std::optional<Json>(*layout) : std::nullopt, std::nullopt, std::nullopt};
+            // A layout that does not read is no layout.
+            if (layout && !(layout->is_object() && layout->empty())) {
+                try {
+                    wall->info.emplace(*layout);
+                    wall->coords = wall->info->coords();
+                } catch (const std::exception&) {
+                    wall->info.reset();
+                    wall->coords.reset();
+                }
             }
         }
+        const std::optional<WallInfo>& info = wall->info;
         const QString modeName = now.fx2d.contains(now.fx) ? now.fx : now.fx2d.front();
         const int mode = fx2dMode(stdstr(modeName));
         std::optional<WallCoords> coords;
         if (info && mode >= 0)
-            coords = info->coords();
+            coords = wall->coords;
 
         QWidget* shown = previewSlot->count() > 0 ? previewSlot->itemAt(0)->widget() : nullptr;
         if (coords && coords->map.placed > 0) {
