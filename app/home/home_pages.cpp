@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace lumavex {
@@ -34,40 +35,39 @@ QCoro::Task<bool> openFxGallery(QWidget* context, std::vector<DevicePtr> devices
     co_return answer.toBool();
 }
 
-QCoro::Task<> openAbout(QWidget* context)
+namespace {
+
+// The page `make` gives, pushed over the context's navigator; completes when
+// it is closed. Nothing is made without a navigator.
+QCoro::Task<> openOver(QWidget* context, std::function<ui::Page*()> make)
 {
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav)
         co_return;
-    auto pushing = nav->push(new AboutPage);
+    auto pushing = nav->push(make());
     co_await std::move(pushing);
+}
+
+} // namespace
+
+QCoro::Task<> openAbout(QWidget* context)
+{
+    return openOver(context, [] { return new AboutPage; });
 }
 
 QCoro::Task<> openAccount(QWidget* context, Cloud* cloud)
 {
-    ui::Navigator* nav = ui::Navigator::of(context);
-    if (!nav)
-        co_return;
-    auto pushing = nav->push(new AccountPage(cloud));
-    co_await std::move(pushing);
+    return openOver(context, [cloud] { return new AccountPage(cloud); });
 }
 
 QCoro::Task<> openVoice(QWidget* context, Cloud* cloud)
 {
-    ui::Navigator* nav = ui::Navigator::of(context);
-    if (!nav)
-        co_return;
-    auto pushing = nav->push(new VoicePage(cloud));
-    co_await std::move(pushing);
+    return openOver(context, [cloud] { return new VoicePage(cloud); });
 }
 
 QCoro::Task<> openMembers(QWidget* context, PlacePtr place, Cloud* cloud)
 {
-    ui::Navigator* nav = ui::Navigator::of(context);
-    if (!nav)
-        co_return;
-    auto pushing = nav->push(new MembersPage(std::move(place), cloud));
-    co_await std::move(pushing);
+    return openOver(context, [place = std::move(place), cloud] { return new MembersPage(place, cloud); });
 }
 
 } // namespace lumavex
