@@ -15,6 +15,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 using namespace lumavex;
 using namespace lumavex::engine;
 using lumavex::test::HostFixture;
@@ -226,7 +228,9 @@ private slots:
     }
 
     // At 1.5 times 96 DPI the program's window is made at (15, 15) with
-    // 1920 × 1080 device pixels.
+    // 1920 × 1080 device pixels, its window manager's frame included. Qt
+    // keeps geometry in whole logical pixels, so the frame's edges, which
+    // are whole device pixels, can land up to two device pixels off.
     void dpiScaledCreation()
     {
         QTemporaryDir runtime;
@@ -241,42 +245,75 @@ private slots:
         program.start(binaryDir() + QStringLiteral("/bin/LUMAVEX"), {});
         QVERIFY(program.waitForStarted());
         const QString pid = QString::number(program.processId());
-        QString geometry;
-        QTRY_VERIFY_WITH_TIMEOUT(!(geometry = programWindowGeometry(pid)).isEmpty(), 20000);
-        program.terminate();
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(geometry, QStringLiteral("1920x1080+15+15"));
+        struct Stop {
+            QProcess& p;
+            ~Stop()
+            {
+                p.terminate();
+                if (!p.waitForFinished(10000))
+                    p.kill();
+            }
+        } stop{program};
+
+        const QRect expected(15, 15, 1920, 1080);
+        QRect outer;
+        auto near = [&](const QRect& r) {
+            return !r.isNull() && std::abs(r.x() - expected.x()) <= 2 && std::abs(r.y() - expected.y()) <= 2
+                && std::abs(r.width() - expected.width()) <= 2 && std::abs(r.height() - expected.height()) <= 2;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(near(outer = programWindowOuter(pid)),
+                                  qPrintable(QStringLiteral("the window's frame is %1x%2+%3+%4")
+                                                 .arg(outer.width())
+                                                 .arg(outer.height())
+                                                 .arg(outer.x())
+                                                 .arg(outer.y())),
+                                  20000);
     }
 
 private:
-    // "WxH+X+Y" of the mapped window titled LUMAVEX that process `pid` owns.
-    static QString programWindowGeometry(const QString& pid)
+    // The outer rectangle, with the window manager's frame, of the largest
+    // mapped and framed window titled LUMAVEX that process `pid` owns; null
+    // while there is none. The whole tree is searched, since the window
+    // manager puts the window inside a frame of its own; the tray icon, also
+    // titled LUMAVEX, sits in the tray host and has no frame.
+    static QRect programWindowOuter(const QString& pid)
     {
-        const QStringList lines =
-            run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
-                .split(QLatin1Char('\n'));
+        QRect best;
+        const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                      .split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             if (!line.contains(QLatin1String("\"LUMAVEX\"")))
                 continue;
             const QString id = line.trimmed().section(QLatin1Char(' '), 0, 0);
-            const QString owner =
-                run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
-            if (!owner.trimmed().endsWith(QLatin1String(" = ") + pid))
+            const QString props =
+                run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_FRAME_EXTENTS")});
+            if (!props.contains(QLatin1String("_NET_WM_PID(CARDINAL) = ") + pid + QLatin1Char('\n')))
                 continue;
+            const qsizetype at = props.indexOf(QLatin1String("_NET_FRAME_EXTENTS(CARDINAL) = "));
+            if (at < 0)
+                continue;
+            const QStringList extents = props.mid(at + 31).section(QLatin1Char('\n'), 0, 0).split(QLatin1String(", "));
+            if (extents.size() != 4)
+                continue;
+            const int left = extents[0].toInt(), right = extents[1].toInt();
+            const int top = extents[2].toInt(), bottom = extents[3].toInt();
             const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
             if (!info.contains(QLatin1String("Map State: IsViewable")))
                 continue;
             // Not the -geometry line: xwininfo writes it in size-hint steps.
             auto field = [&](const char* name) {
-                const qsizetype at = info.indexOf(QLatin1String(name));
-                return at < 0 ? QString()
-                              : info.mid(at + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed();
+                const qsizetype from = info.indexOf(QLatin1String(name));
+                return from < 0
+                    ? 0
+                    : info.mid(from + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
             };
-            return QStringLiteral("%1x%2+%3+%4")
-                .arg(field("Width:"), field("Height:"), field("Absolute upper-left X:"),
-                     field("Absolute upper-left Y:"));
+            const QRect r(field("Absolute upper-left X:") - left, field("Absolute upper-left Y:") - top,
+                          field("Width:") + left + right, field("Height:") + top + bottom);
+            if (best.isNull() || r.width() * r.height() > best.width() * best.height())
+                best = r;
         }
-        return {};
+        return best;
     }
 };
 

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Runs one test on a private Xvfb display with QT_QPA_PLATFORM=xcb, with or
-# without a tray host, and stops what it started when the test ends.
+# Runs one test on a private Xvfb display with QT_QPA_PLATFORM=xcb and a
+# window manager (openbox), with or without a tray host, and stops what it
+# started when the test ends. Without a window manager a window that Qt first
+# created hidden is never mapped by a later show(), and windows get no frame.
 #
 #   run_under_xvfb.sh [--trayer] -- COMMAND [ARGUMENTS...]
 #
-# When Xvfb (or, with --trayer, trayer) is missing, the test still runs, with
-# LUMAVEX_TEST_NO_DISPLAY saying why, so that it can skip with that reason.
+# When Xvfb, openbox (or, with --trayer, trayer) is missing, the test still
+# runs, with LUMAVEX_TEST_NO_DISPLAY saying why, so that it can skip with that
+# reason.
 set -u
 
 # The display and the test share a network namespace of their own (the
@@ -26,6 +29,9 @@ done
 
 missing=""
 command -v Xvfb >/dev/null 2>&1 || missing="Xvfb is not installed (package xvfb)"
+if [ -z "$missing" ]; then
+  command -v openbox >/dev/null 2>&1 || missing="openbox is not installed (package openbox)"
+fi
 if [ -z "$missing" ] && [ "$with_trayer" = 1 ]; then
   command -v trayer >/dev/null 2>&1 || missing="trayer is not installed (package trayer)"
 fi
@@ -36,9 +42,11 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumavex-xvfb.XXXXXX") || exit 1
 xvfb_pid=""
+wm_pid=""
 trayer_pid=""
 cleanup() {
   [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null && wait "$trayer_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -60,6 +68,25 @@ if [ ! -s "$work/display" ]; then
 fi
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
+
+# openbox with its default settings: the user's own configuration and
+# session stay out of it.
+mkdir -p "$work/wm"
+env HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" XDG_DATA_HOME="$work/wm" \
+  DBUS_SESSION_BUS_ADDRESS= openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+# It has claimed the screen once the root window names its check window.
+i=0
+while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && [ $i -lt 100 ]; do
+  kill -0 "$wm_pid" 2>/dev/null || break
+  sleep 0.1
+  i=$((i + 1))
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "run_under_xvfb: openbox did not start:" >&2
+  cat "$work/openbox.log" >&2
+  exit 1
+fi
 
 if [ "$with_trayer" = 1 ]; then
   trayer --edge top --align right --widthtype request --height 32 --transparent false \
