@@ -11,8 +11,9 @@
 //
 //     tests/support/run_under_xvfb.sh -- build/default/bin/bench_start
 //
-// which gives it a private Xvfb and a network namespace of its own; the
-// benchmark starts openbox on that display. LUMAVEX_START_PROGRAM names
+// which gives it a private Xvfb with a window manager and a network
+// namespace of its own; on a display without one, the benchmark starts
+// openbox itself. LUMAVEX_START_PROGRAM names
 // another build of the program to measure (a build from before a change).
 
 #include <benchmark/benchmark.h>
@@ -112,7 +113,8 @@ std::optional<double> firstFrame(const QString& path)
     return ms;
 }
 
-// openbox on the display, for as long as the benchmark runs.
+// The display's window manager: openbox, for as long as the benchmark runs,
+// where the display has none yet.
 class WindowManager {
 public:
     bool start(QString& why)
@@ -121,6 +123,8 @@ public:
             why = QStringLiteral("no X display (run it under tests/support/run_under_xvfb.sh)");
             return false;
         }
+        if (running())
+            return true;
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
             why = QStringLiteral("openbox is not installed");
             return false;
@@ -143,6 +147,14 @@ public:
     }
 
 private:
+    // A window manager names its check window on the root window.
+    static bool running()
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+    }
+
     QProcess m_wm;
 };
 
