@@ -7,81 +7,20 @@
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_editor_pickers.h"
 #include "app/effects/fx_gallery_page.h"
+#include "app/home/after_first_paint.h"
 #include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
-#include <QEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
 #include <functional>
-#include <vector>
 
 namespace lumavex {
-
-namespace {
-
-// The work of the start that the first frame does not need, run once the
-// window has painted that frame, or after kAtLatest when it is not shown (a
-// start hidden in the tray).
-class AfterFirstPaint : public QObject {
-public:
-    static constexpr std::chrono::milliseconds kAtLatest{1000};
-
-    // Waits for the window's first paint; the work added before waits too.
-    void watch(QWidget* window)
-    {
-        setParent(window);
-        window->installEventFilter(this);
-        m_late.setSingleShot(true);
-        connect(&m_late, &QTimer::timeout, this, &AfterFirstPaint::run);
-        m_late.start(kAtLatest);
-    }
-
-    void add(std::function<void()> work)
-    {
-        if (m_done)
-            work();
-        else
-            m_work.push_back(std::move(work));
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_queued) {
-            m_queued = true;
-            watched->removeEventFilter(this);
-            // The frame is flushed to the screen before a queued call runs.
-            QTimer::singleShot(0, this, &AfterFirstPaint::run);
-        }
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        m_late.stop();
-        for (auto& work : std::exchange(m_work, {}))
-            work();
-    }
-
-    QTimer m_late;
-    std::vector<std::function<void()>> m_work;
-    bool m_queued = false;
-    bool m_done = false;
-};
-
-} // namespace
 
 QList<QLocale> supportedLocales()
 {
