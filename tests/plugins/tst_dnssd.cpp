@@ -162,7 +162,10 @@ private slots:
     {
         std::unique_ptr<DnssdBrowse> browse = test::run(DnssdBrowse::start(kOwnType));
         Reports reports;
+        // A listener hears at once of what the browse has found so far: an
+        // earlier case's service can still be in the daemon's cache.
         browse->addListener(reports.listener());
+        const qsizetype heard = reports.all.size();
         test::run(browse->stop());
         QVERIFY(!browse->isRunning());
         // Stopping twice is fine.
@@ -176,15 +179,18 @@ private slots:
         QVERIFY(publish(service, QStringLiteral("After stop"), kOwnType, 8083));
         QTRY_VERIFY_WITH_TIMEOUT(witnessed.has(QStringLiteral("After stop"), DnssdStatus::Found), 10000);
         QTest::qWait(200);
-        QVERIFY(reports.all.isEmpty());
+        QCOMPARE(reports.all.size(), heard);
     }
 
     void droppingABrowseStopsIt()
     {
         Reports reports;
+        qsizetype heard = 0;
         {
             std::unique_ptr<DnssdBrowse> browse = test::run(DnssdBrowse::start(kOwnType));
+            // What it has found so far, heard at once (see above).
             browse->addListener(reports.listener());
+            heard = reports.all.size();
         }
         std::unique_ptr<DnssdBrowse> witness = test::run(DnssdBrowse::start(kOwnType));
         Reports witnessed;
@@ -192,7 +198,8 @@ private slots:
         test::PeerService service;
         QVERIFY(publish(service, QStringLiteral("After drop"), kOwnType, 8084));
         QTRY_VERIFY_WITH_TIMEOUT(witnessed.has(QStringLiteral("After drop"), DnssdStatus::Found), 10000);
-        QVERIFY(reports.all.isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(reports.all.size(), heard);
     }
 
     void refusedTypes_data()
