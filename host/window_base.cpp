@@ -80,8 +80,20 @@ void Win32Window::EmbedContent(QWidget* child)
 
 void Win32Window::ApplyTitleBarTheme(QWidget* window)
 {
-    if (const std::optional<bool> dark = os::desktopPrefersDark())
-        os::setDarkTitleBar(window, *dark);
+    if (!window)
+        return;
+    static const char* const kAsk = "lumavex.titleBarAsk";
+    const int ask = window->property(kAsk).toInt() + 1;
+    window->setProperty(kAsk, ask);
+    // Never called once the window is gone.
+    os::readDesktopPrefersDark(window, [window, ask](std::optional<bool> dark) {
+        if (window->property(kAsk).toInt() != ask)
+            return;
+        if (dark)
+            os::setDarkTitleBar(window, *dark);
+        if (auto* base = qobject_cast<Win32Window*>(window))
+            emit base->titleBarThemeRead();
+    });
 }
 
 void Win32Window::adoptOuterSize()

@@ -42,10 +42,14 @@ public:
     void SetCloseQuits(bool quits) { m_closeQuits = quits; }
 
     // Follows the desktop's light or dark setting; a desktop that tells
-    // nothing leaves the title bar as it is.
+    // nothing leaves the title bar as it is. The setting is asked for without
+    // waiting (the window is made and drawn meanwhile); when it changes again
+    // before the answer, only the newest answer counts.
     static void ApplyTitleBarTheme(QWidget* window);
 
 signals:
+    // The desktop answered (or did not) and the title bar follows the answer.
+    void titleBarThemeRead();
     // The window was destroyed (after OnDestroying).
     void windowDestroyed();
 

@@ -1,15 +1,20 @@
 #pragma once
 // The title bar's light or dark look, after the desktop's own setting.
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace lumavex::os {
 
-// Whether the user's desktop asks applications for a dark look; nothing when
-// the desktop does not say (the title bar is then left alone).
-std::optional<bool> desktopPrefersDark();
+// Reads whether the user's desktop asks applications for a dark look; nothing
+// when the desktop does not say (the title bar is then left alone). Nothing
+// waits where the answer takes a while (a helper program on Linux): `done`
+// runs once with the answer on `context`'s thread, now or later, and never
+// once `context` is gone.
+void readDesktopPrefersDark(QObject* context, std::function<void(std::optional<bool>)> done);
 
 // Gives the native title bar of the top-level `window` the dark or the light
 // look; does nothing where the window system has no such hint.

@@ -190,6 +190,7 @@ private slots:
             QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         }
         Win32Window window;
+        QSignalSpy read(&window, &Win32Window::titleBarThemeRead);
         bool created = false;
         {
             // Only the fake: without it, no gsettings at all.
@@ -197,6 +198,8 @@ private slots:
             created = window.CreateAt(QStringLiteral("theme"), {10, 10}, {320, 200});
         }
         QVERIFY(created);
+        // The window is made without waiting for the answer.
+        QVERIFY(read.wait(5000));
         QCOMPARE(themeVariant(window.winId()), variant);
     }
 
@@ -211,19 +214,47 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(value);
         };
+        // The fake takes the answer when it starts and gives it after the
+        // delay (in seconds) written beside it.
+        const QString delay = m_dir.filePath(QStringLiteral("delay"));
+        auto setDelay = [&](const QByteArray& seconds) {
+            QFile f(delay);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(seconds);
+        };
         setAnswer("'prefer-light'");
+        setDelay("0");
         QFile fake(bin + QStringLiteral("/gsettings"));
         QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh\nexec /bin/cat '" + QFile::encodeName(answer) + "'\n");
+        fake.write("#!/bin/sh\na=$(/bin/cat '" + QFile::encodeName(answer) + "')\n/bin/sleep $(/bin/cat '"
+                   + QFile::encodeName(delay) + "')\necho \"$a\"\n");
         fake.close();
         QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         PathOverride first(QFile::encodeName(bin) + ':' + qgetenv("PATH"));
         Win32Window window;
+        QSignalSpy read(&window, &Win32Window::titleBarThemeRead);
         QVERIFY(window.CreateAt(QStringLiteral("theme"), {10, 10}, {320, 200}));
+        QVERIFY(read.wait(5000));
         QCOMPARE(themeVariant(window.winId()), QStringLiteral("light"));
         setAnswer("'prefer-dark'");
         QEvent change(QEvent::ThemeChange);
         QCoreApplication::sendEvent(&window, &change);
+        QVERIFY(read.wait(5000));
+        QCOMPARE(themeVariant(window.winId()), QStringLiteral("dark"));
+
+        // Two changes in a row, the older answer arriving last: the answer to
+        // the newest one counts.
+        setAnswer("'prefer-light'");
+        setDelay("0.6");
+        QCoreApplication::sendEvent(&window, &change);
+        QTest::qWait(100); // the first fake has read its answer and delay
+        setAnswer("'prefer-dark'");
+        setDelay("0");
+        QCoreApplication::sendEvent(&window, &change);
+        QVERIFY(read.wait(5000));
+        QCOMPARE(read.size(), 3);
+        QTest::qWait(1000);
+        QCOMPARE(read.size(), 3);
         QCOMPARE(themeVariant(window.winId()), QStringLiteral("dark"));
     }
 

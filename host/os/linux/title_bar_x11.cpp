@@ -7,19 +7,20 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace lumavex::os {
 
 namespace {
 
-// The setting is read while the window is being made: a desktop that does not
-// answer quickly counts as saying nothing.
+// A desktop that does not answer within this time counts as saying nothing.
 constexpr int kReadTimeoutMs = 1000;
 
 xcb_connection_t* x11Connection()
@@ -37,25 +38,24 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return a;
 }
 
-} // namespace
-
-std::optional<bool> desktopPrefersDark()
+// Starts gsettings for the colour-scheme key; false when there is nothing to
+// ask (no X11, which alone takes the hint, or no gsettings).
+bool start(QProcess& process)
 {
-    // Only a window system that takes the hint needs the setting.
     if (!x11Connection())
-        return std::nullopt;
+        return false;
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (gsettings.isEmpty())
-        return std::nullopt;
-    QProcess process;
+        return false;
     process.start(
         gsettings,
         {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme")});
-    if (!process.waitForFinished(kReadTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
+    return true;
+}
+
+// What a finished gsettings said.
+std::optional<bool> answerOf(QProcess& process)
+{
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     const QByteArray value = process.readAllStandardOutput().trimmed();
@@ -64,6 +64,42 @@ std::optional<bool> desktopPrefersDark()
     if (value == "'prefer-light'" || value == "'default'")
         return false;
     return std::nullopt;
+}
+
+} // namespace
+
+void readDesktopPrefersDark(QObject* context, std::function<void(std::optional<bool>)> done)
+{
+    if (!context || !done)
+        return;
+    // Owned by the context: gone with it, answer and all.
+    auto* process = new QProcess(context);
+    auto* timeout = new QTimer(process);
+    auto finish = [process, done = std::move(done)](std::optional<bool> answer) {
+        if (process->property("lumavex.answered").toBool())
+            return;
+        process->setProperty("lumavex.answered", true);
+        process->disconnect();
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+        process->deleteLater();
+        done(answer);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, finish] { finish(answerOf(*process)); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(std::nullopt);
+    });
+    timeout->setSingleShot(true);
+    QObject::connect(timeout, &QTimer::timeout, process, [finish] { finish(std::nullopt); });
+    if (!start(*process)) {
+        // Not started (no X11, no gsettings): the answer is known now.
+        QTimer::singleShot(0, process, [finish] { finish(std::nullopt); });
+        return;
+    }
+    timeout->start(kReadTimeoutMs);
 }
 
 void setDarkTitleBar(QWidget* window, bool dark)

@@ -8,12 +8,23 @@
 
 namespace lumavex::os {
 
+namespace {
+
 std::optional<bool> desktopPrefersDark()
 {
     const std::optional<bool> light = win::appsUseLightTheme();
     if (!light)
         return std::nullopt;
     return !*light;
+}
+
+} // namespace
+
+void readDesktopPrefersDark(QObject* context, std::function<void(std::optional<bool>)> done)
+{
+    // A registry value: read at once.
+    if (context && done)
+        done(desktopPrefersDark());
 }
 
 void setDarkTitleBar(QWidget* window, bool dark)
