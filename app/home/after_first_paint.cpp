@@ -26,8 +26,8 @@ bool AfterFirstPaint::eventFilter(QObject* watched, QEvent* event)
 {
     // A hidden widget is painted only when something renders it into a
     // picture of its own.
-    if (event->type() == QEvent::Paint && !m_queued && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isVisible()) {
+    if (event->type() == QEvent::Paint && !m_queued && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isVisible()) {
         m_queued = true;
         watched->removeEventFilter(this);
         // The frame is flushed to the screen before a queued call runs.
