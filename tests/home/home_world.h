@@ -25,19 +25,21 @@ struct HomeWorld {
     FakeFind find;
     FakeListen listen;
     std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
+    // Offers nothing unless the test says; it records what the screen asks.
+    std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
 
     explicit HomeWorld(const QString& settingsFile) : file(settingsFile) {}
     HomeWorld(const HomeWorld&) = delete;
     HomeWorld& operator=(const HomeWorld&) = delete;
 
-    // The services over all of the above, with an update check that offers nothing.
+    // The services over all of the above.
     HomeServices services()
     {
         HomeServices s;
         s.settings = &settings;
         s.cloud = &cloud;
         s.places = places;
-        s.updates = std::make_shared<FakeUpdates>();
+        s.updates = updates;
         s.clock = &clock;
         s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
         s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };

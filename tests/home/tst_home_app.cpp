@@ -2,21 +2,18 @@
 // system's, the shell with the home screen, the themes; and the titles the
 // home screen gives lights.
 
-#include "app/core/cloud.h"
 #include "app/core/l10n.h"
 #include "app/effects/fx_editor_pickers.h"
 #include "app/home/home_screen.h"
 #include "app/home/led_app.h"
-#include "app/platform/settings_store.h"
 #include "app/ui/app_bar.h"
 #include "app/ui/label.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 #include "tests/home/home_test_gear.h"
-#include "tests/support/fake_cloud.h"
+#include "tests/home/home_world.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumavex;
@@ -24,29 +21,7 @@ using namespace lumavex;
 namespace {
 
 // Home screen services that reach nothing outside the test.
-struct Quiet {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    test::ManualClock clock;
-    test::FakeFind find;
-    test::FakeListen listen;
-
-    HomeServices services()
-    {
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = std::make_shared<Places>(settings, cloud);
-        s.updates = std::make_shared<test::FakeUpdates>();
-        s.clock = &clock;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &test::noBrowse;
-        return s;
-    }
-};
+using Quiet = test::FreshHomeWorld;
 
 // "~" stands for a name that is absent.
 std::optional<QString> named(const QString& text)

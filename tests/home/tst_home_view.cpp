@@ -4,11 +4,9 @@
 // and the dark scheme under the build folder (gallery/home-*.png).
 
 #include "app/core/api_device.h"
-#include "app/core/cloud.h"
 #include "app/core/l10n.h"
 #include "app/home/home_screen.h"
 #include "app/home/led_app.h"
-#include "app/platform/settings_store.h"
 #include "app/ui/app_bar.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
@@ -22,12 +20,11 @@
 #include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "tests/home/home_test_gear.h"
-#include "tests/support/fake_cloud.h"
+#include "tests/home/home_world.h"
 #include "tests/support/pictures.h"
 
 #include <QAction>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumavex;
@@ -38,31 +35,13 @@ namespace {
 
 // A home screen in a window, with nothing around it that answers: the test
 // puts the lights in itself.
-struct Home {
-    QTemporaryDir dir;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
-    test::MemorySecretStore secrets;
-    Cloud cloud{secrets};
-    test::ManualClock clock;
-    test::FakeFind find;
-    test::FakeListen listen;
-    std::shared_ptr<Places> places = std::make_shared<Places>(settings, cloud);
-    std::shared_ptr<test::FakeUpdates> updates = std::make_shared<test::FakeUpdates>();
+struct Home : test::FreshHomeWorld {
     ui::Navigator navigator;
     DeviceListPage* page = nullptr;
 
     Home()
     {
-        HomeServices s;
-        s.settings = &settings;
-        s.cloud = &cloud;
-        s.places = places;
-        s.updates = updates;
-        s.clock = &clock;
-        s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
-        s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
-        s.browse = &test::noBrowse;
-        page = new DeviceListPage(s);
+        page = new DeviceListPage(services());
         navigator.resize(720, 760);
         navigator.setRoot(page);
         navigator.show();
