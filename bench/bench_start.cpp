@@ -12,8 +12,7 @@
 //     tests/support/run_under_xvfb.sh -- build/default/bin/bench_start
 //
 // which gives it a private Xvfb with a window manager and a network
-// namespace of its own; on a display without one, the benchmark starts
-// openbox itself. LUMAVEX_START_PROGRAM names
+// namespace of its own. LUMAVEX_START_PROGRAM names
 // another build of the program to measure (a build from before a change).
 
 #include <benchmark/benchmark.h>
@@ -25,9 +24,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,50 +110,27 @@ std::optional<double> firstFrame(const QString& path)
     return ms;
 }
 
-// The display's window manager: openbox, for as long as the benchmark runs,
-// where the display has none yet.
-class WindowManager {
-public:
-    bool start(QString& why)
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            why = QStringLiteral("no X display (run it under tests/support/run_under_xvfb.sh)");
-            return false;
-        }
-        if (running())
-            return true;
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            why = QStringLiteral("openbox is not installed");
-            return false;
-        }
-        m_wm.start(QStringLiteral("openbox"), {});
-        if (!m_wm.waitForStarted()) {
-            why = QStringLiteral("openbox did not start");
-            return false;
-        }
-        // It claims the screen within a few milliseconds.
-        QThread::msleep(500);
-        return true;
+// Whether the display can show the program's window: an X display with a
+// window manager, which names its check window on the root window.
+bool displayReady(QString& why)
+{
+    const QString run = QStringLiteral(" (run it under tests/support/run_under_xvfb.sh)");
+    if (!qEnvironmentVariableIsEmpty("LUMAVEX_TEST_NO_DISPLAY")) {
+        why = qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY");
+        return false;
     }
-    ~WindowManager()
-    {
-        if (m_wm.state() != QProcess::NotRunning) {
-            m_wm.kill();
-            m_wm.waitForFinished();
-        }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        why = QStringLiteral("no X display") + run;
+        return false;
     }
-
-private:
-    // A window manager names its check window on the root window.
-    static bool running()
-    {
-        QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!xprop.waitForFinished(5000) || !xprop.readAllStandardOutput().contains("window id")) {
+        why = QStringLiteral("no window manager on the display") + run;
+        return false;
     }
-
-    QProcess m_wm;
-};
+    return true;
+}
 
 void startToFirstFrame(benchmark::State& state)
 {
@@ -164,9 +138,8 @@ void startToFirstFrame(benchmark::State& state)
     static char name[] = "bench_start";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static WindowManager wm;
     static QString why;
-    static const bool ready = wm.start(why);
+    static const bool ready = displayReady(why);
     if (!ready) {
         state.SkipWithError(qPrintable(why));
         return;

@@ -302,14 +302,13 @@ private slots:
     }
 
 private:
-    // The outer rectangle, with the window manager's frame, of the largest
-    // mapped and framed window titled LUMAVEX that process `pid` owns; null
-    // while there is none. The whole tree is searched, since the window
-    // manager puts the window inside a frame of its own; the tray icon, also
-    // titled LUMAVEX, sits in the tray host and has no frame.
+    // The outer rectangle, with the window manager's frame, of the mapped and
+    // framed window titled LUMAVEX that process `pid` owns; null while there
+    // is none. The whole tree is searched, since the window manager puts the
+    // window inside a frame of its own; the tray icon, also titled LUMAVEX,
+    // sits in the tray host and has no frame.
     static QRect programWindowOuter(const QString& pid)
     {
-        QRect best;
         const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
                                       .split(QLatin1Char('\n'));
         for (const QString& line : lines) {
@@ -321,10 +320,12 @@ private:
                     {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_FRAME_EXTENTS")});
             if (!props.contains(QLatin1String("_NET_WM_PID(CARDINAL) = ") + pid + QLatin1Char('\n')))
                 continue;
-            const qsizetype at = props.indexOf(QLatin1String("_NET_FRAME_EXTENTS(CARDINAL) = "));
+            const QLatin1String extentsField("_NET_FRAME_EXTENTS(CARDINAL) = ");
+            const qsizetype at = props.indexOf(extentsField);
             if (at < 0)
                 continue;
-            const QStringList extents = props.mid(at + 31).section(QLatin1Char('\n'), 0, 0).split(QLatin1String(", "));
+            const QStringList extents =
+                props.mid(at + extentsField.size()).section(QLatin1Char('\n'), 0, 0).split(QLatin1String(", "));
             if (extents.size() != 4)
                 continue;
             const int left = extents[0].toInt(), right = extents[1].toInt();
@@ -339,12 +340,10 @@ private:
                     ? 0
                     : info.mid(from + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
             };
-            const QRect r(field("Absolute upper-left X:") - left, field("Absolute upper-left Y:") - top,
-                          field("Width:") + left + right, field("Height:") + top + bottom);
-            if (best.isNull() || r.width() * r.height() > best.width() * best.height())
-                best = r;
+            return QRect(field("Absolute upper-left X:") - left, field("Absolute upper-left Y:") - top,
+                         field("Width:") + left + right, field("Height:") + top + bottom);
         }
-        return best;
+        return {};
     }
 };
 

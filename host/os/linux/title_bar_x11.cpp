@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace lumavex::os {
@@ -75,10 +76,11 @@ void readDesktopPrefersDark(QObject* context, std::function<void(std::optional<b
     // Owned by the context: gone with it, answer and all.
     auto* process = new QProcess(context);
     auto* timeout = new QTimer(process);
-    auto finish = [process, done = std::move(done)](std::optional<bool> answer) {
-        if (process->property("lumavex.answered").toBool())
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [process, answered, done = std::move(done)](std::optional<bool> answer) {
+        if (*answered)
             return;
-        process->setProperty("lumavex.answered", true);
+        *answered = true;
         process->disconnect();
         if (process->state() != QProcess::NotRunning) {
             process->kill();
