@@ -306,7 +306,9 @@ QWidget* linkCard(const ControlCardInput& in, ControlServices services)
 
 QWidget* linkCard(const ControlCardInput& in)
 {
-    return linkCard(in, ControlServices{});
+    // The page's own: the press runs on its clock, and the leader's page
+    // reaches what this one does.
+    return linkCard(in, in.page ? in.page->services() : ControlServices{.clock = in.clock});
 }
 
 } // namespace lumavex

@@ -157,7 +157,8 @@ QWidget* wallCard(const ControlCardInput& in, Clock* clock)
 
 QWidget* wallCard(const ControlCardInput& in)
 {
-    return wallCard(in, nullptr);
+    // The setup page's press runs on the page's clock.
+    return wallCard(in, in.clock);
 }
 
 } // namespace lumavex
