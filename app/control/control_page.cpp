@@ -189,4 +189,27 @@ std::function<void()> ControlPageState::reload()
     };
 }
 
+std::function<void()> ControlPageState::reloadCard(std::size_t place)
+{
+    const QPointer<ControlPageState> self(this);
+    return [self, place] {
+        if (self && self->shown())
+            self->reloadCardTask(place);
+    };
+}
+
+QCoro::Task<> ControlPageState::reloadCardTask(std::size_t place)
+{
+    const QPointer<ControlPageState> self(this);
+    auto load = _load(true);
+    co_await std::move(load);
+    if (!self || !self->shown() || !self->m_view || place >= self->m_view->cardPlaces.size())
+        co_return;
+    // A card that wrote may hold the user's edit (a switch flipped, a choice
+    // made, its own copy of the answer changed) while the answer it is made
+    // from came back as it was: the next build makes it again.
+    self->m_view->cardPlaces[place].from.reset();
+    self->redraw();
+}
+
 } // namespace lumavex

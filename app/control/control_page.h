@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,9 +137,16 @@ public:
     bool _pixelStrip() const;
     // The extras, created empty on first use.
     Extras& extras();
-    // The reload callback the cards call after a change of theirs: reads the
-    // state and the extras again; does nothing once the page is closed.
+    // The reload callback of the page's own (pull-to-refresh and its
+    // screens): reads the state and the extras again; does nothing once the
+    // page is closed. The cards it makes keep their widgets when the answers
+    // come back equal in value.
     std::function<void()> reload();
+    // The reload the card at place `place` calls after a write of its own,
+    // sent or refused: as `reload`, and then the card is made again from the
+    // answers the page holds, even when they equal those it was made from,
+    // so that it shows the controller's data and not the user's edit.
+    std::function<void()> reloadCard(std::size_t place);
 
     // The set query of pending changes: key "=" value joined by "&", each
     // percent-encoded, so that a name cannot add keys or cut the query.
@@ -271,6 +279,7 @@ private:
     ui::SegmentedControl* makeTabBar();
     void showTabs(const QStringList& tabs, const QString& current);
     ControlCardInput cardInput();
+    QCoro::Task<> reloadCardTask(std::size_t place);
     void buildBanner();
     void buildCards();
     QCoro::Task<> openMusic();

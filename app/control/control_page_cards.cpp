@@ -1,9 +1,10 @@
-// The table of the control page's cards and the cards not built yet, which
-// show nothing.
+// The table of the control page's cards: the place of each, what it is made
+// from and how it is made.
 
 #include "app/control/control_page_cards.h"
 
 #include "app/control/control_page.h"
+#include "app/control/link_card.h"
 #include "app/control/time_card.h"
 #include "app/control/update_banner.h"
 #include "app/shared/clock.h"

@@ -1,18 +1,26 @@
 #pragma once
 // The places on the control page where the controller's own cards, the
 // firmware update banner and the effect tab sit. Each card decides itself
-// whether it shows anything: a null answer shows nothing. Until a card is
-// built, its function answers null; the wall and group cards are those of
-// the effects area, reached through these two functions so that the page
-// does not change when they arrive.
+// whether it shows anything: a card function that answers null shows
+// nothing (a controller without the feature, a light it is not for). The
+// wall and group cards open pages of the effects area.
 //
 // How a card is kept: each place (`ControlCardSlot`) names the data its card
 // is built from (`from`, a JSON value: copies of the extras' answers it
 // reads, the flags of the state it reads). The page makes the card with the
-// first state and makes it again only when that value changed; a load whose
+// first state and makes it again when that value changed; a load whose
 // answers are equal in value keeps the same widget, with whatever it holds
 // (an open editor, a poll, focus, a drag). A card that reads more (another
 // answer, a field of the page's state) adds it to its `from` below.
+//
+// After a write of its own, sent or refused, a card calls the reload it was
+// given (`ControlCardInput::reload`): once the page has loaded, the card is
+// made again from the answers the page then holds, even when they are equal
+// to those it was made from, so that an edit the controller did not take
+// leaves the screen. A card that edits works on a copy of the page's answer.
+// Two keep their widget for as long as their work is out, whatever the
+// answers bring: the update banner while it installs, the group card while
+// its press is awaited.
 //
 // The effect tab's panel is made once, when the tab is first shown, and
 // follows `ControlPageState::built`, which every build that shows a state
@@ -41,7 +49,9 @@ struct ControlCardInput {
     DevicePtr device;
     QString host;
     Extras* extras = nullptr;
-    std::function<void()> reload; // reads the state and the extras again
+    // Reads the state and the extras again, then makes this card again: for
+    // the card to call after a write of its own.
+    std::function<void()> reload;
     ControlPageState* page = nullptr; // the page's state, for what it knows beyond the extras
     const LightState* state = nullptr; // the state shown
     bool pixelStrip = false; // the light is a pixel strip (wall, zones and group cards)
@@ -81,7 +91,7 @@ QWidget* energyCard(const ControlCardInput& in);
 // Binding the controller to the cloud, once its cloud status is known.
 QWidget* remoteControlCard(const ControlCardInput& in, ControlPageState* page);
 
-// The effects area's cards: an LED wall, a controller group.
+// The cards that open pages of the effects area: an LED wall, a controller group.
 QWidget* wallCard(const ControlCardInput& in);
 QWidget* linkCard(const ControlCardInput& in);
 

@@ -344,7 +344,8 @@ void ControlPageState::buildCards()
         return;
     }
     // The cards keep their own state (an open editor, a switch, focus): each
-    // is made again only when what it is made from changed in value.
+    // is made again only when what it is made from changed in value, or
+    // after a write of its own (reloadCard).
     const std::vector<ControlCardSlot>& table = m_services.cards->cards;
     if (v.cardPlaces.empty()) {
         for (const ControlCardSlot& slot : table) {
@@ -357,10 +358,12 @@ void ControlPageState::buildCards()
             v.cardPlaces.push_back(place);
         }
     }
-    const ControlCardInput in = cardInput();
+    ControlCardInput in = cardInput();
     bool any = false;
     for (std::size_t i = 0; i < table.size(); ++i) {
         ControlView::CardPlace& place = v.cardPlaces[i];
+        // After a write of its own a card is put back on the controller's data.
+        in.reload = reloadCard(i);
         const bool hasCard = refill(place.layout, place.from, table[i].from(in), [&] { return table[i].make(in); });
         place.holder->setVisible(hasCard);
         any = any || hasCard;

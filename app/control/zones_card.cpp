@@ -137,7 +137,7 @@ private:
     QCoro::Task<> pick(int index);
 
     const QString m_host;
-    const JsonPtr m_zones; // the page's zones answer, edited in place
+    const JsonPtr m_zones; // a copy of the page's zones answer, edited in place
     const std::function<void()> m_onChanged;
 };
 
@@ -259,7 +259,9 @@ QWidget* zonesCard(const ControlCardInput& in)
 {
     if (!in.extras || !in.extras->zones || json::getBool(*in.extras->zones, "supported") != true)
         return nullptr;
-    return new ZonesCard(in, in.extras->zones);
+    // Its own copy: an edit the controller did not take never becomes the
+    // page's answer, which the card is made from again after every write.
+    return new ZonesCard(in, std::make_shared<Json>(*in.extras->zones));
 }
 
 } // namespace lumavex

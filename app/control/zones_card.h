@@ -4,12 +4,13 @@
 // on the controller's own web page): switches zoning on and off and sets each
 // zone's colour, switch and brightness.
 //
-// The card edits the page's zones answer in place and sends the whole list
-// back, every key the app does not know included. Before each write it reads
-// the zones again and writes only when the controller still has the layout
-// the card shows (as many zones, each with the same start and length), so a
-// layout changed meanwhile is never overwritten; it then always reloads the
-// page, which shows the controller's zones.
+// The card edits its own copy of the page's zones answer in place and sends
+// the whole list back, every key the app does not know included. Before each
+// write it reads the zones again and writes only when the controller still
+// has the layout the card shows (as many zones, each with the same start and
+// length), so a layout changed meanwhile is never overwritten; it then always
+// reloads the page, which makes the card again from the answer it then holds:
+// an edit that was not sent or not taken is dropped.
 //
 // The card itself is `zonesCard` (control_page_cards.h).
 

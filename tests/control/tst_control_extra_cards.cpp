@@ -1,11 +1,15 @@
 // The energy, sleep timer, zones and scenes cards in their places on a
 // control page against a fixture controller: which ones a controller's
 // answers and its kind of light give, and a card's write followed by the
-// page's reload, whose fresh answer the card then shows.
+// page's reload, whose fresh answer the card then shows. A write the
+// controller refuses leaves the zones and the wall card showing what the
+// controller holds, though its answer is the one the card was made from.
 
 #include "app/control/control_page.h"
 #include "app/ui/button.h"
+#include "app/ui/dropdown.h"
 #include "app/ui/label.h"
+#include "app/ui/switch.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/page_stack.h"
@@ -55,7 +59,25 @@ struct Page : ControlPageRig, PageStack {
         return page->state();
     }
     QWidget* card(const char* name) const { return shownChild<QWidget>(page, QString::fromLatin1(name)); }
+    template<typename T>
+    T* in(const char* card, const char* name) const
+    {
+        QWidget* c = this->card(card);
+        return c ? shownChild<T>(c, QString::fromLatin1(name)) : nullptr;
+    }
 };
+
+const char* kStrip = R"({"type":"ws2812","on":true,"level":100})";
+
+// The bodies posted to a path, in order.
+QList<Json> posted(const FakeController& c, const QByteArray& path)
+{
+    QList<Json> out;
+    for (const LoggedRequest& r : c.server.requestsTo(path))
+        if (r.method == "POST")
+            out << json::parse(r.body).value_or(Json());
+    return out;
+}
 
 } // namespace
 
@@ -108,6 +130,70 @@ private slots:
         QCOMPARE(shownChild<ui::Label>(p.card("sleepCard"), QStringLiteral("offIn"))->text(),
                  QStringLiteral("off in 30 min"));
         QVERIFY(s->state);
+    }
+
+    // A zone switched off, refused: after the page's reload the zone shows on
+    // again, also when that reload could not read the zones (the page's last
+    // answer is the controller's), and the next edit sends only itself.
+    void refusedZoneEdit_data()
+    {
+        QTest::addColumn<bool>("reloadReads");
+        QTest::newRow("the reload reads the zones") << true;
+        QTest::newRow("the reload cannot read them") << false;
+    }
+    void refusedZoneEdit()
+    {
+        QFETCH(bool, reloadReads);
+        Controller c(kStrip);
+        const QByteArray zones =
+            R"({"supported":true,"enabled":true,"zones":[)"
+            R"({"name":"Left","start":0,"len":30,"on":true},{"name":"Right","start":30,"len":30}]})";
+        bool refusing = false; // the controller is busy: it takes no write and, in one row, no read after it
+        c.server.on("GET", "/api/zones", [&](const LoggedRequest&) {
+            const bool busy = refusing && !reloadReads && !posted(c, "/api/zones").isEmpty();
+            return busy ? FixtureReply::json(R"({"error":"busy"})", 503) : FixtureReply::json(zones);
+        });
+        c.server.on("POST", "/api/zones", [&](const LoggedRequest&) {
+            return refusing ? FixtureReply::json(R"({"error":"busy"})", 503) : FixtureReply::json(R"({"ok":true})");
+        });
+        Page p;
+        p.open(c.host());
+        QTRY_VERIFY(p.in<ui::Switch>("zonesCard", "zoneOn"));
+        QPointer<ui::Switch> left = p.in<ui::Switch>("zonesCard", "zoneOn");
+        QVERIFY(left->isChecked());
+        refusing = true;
+        const int reads = c.gets("/api/zones");
+        QTest::mouseClick(left, Qt::LeftButton);
+        QTRY_COMPARE(posted(c, "/api/zones").size(), 1);
+        QTRY_VERIFY(c.gets("/api/zones") >= reads + 2); // the fresh read, and the page's reload
+        QTRY_VERIFY(p.in<ui::Switch>("zonesCard", "zoneOn") && p.in<ui::Switch>("zonesCard", "zoneOn")->isChecked());
+
+        refusing = false;
+        const QList<ui::Switch*> switches = shownChildren<ui::Switch>(p.card("zonesCard"), QStringLiteral("zoneOn"));
+        QCOMPARE(switches.size(), 2);
+        QTest::mouseClick(switches[1], Qt::LeftButton);
+        QTRY_COMPARE(posted(c, "/api/zones").size(), 2);
+        const Json sent = posted(c, "/api/zones").at(1);
+        QVERIFY(sent["zones"][0]["on"] == Json(true));
+        QVERIFY(sent["zones"][1]["on"] == Json(false));
+    }
+
+    // A mapping the controller refuses is not kept chosen: after the page's
+    // reload the drop-down shows the controller's mapping.
+    void refusedWallMapping()
+    {
+        Controller c(kStrip);
+        c.answer("/api/layout", R"({"type":"matrix","w":8,"h":8,"supported":true,"pixels":64,"mapping":"x"})");
+        c.server.on("POST", "/api/layout", FixtureReply::json(R"({"error":"busy"})", 503));
+        Page p;
+        p.open(c.host());
+        QTRY_VERIFY(p.in<ui::Dropdown>("wallCard", "mapping"));
+        const int reads = c.gets("/api/layout");
+        p.in<ui::Dropdown>("wallCard", "mapping")->choose(QStringLiteral("angle"));
+        QCOMPARE(p.in<ui::Dropdown>("wallCard", "mapping")->currentKey(), QStringLiteral("angle"));
+        QTRY_COMPARE(posted(c, "/api/layout").size(), 1);
+        QTRY_VERIFY(c.gets("/api/layout") > reads);
+        QTRY_COMPARE(p.in<ui::Dropdown>("wallCard", "mapping")->currentKey(), QStringLiteral("x"));
     }
 };
 

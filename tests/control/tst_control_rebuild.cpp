@@ -1,10 +1,9 @@
 // What a redraw of the control page keeps: the banner and each card stay the
 // same widgets while the answers they are built from are equal in value and
-// are made again when theirs changed; the effect tab's panel is made once and
-// follows every build. Polls overlap a slow state read. A tap on the wheel
-// sends at once and records the colour; a drag that loses its release (the
-// pointer taken, the widget hidden, the touch cancelled) ends as a release
-// would, once.
+// are made again when theirs changed, and a card is made again after its own
+// write's reload; the effect tab's panel is made once and follows every build. Polls overlap a slow state read. A tap
+// on the wheel sends at once and records the colour; a drag that loses its release (the pointer taken, the widget
+// hidden, the touch cancelled) ends as a release would, once.
 //
 // The cards are the page's own table with makers of the test's: each card
 // is a plain widget, so that what is checked is when they are made.
@@ -26,6 +25,7 @@
 #include <QTest>
 #include <QTouchEvent>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,14 +42,16 @@ namespace {
 struct Cards {
     ControlCards table = controlCards();
     std::map<QString, int> made; // place → times made
+    std::map<QString, std::function<void()>> reloads; // place → the reload its card got last
     int panels = 0;
     std::vector<LightState> panelStates;
 
     Cards()
     {
         const auto maker = [this](const QString& name) {
-            return [this, name](const ControlCardInput&) -> QWidget* {
+            return [this, name](const ControlCardInput& in) -> QWidget* {
                 ++made[name];
+                reloads[name] = in.reload;
                 auto* w = new QWidget;
                 w->setObjectName(name + QStringLiteral("Widget"));
                 w->setMinimumHeight(10);
@@ -217,6 +219,32 @@ private slots:
         }
         // The order of the places stays.
         QCOMPARE(s->view()->cardSlot->itemAt(0)->widget()->objectName(), QStringLiteral("scenesCard"));
+    }
+
+    // A card's own reload, which it calls after a write (sent or refused),
+    // makes that card again once the page has loaded, though every answer is
+    // equal in value to the one it was made from; the other cards stay.
+    void aCardsReloadMakesItAgain()
+    {
+        FakeController c(kStrip);
+        answerEverything(c);
+        View v;
+        ControlPageState* s = v.shown(c);
+        QVERIFY(s);
+        QVERIFY(v.card(QStringLiteral("zonesCard")));
+        const QPointer<QWidget> scenes = v.card(QStringLiteral("scenesCard"));
+        const int reads = c.gets("/api/zones");
+        const int builds = s->builds;
+        v.cards.reloads.at(QStringLiteral("zonesCard"))();
+        QTRY_VERIFY(c.gets("/api/zones") > reads);
+        QTRY_VERIFY(s->builds > builds);
+        QTRY_COMPARE(v.cards.made[QStringLiteral("zonesCard")], 2);
+        QCOMPARE(v.cards.made[QStringLiteral("scenesCard")], 1);
+        QVERIFY(scenes);
+        // The page's own reload (pull-to-refresh) keeps them all.
+        v.reloadExtras(s, c);
+        QCOMPARE(v.cards.made[QStringLiteral("zonesCard")], 2);
+        QCOMPARE(v.cards.made[QStringLiteral("scenesCard")], 1);
     }
 
     // The effect tab's panel is made once and sees every state shown.

@@ -1,7 +1,8 @@
 // The zones card against a fixture controller: when it shows, what each zone
 // row shows, and how an edit is written: the zones are read again and the
-// held list (every key, the edit made in place) is posted only when the
-// controller's layout is still the card's; the page reloads in every case.
+// card's copy of the list (every key, the edit made in it) is posted only
+// when the controller's layout is still the card's; the page reloads in
+// every case.
 // Pictures in the light and the dark scheme.
 
 #include "app/control/control_page_view.h"
@@ -230,8 +231,8 @@ private slots:
         body["enabled"] = expected["enabled"];
         body["zones"] = expected["zones"];
         QCOMPARE(QString::fromUtf8(post.body), qstr(json::dump(body)));
-        // The held answer was edited in place.
-        QCOMPARE(qstr(json::dump(*rig.extras.zones)), qstr(json::dump(expected)));
+        // The card edited its own copy: the page's answer stays the controller's.
+        QCOMPARE(qstr(json::dump(*rig.extras.zones)), qstr(json::dump(*answerOf(kZones))));
     }
 
     // The controller's layout changed since the card was made, or its zones
