@@ -105,9 +105,14 @@ ControlCards makeCards()
             return Json::array({extra(in, &Extras::zones), Json(in.pixelStrip)});
         },
         stripOnly(zonesCard));
+    // A dissolve or a leave waiting for the press keeps its card, whatever
+    // the group answer does meanwhile (a member going offline), as the
+    // update banner stays while it installs.
     add(
         "linkCard",
         [](const ControlCardInput& in) {
+            if (const std::optional<Json> held = linkCardPressing(in.context))
+                return Json::array({*held, Json(true)});
             return Json::array({extra(in, &Extras::link), Json(in.pixelStrip)});
         },
         stripOnly(linkCard));

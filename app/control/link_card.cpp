@@ -83,6 +83,9 @@ public:
         build();
     }
 
+    // The answer it was made from, while its press is out.
+    std::optional<Json> pressing() const { return busyText ? std::optional<Json>(m_link) : std::nullopt; }
+
 private:
     QString t(const char* key, const TrArgs& args = {}) const
     {
@@ -302,6 +305,17 @@ QWidget* linkCard(const ControlCardInput& in, ControlServices services)
     if (a.role == QLatin1String("none") && a.pixels == 0)
         return nullptr;
     return new LinkCard(in, *in.extras->link, std::move(services));
+}
+
+std::optional<Json> linkCardPressing(const QWidget* context)
+{
+    if (!context)
+        return std::nullopt;
+    for (const ui::Card* card : context->findChildren<ui::Card*>(QStringLiteral("linkCard")))
+        if (const auto* link = dynamic_cast<const LinkCard*>(card))
+            if (std::optional<Json> held = link->pressing())
+                return held;
+    return std::nullopt;
 }
 
 QWidget* linkCard(const ControlCardInput& in)

@@ -8,6 +8,7 @@
 #include "app/core/l10n.h"
 #include "app/effects/link_page.h"
 #include "app/ui/button.h"
+#include "app/ui/card.h"
 #include "app/ui/label.h"
 #include "app/ui/navigator.h"
 #include "app/ui/page.h"
@@ -254,6 +255,54 @@ private slots:
         QCOMPARE(v.controller.writes("/api/link/member").size(), 0);
         QCOMPARE(v.controller.count("GET", "/api/state"), states);
         QCOMPARE(v.controller.count("GET", "/api/link"), links);
+    }
+
+    // On its control page, a dissolve that waits for the press goes on when
+    // the page's next load brings another group answer (a member gone
+    // offline): the card stays until the press is in, writes and tells, and
+    // then shows the new answer.
+    void pressOutlastsANewAnswer()
+    {
+        CardView v;
+        v.controller.server.on("GET", "/api/state", FixtureReply::json(R"({"on":true,"type":"ws2812"})"));
+        const char* leading = R"({"role":"leader","total":310,"segments":[{"id":"self","len":300},)"
+                              R"({"id":"rv-c","host":"10.0.0.7","len":10,"online":%1}]})";
+        v.controller.link = json::parse(QByteArray(leading).replace("%1", "true")).value();
+        ControlPage* control = v.newPage(v.controller.host());
+        v.nav.push(control);
+        QTRY_VERIFY(shownChild<ui::Button>(control, QStringLiteral("dissolve")));
+        QPointer<ui::Card> card = shownChild<ui::Card>(control, QStringLiteral("linkCard"));
+        shownChild<ui::Button>(card, QStringLiteral("dissolve"))->click();
+        QTRY_COMPARE(v.controller.unlockRequests(), 1);
+        QVERIFY(v.tick());
+        QTRY_COMPARE(v.controller.polls(), 1);
+
+        v.controller.link = json::parse(QByteArray(leading).replace("%1", "false")).value();
+        const int reads = v.controller.count("GET", "/api/link");
+        const int builds = control->state()->builds;
+        control->state()->reload()();
+        QTRY_VERIFY(v.controller.count("GET", "/api/link") > reads);
+        QTRY_VERIFY(control->state()->builds > builds);
+        QTest::qWait(20);
+        // The same card, still waiting.
+        QVERIFY(card);
+        QCOMPARE(shownChild<ui::Card>(control, QStringLiteral("linkCard")), card.data());
+        auto* busy = shownChild<ui::Label>(card, QStringLiteral("busyText"));
+        QVERIFY(busy);
+        QCOMPARE(busy->text(), en("lkPressThis"));
+
+        v.controller.button = Button::Pressed;
+        QVERIFY(v.tick());
+        QTRY_COMPARE(v.controller.bodies("/api/link"), QStringList{R"({"role":"none"})"});
+        QTRY_COMPARE(snackText(v.nav), en("lkDissolved"));
+        // The reload after the write makes the card from the controller's answer.
+        QTRY_VERIFY(shownChild<ui::Card>(control, QStringLiteral("linkCard"))
+                    && shownChild<ui::Card>(control, QStringLiteral("linkCard")) != card.data());
+        ui::Card* now = shownChild<ui::Card>(control, QStringLiteral("linkCard"));
+        QStringList chips;
+        for (QWidget* chip : shownChildren<QWidget>(now, QStringLiteral("segmentChip")))
+            chips << chip->accessibleName() + ':' + QString::number(chip->property("online").toBool());
+        QCOMPARE(chips, (QStringList{"1. this one:1", "2. 10.0.0.7:0"}));
     }
 
     void editorAndReload_data()
