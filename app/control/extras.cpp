@@ -118,10 +118,18 @@ QCoro::Task<> Extras::load(QString host)
 
 QCoro::Task<JsonPtr> Extras::post(QString host, QString path, std::optional<Json> body)
 {
+    auto posting = postWithStatus(std::move(host), std::move(path), std::move(body));
+    const PostAnswer answer = co_await std::move(posting);
+    co_return answer.map;
+}
+
+QCoro::Task<Extras::PostAnswer> Extras::postWithStatus(QString host, QString path, std::optional<Json> body)
+{
+    PostAnswer out;
     try {
         const auto url = Api::url(host, path);
         if (!url)
-            co_return JsonPtr();
+            co_return out;
         http::Request request;
         request.method = "POST";
         request.url = *url;
@@ -133,14 +141,15 @@ QCoro::Task<JsonPtr> Extras::post(QString host, QString path, std::optional<Json
         }
         auto exchange = http::send(std::move(request), postTimeout);
         const http::Response response = co_await std::move(exchange);
+        out.status = response.status;
         if (response.status != 200)
-            co_return JsonPtr();
+            co_return out;
         auto answer = json::parse(response.body);
-        if (!answer || !answer->is_object())
-            co_return JsonPtr();
-        co_return std::make_shared<Json>(std::move(*answer));
+        if (answer && answer->is_object())
+            out.map = std::make_shared<Json>(std::move(*answer));
+        co_return out;
     } catch (...) {
-        co_return JsonPtr();
+        co_return PostAnswer{};
     }
 }
 

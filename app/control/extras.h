@@ -81,6 +81,15 @@ public:
     // (nothing is sent then). `postTimeout`, no retry. Never throws.
     static QCoro::Task<JsonPtr> post(QString host, QString path, std::optional<Json> body = std::nullopt);
 
+    // What one such POST got: its status (0 when there was no answer: a
+    // time-out, no connection, a host that is not a controller address) and
+    // what `post` answers (the map of a 200 whose body is a JSON object).
+    struct PostAnswer {
+        int status = 0;
+        JsonPtr map;
+    };
+    static QCoro::Task<PostAnswer> postWithStatus(QString host, QString path, std::optional<Json> body = std::nullopt);
+
 private:
     // Expires with this object, so that a load that outlives it assigns nothing.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);

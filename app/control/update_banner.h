@@ -9,8 +9,9 @@
 // banner stays on the page. One poll runs at a time; it stops with the
 // banner. Overlapping polls: an answer older than one already shown, or one
 // that arrives after the poll stopped, is dropped. A poll that gets no answer
-// reads as the controller restarting, but only once this install was seen
-// downloading or installed; before that the banner stays as it was.
+// reads as the controller restarting, but only once the controller took this
+// install request (200) or was seen downloading or installed; after a refused
+// or failed request the banner stays as it was.
 
 #include "app/control/extras.h"
 #include "app/shared/clock.h"
@@ -90,7 +91,7 @@ private:
     Clock& m_clock;
     std::uint64_t m_asked = 0; // requests started, install and polls
     std::uint64_t m_applied = 0; // the latest request whose outcome is shown
-    bool m_sawProgress = false; // this install was seen downloading or done
+    bool m_underWay = false; // this install was taken (200), or seen downloading or done
     bool m_installing = false; // an install request is out
     ui::Card* m_card = nullptr;
     std::optional<Json> m_builtFrom; // the answer the view shows

@@ -55,17 +55,21 @@ QCoro::Task<> UpdateBannerState::_install()
     }
     // One poll at a time: the one of an earlier attempt ends here.
     stopPoll();
-    m_sawProgress = false;
+    m_underWay = false;
     const std::uint64_t seq = ++m_asked;
-    auto posting = Extras::post(host, QStringLiteral("/api/update?install=1"));
-    const JsonPtr answer = co_await std::move(posting);
+    auto posting = Extras::postWithStatus(host, QStringLiteral("/api/update?install=1"));
+    const Extras::PostAnswer answer = co_await std::move(posting);
     if (!alive)
         co_return;
     m_installing = false;
+    // The controller took the install (with or without a word on its state):
+    // from now on its silence is the restart.
+    if (answer.status == 200)
+        m_underWay = true;
     // A failed install request is not reported: the poll shows what the
     // controller then says.
-    if (answer && answer->is_object())
-        take(seq, *answer);
+    if (answer.map)
+        take(seq, *answer.map);
     else
         m_applied = std::max(m_applied, seq);
     startPoll();
@@ -116,15 +120,17 @@ void UpdateBannerState::take(std::uint64_t seq, const std::optional<Json>& answe
         m_applied = seq;
         polled = *answer;
         if (updateUnderWay(*answer)) {
-            m_sawProgress = true;
+            m_underWay = true;
         } else if (pollTimer && updateInstallValue(*answer, "current") == updateInstallValue(*answer, "latest")) {
             // The controller runs the newest version.
             stopPoll();
         }
     } else {
-        // Only an install that was seen under way is restarting; before
-        // that, a controller that does not answer leaves the banner as it is.
-        if (!m_sawProgress)
+        // Only an install that the controller took, or that was seen under
+        // way, is restarting; before that (the install request refused or
+        // unanswered), a controller that does not answer leaves the banner
+        // as it is.
+        if (!m_underWay)
             return;
         m_applied = seq;
         Json restarting = polled && polled->is_object() ? *polled : Json::object();

@@ -376,6 +376,7 @@ private slots:
     void pollFaults_data()
     {
         QTest::addColumn<int>("installStatus");
+        QTest::addColumn<QByteArray>("installBody"); // "" for the downloading answer, "-" for none
         QTest::addColumn<QList<FixtureReply>>("polls");
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QString>("restarting"); // the restarting text, or <none>
@@ -384,17 +385,21 @@ private slots:
         QTest::addColumn<bool>("polling");
 
         const QByteArray idle = R"({"available":false,"state":"idle","current":"2.0","latest":"2.0"})";
+        const QList<FixtureReply> unreachable{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)};
         QTest::newRow("install refused, controller unreachable")
-            << 500 << QList<FixtureReply>{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)} << 2 << "<none>"
-            << -1 << true << true;
+            << 500 << QByteArray(R"({"error":"busy"})") << unreachable << 2 << "<none>" << -1 << true << true;
         QTest::newRow("unreachable right after the install")
-            << 200 << QList<FixtureReply>{FixtureReply::json("{}", 503), FixtureReply::json("{}", 503)} << 2
-            << en("restarting") << -1 << true << true;
+            << 200 << QByteArray() << unreachable << 2 << en("restarting") << -1 << true << true;
+        // Accepted without a word on its state: the controller restarts all the same.
+        QTest::newRow("accepted with an empty map, then unreachable")
+            << 200 << QByteArray("{}") << unreachable << 2 << en("restarting") << -1 << true << true;
+        QTest::newRow("accepted without a body, then unreachable")
+            << 200 << QByteArray("-") << unreachable << 2 << en("restarting") << -1 << true << true;
         QTest::newRow("late failure after the last poll")
-            << 200 << QList<FixtureReply>{delayed("{}", 503, 400), FixtureReply::json(idle)} << 2 << "<none>" << -1
-            << false << false;
+            << 200 << QByteArray() << QList<FixtureReply>{delayed("{}", 503, 400), FixtureReply::json(idle)} << 2
+            << "<none>" << -1 << false << false;
         QTest::newRow("older answer after a newer one")
-            << 200
+            << 200 << QByteArray()
             << QList<FixtureReply>{delayed(R"({"available":true,"state":"downloading","progress":10,"latest":"2.0"})",
                                            200, 400),
                                    FixtureReply::json(
@@ -404,6 +409,7 @@ private slots:
     void pollFaults()
     {
         QFETCH(int, installStatus);
+        QFETCH(QByteArray, installBody);
         QFETCH(QList<FixtureReply>, polls);
         QFETCH(int, ticks);
         QFETCH(QString, restarting);
@@ -412,8 +418,8 @@ private slots:
         QFETCH(bool, polling);
         BannerView v;
         Controller& c = v.controller;
-        if (installStatus != 200)
-            c.install = FixtureReply::json(R"({"error":"busy"})", installStatus);
+        if (!installBody.isEmpty())
+            c.install = FixtureReply::json(installBody == "-" ? QByteArray() : installBody, installStatus);
         c.polls = polls;
         c.after = FixtureReply::json("{}", 503);
         v.show(R"({"available":true,"current":"1.0","latest":"2.0"})");
