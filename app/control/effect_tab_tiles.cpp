@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -42,7 +43,9 @@ FxTile::FxTile(const QString& label, QWidget* parent) : QAbstractButton(parent)
 {
     setText(label);
     setAccessibleName(label);
-    setToolTip(label);
+    // The controller's name is plain text, in the tool tip too (which reads
+    // text that looks like markup as rich text).
+    setToolTip(Qt::convertFromPlainText(label));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

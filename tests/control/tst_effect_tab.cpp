@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 #include <optional>
@@ -438,6 +439,32 @@ private slots:
         QTRY_COMPARE(c.sets(), QList<QByteArray>{"fx=x%26on%3D0&on=1"});
         QTRY_VERIFY(c.state["fx"] == Json("x&on=0"));
         QVERIFY(c.state["on"] == Json(true));
+    }
+
+    // A tile's tool tip is the effect's name as plain text, however much it
+    // looks like markup: a built-in name from the controller and a saved
+    // effect's name alike.
+    void tileToolTipsArePlainText()
+    {
+        Controller c(R"({"type":"ws2812","on":true,"fx":"u1","fx_list":["none","<b>bold</b>","u1"]})");
+        c.answer("/api/fx/user", QByteArray::fromStdString(userFxAnswer(1, "<i>Glow</i>")));
+        View v;
+        ControlPageState* s = v.shown(c);
+        QVERIFY(s);
+        const std::pair<QString, QString> tiles[] = {
+            {QStringLiteral("fx_<b>bold</b>"), QStringLiteral("fx.<b>bold</b>")},
+            {QStringLiteral("fx_u1"), QStringLiteral("<i>Glow</i>")}};
+        for (const auto& [name, label] : tiles) {
+            auto* tile = v.find<FxTile>(name);
+            QVERIFY2(tile, qPrintable(name));
+            // What a tool tip shows: rich text when it looks like it, else the text itself.
+            QTextDocument shown;
+            if (Qt::mightBeRichText(tile->toolTip()))
+                shown.setHtml(tile->toolTip());
+            else
+                shown.setPlainText(tile->toolTip());
+            QCOMPARE(shown.toPlainText(), label);
+        }
     }
 
     void photoColors_data()
