@@ -387,7 +387,11 @@ QCoro::Task<> LinkPageState::_collect()
         co_return;
     const int run = ++m_collectRun;
     collecting = true;
-    const auto setPending = [this](const QString& id, bool pending) {
+    // The marks belong to the newest collect: one that was ended ("Done")
+    // and followed by another leaves them to it.
+    const auto setPending = [this, run](const QString& id, bool pending) {
+        if (run != m_collectRun)
+            return;
         if (LinkCandidate* c = candidateById(id))
             c->pending = pending;
     };
@@ -456,12 +460,13 @@ QCoro::Task<> LinkPageState::_collect()
         targets = std::move(waitingFor);
         build();
     }
-    if (!alive)
+    // The clean-up of a collect that is no longer the current one is left
+    // out: the current one's marks and state are its own.
+    if (!alive || run != m_collectRun)
         co_return;
     for (const LinkCandidate& t : targets)
         setPending(t.id, false);
-    if (run == m_collectRun)
-        collecting = false;
+    collecting = false;
     build();
 }
 

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -326,7 +327,8 @@ QWidget* LinkPageState::_segTile(int index)
             parts << lumavex::tr(context(), QStringLiteral("lkOffline"));
         detail->setText(parts.join(QStringLiteral(" · ")));
         handle->setAccessibleName(s->name);
-        handle->setToolTip(s->name);
+        // A controller's name is plain text, in the tool tip too.
+        handle->setToolTip(Qt::convertFromPlainText(s->name));
         if (remove)
             remove->setEnabled(!busyText);
         if (reverse->isChecked() != s->reverse)

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -290,6 +291,26 @@ private slots:
         QTRY_VERIFY(!g.candidateRow(g.wled));
     }
 
+    // A controller's name that looks like markup shows as it is, in the
+    // segment's drag handle's tool tip too.
+    void namesArePlainText()
+    {
+        Group g;
+        g.wled.info["name"] = "<b>Wled</b>";
+        LinkPageState* s = g.searched();
+        QVERIFY(s);
+        g.candidateRow(g.wled)->findChild<QAbstractButton*>("add")->click();
+        QTRY_COMPARE(g.segmentIds(s), (QStringList{"self", g.wled.id()}));
+        QWidget* handle = g.find<ui::ReorderList>(QStringLiteral("segments"))->handle(1);
+        QTextDocument tip;
+        if (Qt::mightBeRichText(handle->toolTip()))
+            tip.setHtml(handle->toolTip());
+        else
+            tip.setPlainText(handle->toolTip());
+        QCOMPARE(tip.toPlainText(), QStringLiteral("<b>Wled</b>"));
+        QCOMPARE(shownChild<ui::Label>(g.tile(1), QStringLiteral("name"))->text(), QStringLiteral("<b>Wled</b>"));
+    }
+
     void aLeaderAnsweringNothingHasNoCandidates()
     {
         Group g;
@@ -358,6 +379,43 @@ private slots:
         QTRY_COMPARE(g.beta.bodies("/api/link/member"), (QStringList{join, releaseBody()}));
         QCOMPARE(g.alpha.writes("/api/link/member")[1].header("X-Auth"), QByteArray("tok-Alpha"));
         QCOMPARE(g.beta.writes("/api/link/member")[1].header("X-Auth"), QByteArray("tok-Beta"));
+    }
+
+    // "Done", then "Add by pressing buttons" again within the second: the
+    // first collect ends when its second is up and leaves the marks of the
+    // second one alone, so its controllers still show that they blink and
+    // wait before its first poll.
+    void aCollectEndedByDoneLeavesTheNextOnesMarks()
+    {
+        Group g;
+        LinkPageState* s = g.searched();
+        QVERIFY(s);
+        g.find<ui::Button>("collect")->click();
+        QTRY_COMPARE(g.alpha.unlockRequests(), 1);
+        QTRY_COMPARE(g.beta.unlockRequests(), 1);
+        QTRY_COMPARE(g.clock.pendingOnce(), 1); // the first collect waits for its second
+        g.clock.advance(500ms);
+        g.find<ui::Button>("collect")->click(); // Done
+        QVERIFY(!s->collecting);
+        g.find<ui::Button>("collect")->click(); // and again
+        QVERIFY(s->collecting);
+        QTRY_COMPARE(g.alpha.unlockRequests(), 2);
+        QTRY_COMPARE(g.beta.unlockRequests(), 2);
+        QTRY_COMPARE(g.clock.pendingOnce(), 2);
+        g.clock.advance(500ms); // the first one's second is up
+        QTRY_COMPARE(g.clock.pendingOnce(), 1);
+        QTest::qWait(50);
+        QCOMPARE(g.alpha.polls(), 0);
+        QVERIFY(s->collecting);
+        for (const LinkController* c : {&g.alpha, &g.beta}) {
+            QVERIFY(s->candidateById(c->id())->pending);
+            QVERIFY(shownChild<ui::Spinner>(g.candidateRow(*c)));
+            QCOMPARE(g.detailOf(g.candidateRow(*c)), QStringLiteral("60 LEDs · blinking, waiting for a press"));
+        }
+        // The second collect goes on: a press joins.
+        g.alpha.button = Button::Pressed;
+        g.clock.advance(500ms);
+        QTRY_COMPARE(g.segmentIds(s), (QStringList{"self", g.alpha.id()}));
     }
 
     void aFailedUnlockStaysPendingUntilTheDeadline()
