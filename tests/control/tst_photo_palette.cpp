@@ -17,6 +17,7 @@
 #include "tests/support/widget_finders.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -292,20 +293,42 @@ private slots:
         QCOMPARE(test::snackText(s.nav), message.isEmpty() ? QString() : lumavex::tr(s.page, message));
     }
 
-    // A screen closed while the photo was read gets nothing and no message.
+    // A screen closed while the photo was read and decoded gets nothing: no
+    // message (for a photo of too few colours) and no dialog (for a good one).
+    void pickScreenGone_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("too few colours") << "flat2.png";
+        QTest::newRow("colourful") << "stripes2.png";
+    }
     void pickScreenGone()
     {
-        m_path = write(QStringLiteral("flat2.png"), pictures::pngBytes(stripes({QColor(20, 90, 200)})));
+        QFETCH(QString, file);
+        const QString path = write(
+            file,
+            pictures::pngBytes(file == QLatin1String("flat2.png") ? stripes({QColor(20, 90, 200)}) : stripes(kEight)));
+        QVERIFY(!path.isEmpty());
         Screen s;
         auto* page = new ui::Page;
         auto pushed = s.nav.push(page);
         QTest::qWait(20);
-        setPhotoFilePicker([&s, page](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        // The screen closes while the picker is open: the file is there and
+        // readable, so the pick goes on to decoding it.
+        setPhotoFilePicker([&s, page, path](QWidget*) -> QCoro::Task<std::optional<QString>> {
             s.nav.pop(page);
-            co_return QStringLiteral("unused");
+            co_return QString(path);
         });
+        bool opened = false;
         auto task = pickPhotoPalette(page, 5);
-        QCOMPARE(test::run(std::move(task)), std::optional<QStringList>());
+        const std::optional<QStringList> got = test::run(std::move(task), [&opened] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<PhotoPaletteDialog*>(w); d && d->isVisible()) {
+                    opened = true;
+                    d->dismiss();
+                }
+        });
+        QCOMPARE(got, std::optional<QStringList>());
+        QVERIFY(!opened);
         QCOMPARE(test::snackText(s.nav), QString());
         setPhotoFilePicker([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
             if (m_path.isEmpty())
