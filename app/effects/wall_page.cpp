@@ -28,9 +28,17 @@ const QRegularExpression& wallPageSeparators()
     return re;
 }
 
+// The codes that read as "no button press".
 bool wallPageRefusedToken(const std::string& code)
 {
     return code == "no_unlock" || code == "unlock_expired" || code == "unlock_wrong";
+}
+
+// The codes after which the token is dropped, so that the next write asks
+// for a new press: every one that begins with "unlock", and "no_unlock".
+bool wallPageDropsToken(const std::string& code)
+{
+    return code.starts_with("unlock") || code == "no_unlock";
 }
 
 // Sends {"pattern": "off"} and forgets it.
@@ -377,7 +385,7 @@ void WallPageState::failed(const std::exception& failure)
     const auto* link = dynamic_cast<const LinkError*>(&failure);
     // Any refusal of the token ("no_unlock" too) drops it, or every later
     // write would fail without a new press being asked for.
-    if (link && wallPageRefusedToken(link->code()))
+    if (link && wallPageDropsToken(link->code()))
         _token.reset();
     say(lumavex::tr(m_page, QStringLiteral("lkErr"), {{QStringLiteral("e"), _wallErr(m_page, failure)}}));
 }

@@ -9,7 +9,8 @@
 // gets by a press of the controller's button (one press at a time; a later
 // write while it is awaited waits for the same press) and keeps for the
 // page's lifetime; a refusal for a missing, expired or wrong token drops it,
-// so that the next write asks for a new press. While a pattern is shown,
+// so that the next write asks for a new press (every refusal whose code
+// begins with "unlock", and "no_unlock"). While a pattern is shown,
 // every accepted edit sends it again for the edited layout; closing the page
 // then turns it off (not awaited).
 //
@@ -184,6 +185,7 @@ private:
     WallSketch* m_sketch = nullptr;
     ui::Label* m_sketchHint = nullptr;
     ui::Label* m_problem = nullptr;
+    ui::Label* m_tooLarge = nullptr; // in the sketch's place when no picture holds the wall
     std::vector<ui::Chip*> m_patternChips;
     ui::Chip* m_testOff = nullptr;
     ui::Label* m_question = nullptr;

@@ -1,7 +1,8 @@
 // The wall setup page's screen: the presets, the fields and choosers of the
 // layout (made once, so that a field keeps what the user types), the sketch
-// or the problem in its place, the test patterns, the busy line and the
-// buttons. A redraw only shows, hides and selects.
+// or in its place the problem (or that the wall is too large to draw), the
+// test patterns, the busy line and the buttons. A redraw only shows, hides
+// and selects.
 
 #include "app/effects/wall_page.h"
 
@@ -78,8 +79,17 @@ ui::TextField* WallPageState::_mm(const char* name, const char* label,
 {
     auto* field = new ui::TextField;
     field->setObjectName(QString::fromLatin1(name));
-    field->setLabel(t(label) + QStringLiteral(" (mm)"));
+    field->setLabel(t(label));
     field->edit()->setAccessibleName(field->label());
+    // The unit at the end inside the field; what is typed stops short of it.
+    auto* suffix = new ui::Label(QStringLiteral("mm"), ui::TextStyle::bodyLarge, ui::Role::onSurfaceVariant);
+    suffix->setObjectName(QStringLiteral("suffix"));
+    auto* inside = new QHBoxLayout(field->edit());
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addStretch(1);
+    inside->addWidget(suffix, 0, Qt::AlignVCenter);
+    field->edit()->setTextMargins(0, 0, suffix->sizeHint().width() + ui::metrics::gapSmall, 0);
+    field->edit()->setAccessibleDescription(QStringLiteral("mm"));
     connect(field, &ui::TextField::textChanged, this, [this, set](const QString& text) {
         if (m_filling)
             return;
@@ -260,6 +270,8 @@ void WallPageState::makeView()
     column->addWidget(m_sketchHint);
     m_problem = wallPageText({}, "problem", ui::TextStyle::bodyMedium, ui::Role::error);
     column->addWidget(m_problem);
+    m_tooLarge = wallPageText(t("wlTooLarge"), "tooLarge", ui::TextStyle::bodyMedium, ui::Role::onSurfaceVariant);
+    column->addWidget(m_tooLarge);
 
     // The test patterns.
     column->addWidget(new ui::SectionLabel(t("wlCheck")));
@@ -375,6 +387,8 @@ void WallPageState::build()
     const std::optional<WallCoords> c = problem ? std::nullopt : coords();
     m_problem->setVisible(problem.has_value());
     m_problem->setText(problem.value_or(QString()));
+    // A layout the check takes but beyond any picture: no sketch, and why.
+    m_tooLarge->setVisible(!problem && !c);
     m_sketch->setVisible(c.has_value());
     m_sketchHint->setVisible(c.has_value());
     if (c)

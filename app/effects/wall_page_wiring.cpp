@@ -29,6 +29,12 @@ QCoro::Task<> WallPageState::_pickF()
         co_return;
     }
     _others.reset();
+    // Beyond any picture there is nothing to compare the drawing with: no
+    // verdict, only why.
+    if (!fx2dFits(_l, _n())) {
+        say(t("wlTooLarge"));
+        co_return;
+    }
     const std::optional<WallLayout> best = wallFixF(_l, _n(), *answer);
     if (!best) {
         say(t("wlFRight"));

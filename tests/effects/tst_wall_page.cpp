@@ -25,6 +25,7 @@
 #include "tests/support/pictures.h"
 #include "tests/support/widget_finders.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -166,6 +167,8 @@ struct Wall {
 
 const char* kLine10 = R"({"type":"line","supported":true,"pixels":10})";
 const char* kMatrix256 = R"({"type":"matrix","w":16,"h":16,"supported":true,"pixels":256})";
+// A layout the check takes on a strip longer than any picture.
+const char* kBillion = R"({"type":"matrix","w":16,"h":16,"supported":true,"pixels":1000000000})";
 
 } // namespace
 
@@ -462,6 +465,43 @@ private slots:
         QCOMPARE(s->_l.pitchX, 5);
     }
 
+    // The spacing fields end in "mm", beyond the text typed into them.
+    void millimetreFieldsCarryTheirSuffix()
+    {
+        Wall w;
+        w.open(kMatrix256);
+        for (const auto& [name, label] : {std::pair{"pitchX", "wlPitchX"}, std::pair{"pitchY", "wlPitchY"}}) {
+            auto* field = w.find<ui::TextField>(QString::fromLatin1(name));
+            QVERIFY(field);
+            QCOMPARE(field->label(), en(label));
+            auto* suffix = shownChild<QLabel>(field, QStringLiteral("suffix"));
+            QVERIFY2(suffix, name);
+            QCOMPARE(suffix->text(), QStringLiteral("mm"));
+            // Typed text stops short of it.
+            QVERIFY(field->edit()->textMargins().right() >= suffix->sizeHint().width());
+            QVERIFY(field->edit()->accessibleDescription().contains(QStringLiteral("mm")));
+        }
+        QVERIFY(!shownChild<QLabel>(w.find<ui::TextField>(QStringLiteral("w")), QStringLiteral("suffix")));
+    }
+
+    // A layout the check takes but no picture can hold: Save stays, and the
+    // sketch's place says why nothing is drawn.
+    void tooLargeToDraw()
+    {
+        Wall w;
+        w.open(kBillion);
+        QVERIFY(!w.find("sketch"));
+        QVERIFY(!w.find("sketchHint"));
+        QVERIFY(!w.find("problem"));
+        QCOMPARE(w.text("tooLarge"), en("wlTooLarge"));
+        QVERIFY(w.find<ui::Button>("save")->isEnabled());
+        // A wall that is drawn says nothing of it.
+        Wall drawn;
+        drawn.open(kMatrix256);
+        QVERIFY(drawn.find("sketch"));
+        QVERIFY(!drawn.find("tooLarge"));
+    }
+
     void invalidSkipTextKeepsTheRuns()
     {
         Wall w;
@@ -567,6 +607,9 @@ private slots:
         // "no_unlock" does not begin with "unlock" but refuses the token all the same.
         QTest::newRow("no unlock") << QByteArray(R"({"code":"no_unlock"})") << 403
                                    << en("lkErr", {{"e", en("remoteNoPress")}}) << true;
+        // Any code that begins with "unlock" refuses the token.
+        QTest::newRow("another unlock code")
+            << QByteArray(R"({"code":"unlock_revoked"})") << 403 << en("lkErr", {{"e", "unlock_revoked"}}) << true;
         QTest::newRow("refused layout") << QByteArray(R"({"code":"layout_pitch"})") << 400
                                         << en("lkErr", {{"e", en("wlErrPitch")}}) << false;
         QTest::newRow("no body") << QByteArray() << 500 << en("lkErr", {{"e", "http_500"}}) << false;
@@ -816,6 +859,9 @@ private slots:
             << 4 << en("wlFFixedPanel") << "";
         QTest::newRow("rings") << R"({"type":"ring","rings":[24,16,1],"supported":true,"pixels":41})" << 4
                                << en("wlFRight") << "tl 0 1";
+        // Beyond any picture the F cannot be worked out: no verdict.
+        QTest::newRow("too large to draw") << kBillion << 0 << en("wlTooLarge") << "tl 0 1";
+        QTest::newRow("too large to draw, a turned F") << kBillion << 4 << en("wlTooLarge") << "tl 0 1";
     }
     void pickedDrawing()
     {
@@ -844,7 +890,7 @@ private slots:
         rest.cols = before.cols;
         rest.snake = before.snake;
         QVERIFY(rest == before);
-        const bool fixed = message != en("wlFRight");
+        const bool fixed = message == en("wlFFixed") || message == en("wlFFixedPanel");
         // A fix shows the F again for the new wiring, without asking again.
         QTRY_COMPARE(int(w.tests().size()), fixed ? 2 : 1);
         QTest::qWait(50);
