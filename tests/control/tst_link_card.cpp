@@ -1,8 +1,9 @@
 // The group card of the control page against fixture controllers, under a
 // driven clock: which view each group answer gives, dissolving and leaving
 // after a press, the test flash without one, the editor and the leader's
-// page it opens, closing its page in the middle of a press, and pictures of
-// its three views in the light and the dark scheme.
+// page it opens, closing its page in the middle of a press, a press that
+// outlasts another group answer on its page, and pictures of its three views
+// in the light and the dark scheme.
 
 #include "app/control/link_card.h"
 #include "app/core/l10n.h"
