@@ -5,10 +5,12 @@
 
 #include "app/core/cloud.h"
 #include "app/core/places.h"
+#include "app/home/about_page.h"
 #include "app/home/account_page.h"
 #include "app/home/home_lights.h"
 #include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
+#include "app/home/maker_site.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
@@ -239,6 +241,92 @@ private slots:
         QTRY_COMPARE(screen.error(), QStringLiteral("500 <b>down</b>"));
         QCOMPARE(screen.v().errorText->textFormat(), Qt::PlainText);
         QVERIFY(!cloud.cloud.signedIn());
+    }
+
+    // Closing the screen while the refused sign-in is still on its way: no
+    // code goes out for a screen the user has left, and nothing of the
+    // closed screen is touched when the answer comes.
+    void closedWhileSigningIn()
+    {
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        cloud.server().on("POST", "/v1/auth/login", late(refusal(403, "email not verified"), 300));
+        cloud.server().on("POST", "/v1/auth/resend", FixtureReply::json("{}"));
+        Screen screen(cloud.cloud);
+        QTRY_VERIFY(cloud.cloud.readDone);
+        screen.type(screen.v().email, kEmail);
+        screen.type(screen.v().password, QStringLiteral("secret pass"));
+        QTest::mouseClick(screen.v().submit, Qt::LeftButton);
+        QTRY_COMPARE(cloud.asked("/v1/auth/login"), 1);
+        QPointer<AccountPage> page = screen.page();
+        page->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+        QTest::qWait(600);
+        QCOMPARE(cloud.asked("/v1/auth/resend"), 0);
+    }
+
+    // A renewal that the service refuses signs out: the screen, which opened
+    // signed in, shows the form once the load of the lights has ended.
+    void refusedRenewalShowsTheForm()
+    {
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        cloud.signIn();
+        cloud.cloud.expiry = QDateTime::currentDateTimeUtc().addSecs(-60);
+        cloud.server().on("POST", "/v1/auth/refresh", refusal(401, "expired"));
+        cloud.server().on("GET", "/v1/devices", FixtureReply::json("[]"));
+        Screen screen(cloud.cloud);
+        QTRY_COMPARE(cloud.asked("/v1/auth/refresh"), 1);
+        QTRY_VERIFY(!cloud.cloud.signedIn());
+        QTRY_VERIFY(screen.shows(screen.v().form));
+        QVERIFY(!screen.shows(screen.v().account));
+        QCOMPARE(screen.v().badge->name(), QStringLiteral("cloud"));
+        QCOMPARE(cloud.asked("/v1/devices"), 0);
+        QCOMPARE(screen.error(), QString());
+    }
+
+    // The register form's terms links open the very pages the about screen
+    // opens.
+    void termsLinksOpenTheAboutPages_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("terms of use") << QStringLiteral("termsOfUse");
+        QTest::newRow("privacy policy") << QStringLiteral("privacyPolicy");
+    }
+
+    void termsLinksOpenTheAboutPages()
+    {
+        QFETCH(QString, link);
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        Screen screen(cloud.cloud);
+        QTRY_VERIFY(cloud.cloud.readDone);
+        screen.s()->_go(Mode::register_);
+        const auto opened = [&](QWidget* button) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            auto* web = qobject_cast<ui::WebPage*>(screen.nav.top());
+            const QString url = web ? web->url : QString();
+            if (web)
+                web->pop();
+            QCoreApplication::processEvents();
+            return url;
+        };
+        const QString fromAccount =
+            opened(link == QLatin1String("termsOfUse") ? screen.v().termsOfUse : screen.v().privacyPolicy);
+        auto* about = new AboutPage;
+        screen.nav.push(about);
+        QTRY_VERIFY(about->isVisible());
+        const QString fromAbout =
+            opened(link == QLatin1String("termsOfUse") ? about->termsTile() : about->privacyTile());
+        QVERIFY(!fromAccount.isEmpty());
+        QCOMPARE(fromAccount, fromAbout);
+        QVERIFY2(fromAccount.endsWith(link == QLatin1String("termsOfUse") ? QStringLiteral("/terms.html")
+                                                                          : QStringLiteral("/privacy.html")),
+                 qPrintable(fromAccount));
     }
 
     // Enter in the code field confirms the code in the code form, but not in
@@ -622,7 +710,7 @@ private slots:
         auto* web = qobject_cast<ui::WebPage*>(screen.nav.top());
         QVERIFY(web);
         QCOMPARE(web->title, QStringLiteral("Terms of Use"));
-        QCOMPARE(web->url, QString::fromLatin1(AccountPage::kTermsUrl));
+        QCOMPARE(web->url, maker_site::termsUrl());
         web->pop();
         QTRY_VERIFY(screen.page());
 
