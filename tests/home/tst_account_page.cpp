@@ -629,6 +629,19 @@ private slots:
         answer(QStringLiteral("USED-CODE"), true);
         QTRY_COMPARE(screen.error(), QStringLiteral("The code is wrong, used or expired"));
         QVERIFY(!screen.s()->busy);
+
+        // A code that would name another path is refused before any
+        // request, in the screen's words; the reason is in the log.
+        const int asked = int(cloud.server().requests().size());
+        for (const QString& dots : {QStringLiteral("."), QStringLiteral("..")}) {
+            QTest::ignoreMessage(QtWarningMsg, "refused before sending: a cloud path segment cannot be a dot segment");
+            screen.s()->error.reset();
+            screen.s()->build();
+            answer(dots, true);
+            QTRY_COMPARE(screen.error(), QStringLiteral("That could not be done; nothing was sent or changed."));
+            QTRY_VERIFY(!screen.s()->busy);
+        }
+        QCOMPARE(int(cloud.server().requests().size()), asked);
     }
 
     // Deleting asks for the password (hidden) and sends it as typed; a
