@@ -135,6 +135,10 @@ public:
 
     // Controllers bound to the account.
     QCoro::Task<std::vector<CloudLight>> lights();
+    // The same list for a screen that draws it: each device read with
+    // CloudLight::lenient, so that one malformed controller costs only its
+    // own entry; fails only when the answer is not a list.
+    QCoro::Task<std::vector<CloudLight>> lightsToDraw();
     QCoro::Task<CloudLight> light(QString id);
     // The controller's new state (a JSON object in the local state form).
     QCoro::Task<Json> command(QString id, Json command);
