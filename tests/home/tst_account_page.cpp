@@ -26,6 +26,7 @@
 #include "app/ui/text_field.h"
 #include "app/ui/web_page.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/home/home_world.h"
 #include "tests/support/cloud_session.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/page_stack.h"
@@ -511,6 +512,57 @@ private slots:
         cloud.cloud.refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         find.releaseAll();
+        QTest::qWait(50);
+    }
+
+    // Signing in from the home screen runs one places load: the upload's
+    // read of the homes and the load's own (both without a tag, the first
+    // time this account is seen here), then the refresh cycle asks with the
+    // tag it got; no second load joins in.
+    void oneLoadAfterSignIn()
+    {
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        cloud.server().on("POST", "/v1/auth/login", tokens());
+        cloud.server().on("GET", "/v1/devices", FixtureReply::json("[]"));
+        cloud.server().on("GET", "/v1/homes", [](const test::LoggedRequest&) {
+            FixtureReply r = FixtureReply::json(
+                R"({"homes":[{"id":7,"name":"Home","role":"admin","members":1,"rooms":[],"lights":[]}]})");
+            r.header("ETag", "\"e1\"");
+            return r;
+        });
+        test::FreshHomeWorld world;
+        // The world's own cloud is not this test's: the home screen talks to the session's.
+        HomeServices services = world.services();
+        services.cloud = &cloud.cloud;
+        services.places = std::make_shared<Places>(world.settings, cloud.cloud);
+        ui::Navigator nav;
+        nav.resize(480, 1100);
+        auto* home = new DeviceListPage(services);
+        nav.setRoot(home);
+        nav.show();
+        QTRY_VERIFY(home->state()->lights()._placesLoaded);
+        QTest::mouseClick(home->findChild<ui::IconButton*>(QStringLiteral("account")), Qt::LeftButton);
+        auto* page = qobject_cast<AccountPage*>(nav.top());
+        QVERIFY(page);
+        const AccountView& v = page->state()->view();
+        QTRY_VERIFY(cloud.cloud.readDone);
+        v.email->edit()->setText(kEmail);
+        v.password->edit()->setText(QStringLiteral("correct horse"));
+        QTest::mouseClick(v.submit, Qt::LeftButton);
+        QTRY_VERIFY(v.account->isVisibleTo(page));
+        Places::steps.clear();
+        page->pop();
+        QTRY_COMPARE(cloud.asked("/v1/homes"), 3);
+        QTest::qWait(200);
+        QStringList tags;
+        for (const auto& r : cloud.server().requestsTo("/v1/homes"))
+            tags << QString::fromLatin1(r.header("If-None-Match"));
+        QCOMPARE(tags, (QStringList{QString(), QString(), QStringLiteral("\"e1\"")}));
+        QCOMPARE(Places::steps.filter(QStringLiteral("list: loaded")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->state()->lights()._placesLoad.valid(), 15000);
+        world.find.releaseAll();
         QTest::qWait(50);
     }
 
