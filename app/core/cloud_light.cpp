@@ -3,6 +3,8 @@
 #include "app/core/api.h"
 #include "app/core/core_logging.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace lumavex {
@@ -36,6 +38,21 @@ void cutLights(Json& list)
         list.erase(list.begin() + Api::kMaxLights, list.end());
 }
 
+// Tells what a device lost in its lenient reading, once a run for each
+// device and thing: the list is read again at every refresh.
+void tellLeftOut(const std::string& device, const std::string& what)
+{
+    static QSet<QString> told;
+    const QString key = qstr(device) + QChar(0x1F) + qstr(what);
+    if (told.contains(key))
+        return;
+    told.insert(key);
+    if (device.empty())
+        qCWarning(lcCloud, "%s", what.c_str());
+    else
+        qCWarning(lcCloud, "cloud device %s: %s", device.c_str(), what.c_str());
+}
+
 // The member of an object entry of a "lights" list, when the entry is an
 // object that has it.
 const Json* memberOf(const Json* entry, std::string_view key)
@@ -49,7 +66,7 @@ std::optional<CloudLight> CloudLight::lenient(const Json& device)
 {
     const Json* id = json::find(device, "id");
     if (!id || !id->is_string()) {
-        qCWarning(lcCloud, "a cloud device without a text \"id\" is left out");
+        tellLeftOut({}, "a cloud device without a text \"id\" is left out");
         return std::nullopt;
     }
     Json clean = Json::object();
@@ -67,8 +84,7 @@ std::optional<CloudLight> CloudLight::lenient(const Json& device)
             clean[key] = value;
             continue;
         }
-        qCWarning(lcCloud, "cloud device %s: \"%s\" of another kind is left out", id->get<std::string>().c_str(),
-                  key.c_str());
+        tellLeftOut(id->get<std::string>(), "\"" + key + "\" of another kind is left out");
     }
     if (Json* state = clean.contains("state") ? &clean["state"] : nullptr; state && state->is_object()) {
         try {
@@ -78,7 +94,7 @@ std::optional<CloudLight> CloudLight::lenient(const Json& device)
         } catch (const json::TypeError& e) {
             // As a controller on the LAN: a state it cannot be read with is
             // not known.
-            qCWarning(lcCloud, "cloud device %s: its state is left out (%s)", id->get<std::string>().c_str(), e.what());
+            tellLeftOut(id->get<std::string>(), std::string("its state is left out (") + e.what() + ")");
             clean.erase("state");
         }
     }
