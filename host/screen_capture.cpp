@@ -109,7 +109,9 @@ void ScreenCapture::threadMain()
         return;
     }
     qCDebug(lcCapture, "capturing %s", id.isEmpty() ? "the primary display" : qUtf8Printable(id));
-    if (id.size() > prefix.size() && id.startsWith(prefix))
+    // Every id of the prefix names a capture device, "cap:" alone too (its
+    // empty link opens none).
+    if (id.startsWith(prefix))
         m_source->runCaptureDevice(id.mid(prefix.size()), *this);
     else
         m_source->runDisplay(id, *this);

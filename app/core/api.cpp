@@ -194,6 +194,21 @@ QCoro::Task<Json> Api::getJson(QString host, QString path)
     co_return objectOf(response.body);
 }
 
+std::vector<Json> Api::lightEntries(const Json& state)
+{
+    std::vector<Json> lights;
+    if (const Json* list = readList(state, "lights")) {
+        for (const Json& entry : *list) {
+            if (lights.size() == std::size_t(kMaxLights))
+                break;
+            if (!entry.is_object())
+                throw json::TypeError("a \"lights\" entry is not an object");
+            lights.push_back(entry);
+        }
+    }
+    return lights;
+}
+
 QCoro::Task<std::optional<LightState>> Api::set(QString host, QString query, int light)
 {
     QString target = QStringLiteral("/api/set?") + query;
@@ -252,17 +267,7 @@ QCoro::Task<> Api::refresh(DevicePtr device)
         d.sat = readInt32(st, "sat");
         d.mireds = readInt32(st, "mireds");
 
-        std::vector<Json> lights;
-        if (const Json* list = readList(st, "lights")) {
-            for (const Json& entry : *list) {
-                if (lights.size() == std::size_t(kMaxLights))
-                    break;
-                if (!entry.is_object())
-                    throw json::TypeError("a \"lights\" entry is not an object");
-                lights.push_back(entry);
-            }
-        }
-        d.lights = std::move(lights);
+        d.lights = lightEntries(st);
 
         d.online = true;
         d.count = d.lights.empty() ? 1 : static_cast<int>(d.lights.size());

@@ -56,6 +56,13 @@ public:
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
     static constexpr int kMaxLights = 64;
 
+    // The entries of a state's "lights" list, the LAN's and the cloud's
+    // alike: the first kMaxLights, each an object (the rest is not looked
+    // at); none without a list. A "lights" that is not a list, or one of
+    // those entries that is not an object, makes the state unreadable
+    // (json::TypeError).
+    static std::vector<Json> lightEntries(const Json& state);
+
     // An IPv4 literal ("10.0.0.5") or a host name ("ledcontroller-0a1f.local"),
     // either with an optional ":port". Nothing else: no path, query, user
     // part, IPv6 literal or white space.

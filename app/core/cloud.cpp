@@ -73,6 +73,12 @@ CloudError::CloudError(int code, QString message)
 {
 }
 
+CloudRefusal::CloudRefusal(const std::string& reason) : std::invalid_argument(reason)
+{
+    // The user reads a sentence of the screen's; what went wrong is told here.
+    qCWarning(lcCloud, "refused before sending: %s", reason.c_str());
+}
+
 QString CloudError::toString() const
 {
     if (code == 0)
@@ -152,7 +158,7 @@ QString cloudPathSegment(const QString& text)
     // "." and ".." would name another path once a client or a server
     // resolves dot segments, and no escape keeps them from it.
     if (text == QLatin1String(".") || text == QLatin1String(".."))
-        throw std::invalid_argument("a cloud path segment cannot be a dot segment");
+        throw CloudRefusal("a cloud path segment cannot be a dot segment");
     return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
 }
 

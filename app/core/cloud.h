@@ -51,6 +51,16 @@ private:
     std::string m_what;
 };
 
+// A request refused before anything is sent, for what it was given (an id
+// that names no cloud home, a path segment of dots): no failure of the
+// service. The user reads the screens' own failure text for it
+// (cloudMessage); the reason, meant for a developer, goes to the log when it
+// is made, and is what() too.
+class CloudRefusal : public std::invalid_argument {
+public:
+    explicit CloudRefusal(const std::string& reason);
+};
+
 // A successful answer whose body is not UTF-8 JSON.
 class CloudFormatError : public std::runtime_error {
 public:
@@ -125,6 +135,10 @@ public:
 
     // Controllers bound to the account.
     QCoro::Task<std::vector<CloudLight>> lights();
+    // The same list for a screen that draws it: each device read with
+    // CloudLight::lenient, so that one malformed controller costs only its
+    // own entry; fails only when the answer is not a list.
+    QCoro::Task<std::vector<CloudLight>> lightsToDraw();
     QCoro::Task<CloudLight> light(QString id);
     // The controller's new state (a JSON object in the local state form).
     QCoro::Task<Json> command(QString id, Json command);

@@ -111,6 +111,20 @@ QCoro::Task<std::vector<CloudLight>> Cloud::lights()
     co_return out;
 }
 
+QCoro::Task<std::vector<CloudLight>> Cloud::lightsToDraw()
+{
+    const std::optional<Json> answer = co_await _authed("GET", QStringLiteral("/v1/devices"));
+    if (!answer || !answer->is_array())
+        throw json::TypeError("device list: the answer is not a list");
+    std::vector<CloudLight> out;
+    out.reserve(answer->size());
+    for (const Json& device : *answer) {
+        if (std::optional<CloudLight> light = CloudLight::lenient(device))
+            out.push_back(std::move(*light));
+    }
+    co_return out;
+}
+
 QCoro::Task<CloudLight> Cloud::light(QString id)
 {
     const std::optional<Json> answer = co_await _authed("GET", "/v1/devices/" + cloudPathSegment(id));

@@ -1,5 +1,12 @@
 #include "app/core/cloud_light.h"
 
+#include "app/core/api.h"
+#include "app/core/core_logging.h"
+
+#include <QSet>
+
+#include <algorithm>
+
 namespace lumavex {
 
 namespace {
@@ -24,7 +31,84 @@ void layOver(Json& into, const Json& over)
         into[it.key()] = it.value();
 }
 
+// The first kMaxLights entries of a "lights" list.
+void cutLights(Json& list)
+{
+    if (list.is_array() && list.size() > std::size_t(Api::kMaxLights))
+        list.erase(list.begin() + Api::kMaxLights, list.end());
+}
+
+// Tells what a device lost in its lenient reading, once a run for each
+// device and thing: the list is read again at every refresh.
+void tellLeftOut(const std::string& device, const std::string& what)
+{
+    static QSet<QString> told;
+    const QString key = qstr(device) + QChar(0x1F) + qstr(what);
+    if (told.contains(key))
+        return;
+    told.insert(key);
+    if (device.empty())
+        qCWarning(lcCloud, "%s", what.c_str());
+    else
+        qCWarning(lcCloud, "cloud device %s: %s", device.c_str(), what.c_str());
+}
+
+// The member of an object entry of a "lights" list, when the entry is an
+// object that has it.
+const Json* memberOf(const Json* entry, std::string_view key)
+{
+    return entry ? json::find(*entry, key) : nullptr;
+}
+
 } // namespace
+
+std::optional<CloudLight> CloudLight::lenient(const Json& device)
+{
+    const Json* id = json::find(device, "id");
+    if (!id || !id->is_string()) {
+        tellLeftOut({}, "a cloud device without a text \"id\" is left out");
+        return std::nullopt;
+    }
+    Json clean = Json::object();
+    for (auto it = device.begin(); it != device.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& value = it.value();
+        bool fits = true;
+        if (key == "name" || key == "fw")
+            fits = value.is_string() || value.is_null();
+        else if (key == "home_id")
+            fits = json::isInteger(value) || value.is_null();
+        else if (key == "state" || key == "info")
+            fits = value.is_object() || value.is_null();
+        if (fits) {
+            clean[key] = value;
+            continue;
+        }
+        tellLeftOut(id->get<std::string>(), "\"" + key + "\" of another kind is left out");
+    }
+    if (Json* state = clean.contains("state") ? &clean["state"] : nullptr; state && state->is_object()) {
+        try {
+            Api::lightEntries(*state);
+            if (Json* lights = state->contains("lights") ? &(*state)["lights"] : nullptr)
+                cutLights(*lights);
+        } catch (const json::TypeError& e) {
+            // As a controller on the LAN: a state it cannot be read with is
+            // not known.
+            tellLeftOut(id->get<std::string>(), std::string("its state is left out (") + e.what() + ")");
+            clean.erase("state");
+        }
+    }
+    if (Json* info = clean.contains("info") ? &clean["info"] : nullptr; info && info->is_object()) {
+        if (info->contains("lights")) {
+            Json& lights = (*info)["lights"];
+            if (lights.is_array())
+                cutLights(lights);
+            else if (!lights.is_null())
+                info->erase("lights");
+        }
+    }
+    return CloudLight(clean);
+}
 
 CloudLight::CloudLight(const Json& device)
 {
@@ -79,6 +163,41 @@ Json CloudLight::own() const
     return f;
 }
 
+const Json* CloudLight::entryValue(std::string_view key) const
+{
+    if (index < 0)
+        return nullptr;
+    const std::size_t i = std::size_t(index);
+    const Json* stateLights = state ? json::find(*state, "lights") : nullptr;
+    const Json* infoLights = info ? json::find(*info, "lights") : nullptr;
+    if (stateLights && stateLights->is_array() && infoLights && infoLights->is_array()) {
+        // Merged element by element, as long as the state's list, the
+        // state's entry winning.
+        if (i >= stateLights->size())
+            return nullptr;
+        if (const Json* v = memberOf(&(*stateLights)[i], key))
+            return v;
+        return i < infoLights->size() ? memberOf(&(*infoLights)[i], key) : nullptr;
+    }
+    // Otherwise `full` holds the state's "lights" when the state has one,
+    // else the information's.
+    const Json* lights = stateLights ? stateLights : infoLights;
+    if (!lights || !lights->is_array() || i >= lights->size())
+        return nullptr;
+    return memberOf(&(*lights)[i], key);
+}
+
+const Json* CloudLight::ownValue(std::string_view key) const
+{
+    if (key != "lights") {
+        if (const Json* v = entryValue(key))
+            return v;
+    }
+    if (const Json* v = state ? json::find(*state, key) : nullptr)
+        return v;
+    return info ? json::find(*info, key) : nullptr;
+}
+
 int CloudLight::lightCount() const
 {
     if (!state)
@@ -117,7 +236,7 @@ std::vector<CloudLight> CloudLight::expand(const std::vector<CloudLight>& contro
     std::vector<CloudLight> out;
     for (const CloudLight& c : controllers) {
         out.push_back(c);
-        const int count = c.lightCount();
+        const int count = std::min(c.lightCount(), Api::kMaxLights);
         if (count <= 1)
             continue;
         auto parent = std::make_shared<const CloudLight>(c);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace lumavex {
@@ -19,6 +20,14 @@ public:
     // Reads one device object of the service; throws json::TypeError when it
     // is not an object, lacks a text "id" or holds a member of the wrong kind.
     explicit CloudLight(const Json& device);
+    // Reads one device object for a screen that draws it, whatever the
+    // controller relayed: a member of the wrong kind reads as missing, and a
+    // state that a controller on the LAN would not be read with either (its
+    // "lights" not a list of objects, Api::lightEntries) reads as not known;
+    // the "lights" lists are cut to the first Api::kMaxLights. None for a
+    // device that is no object or has no text "id". What is left out is
+    // logged.
+    static std::optional<CloudLight> lenient(const Json& device);
 
     QString id;
     int index = 0;
@@ -39,13 +48,21 @@ public:
     Json full() const;
     // `full` with this light's own entry of "lights" laid over it.
     Json own() const;
+    // One member of `own`, found where `own` takes it from, without merging
+    // anything (a light's facts cost the same however long the controller's
+    // lists are); nullptr when `own` has no such member. Not for "lights".
+    const Json* ownValue(std::string_view key) const;
+    // One member of this light's own entry of `full`'s "lights" list alone;
+    // nullptr when there is no entry or it lacks the member.
+    const Json* entryValue(std::string_view key) const;
     // The length of the state's "lights" list, 1 without one; throws
     // json::TypeError when "lights" is not a list.
     int lightCount() const;
     // `own`'s "name", or "".
     QString lightName() const;
 
-    // Each controller followed by its further lights.
+    // Each controller followed by its further lights, at most
+    // Api::kMaxLights lights of a controller.
     static std::vector<CloudLight> expand(const std::vector<CloudLight>& controllers);
 
 private:

@@ -41,6 +41,10 @@ QString cloudMessage(const QWidget* context, std::exception_ptr failure)
                 return lumavex::tr(context, QLatin1String(key));
         }
         return e.toString();
+    } catch (const CloudRefusal&) {
+        // Refused before anything went out: the reason is a developer's and
+        // went to the log; the user reads what the screen says of a failure.
+        return lumavex::tr(context, QStringLiteral("cloudRefused"));
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -15,7 +15,9 @@ namespace lumavex {
 // the application's locale). A CloudError reads by its code (no connection,
 // too many tries), then by the first of the service's phrases that its
 // message holds (exact case, anywhere in it), else as its own text form: its
-// code, a blank and its message. Any other failure reads as its own text.
+// code, a blank and its message. A request refused before it went out
+// (CloudRefusal) reads as the translated "could not be done" text, its
+// reason being in the log. Any other failure reads as its own text.
 QString cloudMessage(const QWidget* context, std::exception_ptr failure);
 
 } // namespace lumavex

@@ -49,7 +49,7 @@ std::int64_t cloudId(const QString& text)
     bool ok = false;
     const qlonglong id = text.toLongLong(&ok);
     if (!ok)
-        throw json::TypeError("\"" + stdstr(text) + "\" is not a cloud id");
+        throw CloudRefusal("\"" + stdstr(text) + "\" is not a cloud id");
     return id;
 }
 

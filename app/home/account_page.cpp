@@ -96,6 +96,8 @@ QCoro::Task<> AccountPageState::_load()
     if (!shown)
         co_return;
     m_view.email->setText(cloud.email.value_or(QString()));
+    // The stored sign-in decides the view.
+    build();
     co_await _loadLights();
 }
 
@@ -166,7 +168,10 @@ QCoro::Task<> AccountPageState::signInWith(QString email, QString password)
         unverified = true;
     }
     if (unverified) {
-        // Not a failure to show: a new code goes out and the code form opens.
+        // Not a failure to show: a new code goes out and the code form opens,
+        // but only for a screen that is still there to ask for it.
+        if (!shown)
+            co_return;
         auto resending = cloud.resend(email);
         co_await std::move(resending);
         if (shown)
@@ -266,17 +271,19 @@ QCoro::Task<> AccountPageState::_loadLights()
     if (!_signedIn())
         co_return;
     const ui::ScreenGuard shown(this);
-    std::vector<CloudLight> list;
+    std::optional<std::vector<CloudLight>> list;
     try {
         auto asking = cloud.lights();
         list = co_await std::move(asking);
     } catch (...) {
         // The list stays as it was; a spinner while it was never loaded.
-        co_return;
     }
     if (!shown)
         co_return;
-    lights = std::move(list);
+    if (list)
+        lights = std::move(*list);
+    // Also after a failure: a renewal the service refused has signed out,
+    // and the form shows instead of a list that will never load.
     build();
 }
 

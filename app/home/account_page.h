@@ -48,10 +48,6 @@ class TextField;
 class AccountPage : public ui::Page {
     Q_OBJECT
 public:
-    // The maker's pages the terms links open.
-    static constexpr const char* kTermsUrl = "https://lumavex.com/terms";
-    static constexpr const char* kPrivacyUrl = "https://lumavex.com/privacy";
-
     // Over `cloud` (null: the program's session).
     explicit AccountPage(Cloud* cloud = nullptr, QWidget* parent = nullptr);
     ~AccountPage() override;

@@ -6,6 +6,7 @@
 #include "app/core/l10n.h"
 #include "app/core/places.h"
 #include "app/home/account_page.h"
+#include "app/home/maker_site.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
 #include "app/ui/disc.h"
@@ -221,11 +222,11 @@ void AccountPageState::makeForm(QVBoxLayout* column)
     termLinks->addStretch(1);
     m_view.termsOfUse = link(t("termsOfUse"), "termsOfUse");
     connect(m_view.termsOfUse, &ui::Button::clicked, this,
-            [this] { _openWeb(t("termsOfUse"), QString::fromLatin1(AccountPage::kTermsUrl)); });
+            [this] { _openWeb(t("termsOfUse"), maker_site::termsUrl()); });
     termLinks->addWidget(m_view.termsOfUse);
     m_view.privacyPolicy = link(t("privacyPolicy"), "privacyPolicy");
     connect(m_view.privacyPolicy, &ui::Button::clicked, this,
-            [this] { _openWeb(t("privacyPolicy"), QString::fromLatin1(AccountPage::kPrivacyUrl)); });
+            [this] { _openWeb(t("privacyPolicy"), maker_site::privacyUrl()); });
     termLinks->addWidget(m_view.privacyPolicy);
     termLinks->addStretch(1);
     terms->addLayout(termLinks);

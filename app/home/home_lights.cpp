@@ -239,7 +239,8 @@ QCoro::Task<> HomeLights::_refreshAll()
             light->ip = peer.ip;
             wled.push_back(std::move(light));
         }
-        _wled = wled;
+        // Read first, shown after: a redraw meanwhile keeps the list it has
+        // instead of drawing every peer offline.
         std::vector<QCoro::Task<>> work;
         for (const WledLightPtr& light : wled)
             work.push_back(WledLight::refresh(light));
@@ -247,6 +248,7 @@ QCoro::Task<> HomeLights::_refreshAll()
         co_await std::move(working);
         if (!alive)
             co_return;
+        _wled = std::move(wled);
     }
 
     if (!cloud->signedIn()) {
@@ -254,7 +256,7 @@ QCoro::Task<> HomeLights::_refreshAll()
     } else {
         std::optional<std::vector<CloudLight>> lights;
         try {
-            lights = CloudLight::expand(co_await cloud->lights());
+            lights = CloudLight::expand(co_await cloud->lightsToDraw());
         } catch (const std::exception&) {
         }
         if (!alive)

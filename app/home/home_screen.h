@@ -251,6 +251,14 @@ public:
     // The light as a Device to draw: its state from its own view of the
     // cloud's, a value of another kind than the field's read as none.
     static Device _cloudDevice(const CloudLight& light);
+    // What a cloud light shows: its Device and its title. Worked out once
+    // per redraw for each light and shared by the card or tile, the room
+    // header and the home bar; outside a redraw, worked out afresh.
+    struct CloudFacts {
+        Device device{QString(), 0};
+        QString title;
+    };
+    CloudFacts cloudFacts(const CloudLight& light) const;
     LightTile* _remoteTile(const CloudLight& light);
     LightCard* _remoteCard(const CloudLight& light);
     // Sends the switch through the cloud; the tile changes only with the
@@ -284,6 +292,8 @@ public:
     // The bar over the room sections, or null when it has fewer than two
     // lights to switch.
     QWidget* _homeBar(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud);
+    // A cloud light's on state for the home bar, from its facts.
+    std::function<std::optional<bool>(const CloudLight&)> homeBarCloudOn() const;
     // A filled button when highlighted, else an outlined one; always enabled.
     ui::Button* _homeButton(const QString& mark, const QString& key, bool highlighted, std::function<void()> action);
     // Switches every light of the shown place at once; the message counts
@@ -401,6 +411,10 @@ private:
     QPointer<QWidget> m_whichPlace;
     QString m_whichPlaceKey;
     // The cloud lights' views by cloud id, and the WLED and sensor sections.
+    // The cloud lights' facts of the redraw under way, by cloud id; empty
+    // and unused between redraws.
+    mutable QHash<QString, CloudFacts> m_cloudFacts;
+    bool m_building = false;
     KeptWidgets<LightCard> m_cloudCards;
     KeptWidgets<LightTile> m_cloudTiles;
     QWidget* m_wledSection = nullptr;

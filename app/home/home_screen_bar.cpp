@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <optional>
 
 namespace lumavex {
 
@@ -44,8 +46,10 @@ struct HomeBarFacts {
     }
 };
 
+// `cloudOn`: a cloud light's on state, when it is known.
 HomeBarFacts homeBarFacts(HomeLights& lights, qsizetype targets, const std::vector<DevicePtr>& lan,
-                          const std::vector<CloudLight>& cloud)
+                          const std::vector<CloudLight>& cloud,
+                          const std::function<std::optional<bool>(const CloudLight&)>& cloudOn)
 {
     HomeBarFacts facts;
     const bool here = lights._atShown();
@@ -66,7 +70,7 @@ HomeBarFacts homeBarFacts(HomeLights& lights, qsizetype targets, const std::vect
     for (const CloudLight& light : cloud) {
         if (!light.online)
             continue;
-        if (const std::optional<bool> on = json::getBool(light.own(), "on"))
+        if (const std::optional<bool> on = cloudOn(light))
             known.push_back(*on);
     }
     const auto all = [&known](bool v) {
@@ -150,9 +154,14 @@ ui::Button* DeviceListPageState::_homeButton(const QString& mark, const QString&
     return button;
 }
 
+std::function<std::optional<bool>(const CloudLight&)> DeviceListPageState::homeBarCloudOn() const
+{
+    return [this](const CloudLight& light) { return cloudFacts(light).device.on; };
+}
+
 QWidget* DeviceListPageState::_homeBar(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud)
 {
-    const HomeBarFacts facts = homeBarFacts(*m_lights, _targets().size(), lan, cloud);
+    const HomeBarFacts facts = homeBarFacts(*m_lights, _targets().size(), lan, cloud, homeBarCloudOn());
     if (!facts.shown)
         return nullptr;
     auto* bar = new QWidget;
@@ -222,7 +231,8 @@ QWidget* DeviceListPageState::_homeBar(const std::vector<DevicePtr>& lan, const 
 void DeviceListPageState::showHomeBar(const std::vector<DevicePtr>& lan, const std::vector<CloudLight>& cloud,
                                       bool lightsShown)
 {
-    const QString key = lightsShown ? homeBarFacts(*m_lights, _targets().size(), lan, cloud).key() : QString();
+    const QString key =
+        lightsShown ? homeBarFacts(*m_lights, _targets().size(), lan, cloud, homeBarCloudOn()).key() : QString();
     if (!remade(m_homeBarView, m_homeBarShown, key))
         return;
     m_homeBarView = _homeBar(lan, cloud);

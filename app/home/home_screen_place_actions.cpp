@@ -100,8 +100,10 @@ QCoro::Task<> DeviceListPageState::_renamePlace(PlacePtr place)
     auto asking =
         _askName(QStringLiteral("placeHint"), QStringLiteral("placeName"), QStringLiteral("addPlace"), {}, place->name);
     const std::optional<QString> name = co_await std::move(asking);
+    if (!alive || !name)
+        co_return;
     const std::shared_ptr<Places> places = m_lights->_pl;
-    if (!alive || !name || *name == place->name || placeActionsNameTaken(*places, *name))
+    if (*name == place->name || placeActionsNameTaken(*places, *name))
         co_return;
     auto trying = _try([places, place, name = *name]() { return places->renamePlace(place, name); });
     co_await std::move(trying);
@@ -124,7 +126,7 @@ QCoro::Task<> DeviceListPageState::_leavePlace(PlacePtr place)
     auto trying = _try([places, cloud, home, id = place->id]() -> QCoro::Task<> {
         // Only a cloud home's id goes out; anything else would name home 0.
         if (!home)
-            throw json::TypeError("\"" + stdstr(id) + "\" is not a cloud home");
+            throw CloudRefusal("\"" + stdstr(id) + "\" is not a cloud home");
         auto leaving = cloud->leaveHome(*home);
         co_await std::move(leaving);
         auto refreshing = places->refresh();

@@ -21,7 +21,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
+#include <string_view>
 
 namespace lumavex {
 
@@ -54,11 +57,28 @@ int remoteLightCount(const CloudLight& controller)
 // controller's name is not taken for it.
 QString remoteEntryName(const CloudLight& light)
 {
-    const Json full = light.full();
-    const Json* lights = json::getArray(full, "lights");
-    if (!lights || light.index < 0 || std::size_t(light.index) >= lights->size())
-        return {};
-    return json::getText((*lights)[std::size_t(light.index)], "name").value_or(QString());
+    const Json* name = light.entryValue("name");
+    return name && name->is_string() ? qstr(name->get<std::string>()) : QString();
+}
+
+// A value of the light's own view, of the Device field's kind, else none.
+std::optional<bool> remoteBool(const CloudLight& light, std::string_view key)
+{
+    const Json* v = light.ownValue(key);
+    return v ? json::asBool(*v) : std::nullopt;
+}
+std::optional<int> remoteInt32(const CloudLight& light, std::string_view key)
+{
+    const Json* v = light.ownValue(key);
+    const std::optional<std::int64_t> n = v ? json::asInt(*v) : std::nullopt;
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
+}
+std::optional<QString> remoteText(const CloudLight& light, std::string_view key)
+{
+    const Json* v = light.ownValue(key);
+    return v && v->is_string() ? std::optional<QString>(qstr(v->get<std::string>())) : std::nullopt;
 }
 
 QString remotePercentText(int percent)
@@ -175,28 +195,40 @@ Device DeviceListPageState::_cloudDevice(const CloudLight& light)
     Device d{QString(), 0};
     d.count = 1;
     d.online = light.online;
-    const Json own = light.own();
-    d.on = json::getBool(own, "on");
-    d.level = json::getInt32(own, "level");
-    d.type = json::getText(own, "type");
-    d.mode = json::getText(own, "mode");
-    d.hue = json::getInt32(own, "hue");
-    d.sat = json::getInt32(own, "sat");
-    d.mireds = json::getInt32(own, "mireds");
-    d.fx = json::getText(own, "fx");
+    // Read member by member where the own view takes them from: no copy of
+    // the controller's lists for each of its lights.
+    d.on = remoteBool(light, "on");
+    d.level = remoteInt32(light, "level");
+    d.type = remoteText(light, "type");
+    d.mode = remoteText(light, "mode");
+    d.hue = remoteInt32(light, "hue");
+    d.sat = remoteInt32(light, "sat");
+    d.mireds = remoteInt32(light, "mireds");
+    d.fx = remoteText(light, "fx");
     return d;
+}
+
+DeviceListPageState::CloudFacts DeviceListPageState::cloudFacts(const CloudLight& light) const
+{
+    if (!m_building)
+        return CloudFacts{_cloudDevice(light), _cloudTitle(light)};
+    auto it = m_cloudFacts.constFind(light.id);
+    if (it == m_cloudFacts.constEnd())
+        it = m_cloudFacts.insert(light.id, CloudFacts{_cloudDevice(light), _cloudTitle(light)});
+    return *it;
 }
 
 LightTileLook DeviceListPageState::remoteTileLook(const CloudLight& light) const
 {
-    const Device d = _cloudDevice(light);
+    const CloudFacts facts = cloudFacts(light);
+    const Device& d = facts.device;
     QStringList parts{lumavex::tr(m_page, QStringLiteral("remote"))};
     if (!d.online)
         parts << lumavex::tr(m_page, QStringLiteral("offline"));
     else if (d.on.value_or(false) && d.level)
         parts << remoteBrightness(m_page, scales::levelPercent(*d.level));
     LightTileLook look;
-    look.title = _cloudTitle(light);
+    look.title = facts.title;
     look.subtitle = parts.join(QStringLiteral(" · "));
     look.online = d.online;
     look.lit = d.online && d.on.value_or(false);
@@ -210,7 +242,8 @@ LightTileLook DeviceListPageState::remoteTileLook(const CloudLight& light) const
 
 LightCardLook DeviceListPageState::remoteCardLook(const CloudLight& light) const
 {
-    const Device d = _cloudDevice(light);
+    const CloudFacts facts = cloudFacts(light);
+    const Device& d = facts.device;
     LightCardLook look;
     look.color = _lightColor(d);
     QStringList parts{lumavex::tr(m_page, QStringLiteral("remote"))};
@@ -227,7 +260,7 @@ LightCardLook DeviceListPageState::remoteCardLook(const CloudLight& light) const
         look.status = lumavex::tr(m_page, QStringLiteral("lightOff"));
     }
     look.on = d.online ? d.on : std::nullopt;
-    look.title = _cloudTitle(light);
+    look.title = facts.title;
     static const QStringList sweeping = {"rainbow", "jump", "custom"};
     look.rainbow = d.fx && sweeping.contains(*d.fx);
     look.taps = d.online;

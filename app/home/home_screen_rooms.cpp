@@ -42,18 +42,10 @@ QCoro::Task<> roomsSwitchCloud(Cloud* cloud, CloudLight light, bool on)
     }
 }
 
-// The state a section's light gives its header's switch, when it is known.
-std::optional<bool> roomsKnownState(const SectionLight& light)
+// The state a LAN light gives its section header's switch, when it is known.
+std::optional<bool> roomsKnownState(const Device& light)
 {
-    if (light.device)
-        return light.device->online ? light.device->on : std::nullopt;
-    if (light.cloud && light.cloud->online) {
-        const Json own = light.cloud->own();
-        const Json* on = json::find(own, "on");
-        if (on && on->is_boolean())
-            return on->get<bool>();
-    }
-    return std::nullopt;
+    return light.online ? light.on : std::nullopt;
 }
 
 } // namespace
@@ -102,7 +94,12 @@ RoomHeaderLook DeviceListPageState::roomHeaderLook(const RoomPtr& room, const st
     look.name = room ? room->name : lumavex::tr(m_page, QStringLiteral("otherLights"));
     look.count = int(lights.size());
     for (const SectionLight& light : lights) {
-        if (const auto known = roomsKnownState(light))
+        std::optional<bool> known;
+        if (light.device)
+            known = roomsKnownState(*light.device);
+        else if (light.cloud)
+            known = roomsKnownState(cloudFacts(*light.cloud).device);
+        if (known)
             look.on = look.on.value_or(false) || *known;
     }
     const PlacePtr shown = m_lights->_shownPlace();

@@ -18,6 +18,7 @@
 #include "app/ui/section_label.h"
 #include "app/ui/snack_bar.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -73,6 +74,13 @@ void DeviceListPageState::build()
 {
     if (!m_column)
         return;
+    // Each cloud light's facts are worked out once in this redraw.
+    m_building = true;
+    m_cloudFacts.clear();
+    const auto done = qScopeGuard([this] {
+        m_building = false;
+        m_cloudFacts.clear();
+    });
     fillAppBar();
     // The update bar is made again only for another offer.
     if (_update != m_updateShown || bool(_update) != bool(m_updateBarView)) {

@@ -120,7 +120,7 @@ bool MembersPageState::_admin() const
 std::int64_t MembersPageState::home() const
 {
     if (!_home)
-        throw json::TypeError("place: the id is not a decimal integer");
+        throw CloudRefusal("place: the id is not a decimal integer");
     return *_home;
 }
 

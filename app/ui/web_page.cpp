@@ -61,9 +61,10 @@ WebPage::WebPage(QString title, QString url, QWidget* parent)
     auto* icon = new IconView(QStringLiteral("open_in_browser"), Role::primary);
     icon->setIconSize(48);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    m_text = new Label(lumavex::tr(this, QStringLiteral("web.inBrowser"), {{QStringLiteral("url"), this->url}}),
-                       TextStyle::bodyLarge);
-    m_text->setObjectName(QStringLiteral("web.inBrowser"));
+    // An address that is never handed on is not said to have opened.
+    const QString said = isWebAddress(this->url) ? QStringLiteral("web.inBrowser") : QStringLiteral("web.notOpened");
+    m_text = new Label(lumavex::tr(this, said, {{QStringLiteral("url"), this->url}}), TextStyle::bodyLarge);
+    m_text->setObjectName(said);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

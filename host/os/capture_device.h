@@ -68,7 +68,11 @@ struct PictureView {
 class CaptureDevice {
 public:
     enum class Read {
-        Picture, // `view` holds a picture; release() hands it back
+        // A picture came: `view` holds it, and release() hands it back. One
+        // that cannot be read (a broken buffer, an unreadable type or size, a
+        // buffer that cannot be locked) comes with an empty view: it counts
+        // as a picture for the stall report and the pacing, and shows nothing.
+        Picture,
         Empty, // the device answered, but without a picture
         TimedOut, // nothing came within the wait
         Failed, // the device is gone or broke; the attempt ends

@@ -1,5 +1,7 @@
 #include "app/core/cloud_light.h"
 
+#include "app/core/api.h"
+
 #include <QTest>
 
 using namespace lumavex;
@@ -164,6 +166,120 @@ private slots:
         // The third light has no entry of its own in the info list: no name.
         QCOMPARE(all[2].lightName(), QString());
         QCOMPARE(json::getInt(all[2].own(), "level"), std::optional<std::int64_t>(70));
+    }
+
+    // A member of `own` found without merging is the very member `own` has.
+    void ownValueIsOwnsMember_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("both lists, state longer")
+            << R"({"id":"x","info":{"name":"i","mac":"m","lights":[{"name":"a","max":1}]},
+                  "state":{"on":true,"level":9,"lights":[{"level":50,"max":2},{"on":false},{"fx":"rainbow"}]}})";
+        QTest::newRow("both lists, info longer")
+            << R"({"id":"x","info":{"lights":[{"name":"a"},{"name":"b"},{"name":"c"}]},"state":{"lights":[{},{"on":true}]}})";
+        QTest::newRow("state list only")
+            << R"({"id":"x","info":{"name":"i"},"state":{"lights":[{"name":"a"},{"on":1}]}})";
+        QTest::newRow("info list only")
+            << R"({"id":"x","info":{"lights":[{"name":"a"},{"name":"b"}]},"state":{"on":true}})";
+        QTest::newRow("state lights null over info list")
+            << R"({"id":"x","info":{"lights":[{"name":"a"}]},"state":{"lights":null,"on":true}})";
+        QTest::newRow("entries that are no objects")
+            << R"({"id":"x","info":{"lights":[3,{"name":"b"}]},"state":{"lights":[{"name":"s"},"y"]}})";
+        QTest::newRow("no state, no info") << R"({"id":"x"})";
+    }
+    void ownValueIsOwnsMember()
+    {
+        QFETCH(QString, device);
+        const Json parsed = parse(device.toUtf8().constData());
+        // The strict reading counts the state's lights; "entries that are no
+        // objects" is read as the strict reading would read it.
+        const CloudLight controller(parsed);
+        std::vector<CloudLight> all{controller};
+        for (int i = 1; i < 4; ++i) {
+            CloudLight part = CloudLight::expand({controller}).front();
+            part.index = i;
+            all.push_back(part);
+        }
+        for (const CloudLight& light : all) {
+            const Json own = light.own();
+            const Json full = light.full();
+            for (const char* key : {"on", "level", "name", "max", "mac", "fx", "nope"}) {
+                const Json* expected = json::find(own, key);
+                const Json* got = light.ownValue(key);
+                QVERIFY2(bool(expected) == bool(got) && (!got || *got == *expected),
+                         qPrintable(QStringLiteral("light %1, %2").arg(light.index).arg(QLatin1String(key))));
+            }
+            const Json* lights = json::getArray(full, "lights");
+            const Json* entry =
+                lights && std::size_t(light.index) < lights->size() ? &(*lights)[std::size_t(light.index)] : nullptr;
+            const Json* name = entry ? json::find(*entry, "name") : nullptr;
+            const Json* got = light.entryValue("name");
+            QVERIFY2(bool(name) == bool(got) && (!got || *got == *name), qPrintable(QString::number(light.index)));
+        }
+    }
+
+    // For a screen that draws the list: what can be read is, a member of
+    // the wrong kind reads as missing, a state whose "lights" a controller
+    // on the LAN would be refused for reads as not known, and a device
+    // without a text id is none.
+    void lenientReadsWhatItCan_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("what"); // name|fw|home|state|info|count
+        QTest::newRow("a good one")
+            << R"({"id":"x","name":"n","fw":"2","home_id":4,"state":{"lights":[{},{}]},"info":{}})" << true
+            << "n|2|4|state|info|2";
+        QTest::newRow("wrong kinds") << R"({"id":"x","name":5,"fw":[],"home_id":"4","state":[1],"info":"i"})" << true
+                                     << "-|-|-|-|-|1";
+        QTest::newRow("lights an object")
+            << R"({"id":"x","state":{"on":true,"lights":{"a":1}}})" << true << "-|-|-|-|-|1";
+        QTest::newRow("an entry that is no object")
+            << R"({"id":"x","state":{"lights":[{},"x",{}]}})" << true << "-|-|-|-|-|1";
+        QTest::newRow("info lights of a wrong kind")
+            << R"({"id":"x","state":{"lights":[{},{}]},"info":{"lights":7}})" << true << "-|-|-|state|info|2";
+        QTest::newRow("nulls") << R"({"id":"x","name":null,"state":null,"info":null})" << true << "-|-|-|-|-|1";
+        QTest::newRow("no id") << R"({"name":"n"})" << false << "";
+        QTest::newRow("id a number") << R"({"id":5})" << false << "";
+        QTest::newRow("not an object") << R"(["x"])" << false << "";
+    }
+    void lenientReadsWhatItCan()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, read);
+        QFETCH(QString, what);
+        const std::optional<CloudLight> l = CloudLight::lenient(parse(device.toUtf8().constData()));
+        QCOMPARE(l.has_value(), read);
+        if (!l)
+            return;
+        const QStringList got{l->name.value_or(QStringLiteral("-")),
+                              l->fw.value_or(QStringLiteral("-")),
+                              l->homeId ? QString::number(*l->homeId) : QStringLiteral("-"),
+                              l->state ? QStringLiteral("state") : QStringLiteral("-"),
+                              l->info ? QStringLiteral("info") : QStringLiteral("-"),
+                              QString::number(l->lightCount())};
+        QCOMPARE(got.join(QLatin1Char('|')), what);
+        QCOMPARE(int(CloudLight::expand({*l}).size()), l->lightCount());
+    }
+
+    // At most as many lights of one controller as the LAN side takes, and
+    // the lenient reading keeps no more of its lists than that.
+    void atMostMaxLightsOfAController()
+    {
+        Json entries = Json::array();
+        for (int i = 0; i < Api::kMaxLights + 6; ++i)
+            entries.push_back(Json::object({{"level", i}}));
+        Json device = Json::object({{"id", "rv-1"}});
+        device["state"] = Json::object({{"lights", entries}});
+        device["info"] = Json::object({{"lights", entries}});
+        const std::vector<CloudLight> strict = CloudLight::expand({CloudLight(device)});
+        QCOMPARE(int(strict.size()), Api::kMaxLights);
+        QCOMPARE(strict.back().id, QStringLiteral("rv-1.64"));
+        const std::optional<CloudLight> lenient = CloudLight::lenient(device);
+        QVERIFY(lenient);
+        QCOMPARE(lenient->lightCount(), Api::kMaxLights);
+        QCOMPARE(int(json::getArray(*lenient->info, "lights")->size()), Api::kMaxLights);
+        QCOMPARE(int(CloudLight::expand({*lenient}).size()), Api::kMaxLights);
     }
 
     void ownWithoutAnEntryIsFull()

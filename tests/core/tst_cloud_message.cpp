@@ -75,6 +75,21 @@ private slots:
         QCOMPARE(cloudMessage(nullptr, nullptr), QString());
     }
 
+    // A request refused before it went out reads as the screen's failure
+    // text in the screen's language; its reason is logged, not shown.
+    void refusalsBeforeSending()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "refused before sending: \"l17\" is not a cloud home");
+        const auto refused = std::make_exception_ptr(CloudRefusal("\"l17\" is not a cloud home"));
+        QCOMPARE(cloudMessage(nullptr, refused),
+                 QStringLiteral("That could not be done; nothing was sent or changed."));
+        QWidget french;
+        french.setLocale(QLocale(QLocale::French, QLocale::France));
+        QCOMPARE(cloudMessage(&french, refused),
+                 QString::fromUtf8(
+                     "Impossible de faire cela\u202f; rien n\u2019a \u00e9t\u00e9 envoy\u00e9 ni modifi\u00e9."));
+    }
+
     // The sentence is in the language of the screen that shows it.
     void followsTheScreen()
     {

@@ -5,10 +5,12 @@
 
 #include "app/core/cloud.h"
 #include "app/core/places.h"
+#include "app/home/about_page.h"
 #include "app/home/account_page.h"
 #include "app/home/home_lights.h"
 #include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
+#include "app/home/maker_site.h"
 #include "app/platform/settings_store.h"
 #include "app/ui/button.h"
 #include "app/ui/card.h"
@@ -24,6 +26,7 @@
 #include "app/ui/text_field.h"
 #include "app/ui/web_page.h"
 #include "tests/home/home_test_gear.h"
+#include "tests/home/home_world.h"
 #include "tests/support/cloud_session.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/page_stack.h"
@@ -241,6 +244,92 @@ private slots:
         QVERIFY(!cloud.cloud.signedIn());
     }
 
+    // Closing the screen while the refused sign-in is still on its way: no
+    // code goes out for a screen the user has left, and nothing of the
+    // closed screen is touched when the answer comes.
+    void closedWhileSigningIn()
+    {
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        cloud.server().on("POST", "/v1/auth/login", late(refusal(403, "email not verified"), 300));
+        cloud.server().on("POST", "/v1/auth/resend", FixtureReply::json("{}"));
+        Screen screen(cloud.cloud);
+        QTRY_VERIFY(cloud.cloud.readDone);
+        screen.type(screen.v().email, kEmail);
+        screen.type(screen.v().password, QStringLiteral("secret pass"));
+        QTest::mouseClick(screen.v().submit, Qt::LeftButton);
+        QTRY_COMPARE(cloud.asked("/v1/auth/login"), 1);
+        QPointer<AccountPage> page = screen.page();
+        page->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+        QTest::qWait(600);
+        QCOMPARE(cloud.asked("/v1/auth/resend"), 0);
+    }
+
+    // A renewal that the service refuses signs out: the screen, which opened
+    // signed in, shows the form once the load of the lights has ended.
+    void refusedRenewalShowsTheForm()
+    {
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        cloud.signIn();
+        cloud.cloud.expiry = QDateTime::currentDateTimeUtc().addSecs(-60);
+        cloud.server().on("POST", "/v1/auth/refresh", refusal(401, "expired"));
+        cloud.server().on("GET", "/v1/devices", FixtureReply::json("[]"));
+        Screen screen(cloud.cloud);
+        QTRY_COMPARE(cloud.asked("/v1/auth/refresh"), 1);
+        QTRY_VERIFY(!cloud.cloud.signedIn());
+        QTRY_VERIFY(screen.shows(screen.v().form));
+        QVERIFY(!screen.shows(screen.v().account));
+        QCOMPARE(screen.v().badge->name(), QStringLiteral("cloud"));
+        QCOMPARE(cloud.asked("/v1/devices"), 0);
+        QCOMPARE(screen.error(), QString());
+    }
+
+    // The register form's terms links open the very pages the about screen
+    // opens.
+    void termsLinksOpenTheAboutPages_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("terms of use") << QStringLiteral("termsOfUse");
+        QTest::newRow("privacy policy") << QStringLiteral("privacyPolicy");
+    }
+
+    void termsLinksOpenTheAboutPages()
+    {
+        QFETCH(QString, link);
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        Screen screen(cloud.cloud);
+        QTRY_VERIFY(cloud.cloud.readDone);
+        screen.s()->_go(Mode::register_);
+        const auto opened = [&](QWidget* button) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            auto* web = qobject_cast<ui::WebPage*>(screen.nav.top());
+            const QString url = web ? web->url : QString();
+            if (web)
+                web->pop();
+            QCoreApplication::processEvents();
+            return url;
+        };
+        const QString fromAccount =
+            opened(link == QLatin1String("termsOfUse") ? screen.v().termsOfUse : screen.v().privacyPolicy);
+        auto* about = new AboutPage;
+        screen.nav.push(about);
+        QTRY_VERIFY(about->isVisible());
+        const QString fromAbout =
+            opened(link == QLatin1String("termsOfUse") ? about->termsTile() : about->privacyTile());
+        QVERIFY(!fromAccount.isEmpty());
+        QCOMPARE(fromAccount, fromAbout);
+        QVERIFY2(fromAccount.endsWith(link == QLatin1String("termsOfUse") ? QStringLiteral("/terms.html")
+                                                                          : QStringLiteral("/privacy.html")),
+                 qPrintable(fromAccount));
+    }
+
     // Enter in the code field confirms the code in the code form, but not in
     // the reset form, where the new password is still to come.
     void enterInCodeField_data()
@@ -426,6 +515,57 @@ private slots:
         QTest::qWait(50);
     }
 
+    // Signing in from the home screen runs one places load: the upload's
+    // read of the homes and the load's own (both without a tag, the first
+    // time this account is seen here), then the refresh cycle asks with the
+    // tag it got; no second load joins in.
+    void oneLoadAfterSignIn()
+    {
+        Session cloud;
+        if (!cloud.start())
+            QSKIP(qPrintable(cloud.why()));
+        cloud.server().on("POST", "/v1/auth/login", tokens());
+        cloud.server().on("GET", "/v1/devices", FixtureReply::json("[]"));
+        cloud.server().on("GET", "/v1/homes", [](const test::LoggedRequest&) {
+            FixtureReply r = FixtureReply::json(
+                R"({"homes":[{"id":7,"name":"Home","role":"admin","members":1,"rooms":[],"lights":[]}]})");
+            r.header("ETag", "\"e1\"");
+            return r;
+        });
+        test::FreshHomeWorld world;
+        // The world's own cloud is not this test's: the home screen talks to the session's.
+        HomeServices services = world.services();
+        services.cloud = &cloud.cloud;
+        services.places = std::make_shared<Places>(world.settings, cloud.cloud);
+        ui::Navigator nav;
+        nav.resize(480, 1100);
+        auto* home = new DeviceListPage(services);
+        nav.setRoot(home);
+        nav.show();
+        QTRY_VERIFY(home->state()->lights()._placesLoaded);
+        QTest::mouseClick(home->findChild<ui::IconButton*>(QStringLiteral("account")), Qt::LeftButton);
+        auto* page = qobject_cast<AccountPage*>(nav.top());
+        QVERIFY(page);
+        const AccountView& v = page->state()->view();
+        QTRY_VERIFY(cloud.cloud.readDone);
+        v.email->edit()->setText(kEmail);
+        v.password->edit()->setText(QStringLiteral("correct horse"));
+        QTest::mouseClick(v.submit, Qt::LeftButton);
+        QTRY_VERIFY(v.account->isVisibleTo(page));
+        Places::steps.clear();
+        page->pop();
+        QTRY_COMPARE(cloud.asked("/v1/homes"), 3);
+        QTest::qWait(200);
+        QStringList tags;
+        for (const auto& r : cloud.server().requestsTo("/v1/homes"))
+            tags << QString::fromLatin1(r.header("If-None-Match"));
+        QCOMPARE(tags, (QStringList{QString(), QString(), QStringLiteral("\"e1\"")}));
+        QCOMPARE(Places::steps.filter(QStringLiteral("list: loaded")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->state()->lights()._placesLoad.valid(), 15000);
+        world.find.releaseAll();
+        QTest::qWait(50);
+    }
+
     // Opening reads the stored sign-in into the e-mail field; a failing load
     // of the lights shows no error and keeps the spinner (never loaded) or
     // the list (loaded before).
@@ -541,6 +681,19 @@ private slots:
         answer(QStringLiteral("USED-CODE"), true);
         QTRY_COMPARE(screen.error(), QStringLiteral("The code is wrong, used or expired"));
         QVERIFY(!screen.s()->busy);
+
+        // A code that would name another path is refused before any
+        // request, in the screen's words; the reason is in the log.
+        const int asked = int(cloud.server().requests().size());
+        for (const QString& dots : {QStringLiteral("."), QStringLiteral("..")}) {
+            QTest::ignoreMessage(QtWarningMsg, "refused before sending: a cloud path segment cannot be a dot segment");
+            screen.s()->error.reset();
+            screen.s()->build();
+            answer(dots, true);
+            QTRY_COMPARE(screen.error(), QStringLiteral("That could not be done; nothing was sent or changed."));
+            QTRY_VERIFY(!screen.s()->busy);
+        }
+        QCOMPARE(int(cloud.server().requests().size()), asked);
     }
 
     // Deleting asks for the password (hidden) and sends it as typed; a
@@ -622,7 +775,7 @@ private slots:
         auto* web = qobject_cast<ui::WebPage*>(screen.nav.top());
         QVERIFY(web);
         QCOMPARE(web->title, QStringLiteral("Terms of Use"));
-        QCOMPARE(web->url, QString::fromLatin1(AccountPage::kTermsUrl));
+        QCOMPARE(web->url, maker_site::termsUrl());
         web->pop();
         QTRY_VERIFY(screen.page());
 

@@ -116,6 +116,32 @@ private slots:
         QTRY_COMPARE(b.gets("/api/peers"), 1);
     }
 
+    // The WLED peers are read before they replace the list: while they are
+    // read again, the list keeps the state the last cycle read, so a redraw
+    // meanwhile draws none of them offline.
+    void wledPeersReadBeforeShown()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:41"), QStringLiteral("Alpha"));
+        test::FixtureServer wled;
+        QVERIFY(wled.listen());
+        wled.on("GET", "/json/state", test::FixtureReply::json(R"({"on":true,"bri":10})"));
+        a.addPeer(QStringLiteral("Strip"), wled.host(), QStringLiteral("wled"));
+        Lights lights;
+        lights.settings.setStringList(QStringLiteral("manual_hosts"), {a.host()});
+        HomeLights& m = lights.start();
+        QTRY_VERIFY(m._wled.size() == 1 && m._wled[0]->on == std::optional<bool>(true));
+        const auto read = wled.requestsTo("/json/state").size();
+
+        test::FixtureReply slow = test::FixtureReply::json(R"({"on":false,"bri":10})");
+        slow.delayMs = 600;
+        wled.on("GET", "/json/state", slow);
+        lights.clock.advance(15s);
+        QTRY_VERIFY(wled.requestsTo("/json/state").size() > read);
+        QCOMPARE(m._wled.size(), size_t(1));
+        QCOMPARE(m._wled[0]->on, std::optional<bool>(true));
+        QTRY_COMPARE(m._wled[0]->on, std::optional<bool>(false));
+    }
+
     // Adding, patching and removing say changed(); the manual hosts follow.
     void changesSayChanged()
     {

@@ -239,6 +239,25 @@ private slots:
         QVERIFY(home.places->byId(home.places->places[1]->id)->lights.empty());
     }
 
+    // The screen closed while the rename dialog was open: the answer renames
+    // nothing, and nothing of the closed screen is read.
+    void renameAfterTheScreenClosed()
+    {
+        Home home(freshFile());
+        home.show();
+        const PlacePtr place = home.places->places.front();
+        auto renaming = home.state()->_renamePlace(place);
+        QTRY_VERIFY(home.dialog());
+        QPointer<DeviceListPage> page = home.page;
+        home.navigator.setRoot(new ui::Page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+        if (home.dialog())
+            home.answerName(QStringLiteral("Cabin"));
+        QTRY_VERIFY(renaming.isReady());
+        QCOMPARE(names(*home.places), QStringList{"Home"});
+    }
+
     // Deleting the shown place shows the first one left; "place" keeps the
     // deleted id until another place is shown.
     void deleteShownLocally()
@@ -350,8 +369,10 @@ private slots:
         const int asked = int(cloud.requests().size());
         home.state()->_leavePlace(odd);
         QTRY_VERIFY(home.dialog());
+        // The user reads the screen's own words; the reason is in the log.
+        QTest::ignoreMessage(QtWarningMsg, "refused before sending: \"l17\" is not a cloud home");
         test::dialogButton(home.dialog(), QStringLiteral("Leave this place"))->click();
-        QTRY_COMPARE(snack(home), QStringLiteral("\"l17\" is not a cloud home"));
+        QTRY_COMPARE(snack(home), QStringLiteral("That could not be done; nothing was sent or changed."));
         QCOMPARE(int(cloud.requests().size()), asked);
     }
 

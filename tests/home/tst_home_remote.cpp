@@ -5,6 +5,7 @@
 // control page of a cloud light, and pictures (gallery/home-remote-*.png).
 
 #include "app/control/control_page.h"
+#include "app/core/api.h"
 #include "app/ui/icons.h"
 #include "app/ui/label.h"
 #include "app/ui/slider.h"
@@ -14,6 +15,7 @@
 #include "tests/home/home_page_rig.h"
 #include "tests/support/pictures.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -464,6 +466,63 @@ private slots:
         const int before = int(cloud.requestsTo("/v1/devices").size());
         home.navigator.pop(control);
         QTRY_VERIFY(int(cloud.requestsTo("/v1/devices").size()) > before);
+    }
+
+    // One controller the cloud relays malformed costs only its own facts: a
+    // member of the wrong kind reads as missing, a "lights" list that the
+    // LAN would refuse (not a list, an entry that is no object) leaves its
+    // state unknown, a device without an id is left out; the others are all
+    // drawn, nothing says no controller is found, and the log tells why.
+    void malformedCloudController()
+    {
+        test::LocalCloud local;
+        START_LOCAL_CLOUD(local);
+        test::FakeCloud& cloud = local.server();
+        cloud.on("GET", "/v1/homes", FixtureReply::json(R"({"homes":[]})"));
+        cloud.on("GET", "/v1/devices", FixtureReply::json(R"([
+            {"id":"rv-aaaaaaaaaa01","name":"Good","online":true,"state":{"on":true,"level":254}},
+            {"id":"rv-aaaaaaaaaa02","name":"Keyed","online":true,"state":{"on":true,"level":254,"lights":{"a":1}}},
+            {"id":"rv-aaaaaaaaaa03","name":"Listed","online":true,"state":[1,2]},
+            {"id":"rv-aaaaaaaaaa04","name":"Mixed","online":true,"state":{"on":true,"lights":[{"on":true},"x",{}]}},
+            {"id":"rv-aaaaaaaaaa05","name":5,"online":true,"fw":[],"home_id":"7","info":"x"},
+            {"name":"No id","online":true},
+            {"id":"rv-aaaaaaaaaa06","name":"Pair","online":true,"state":{"lights":[{"on":true},{"on":false}]}}])"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out")));
+        test::Home home(freshFile(), {}, false, test::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(home.lights()._cloudLights.size(), size_t(7), 20000);
+        home.show();
+        QCOMPARE(home.titles(QStringLiteral("cloud")),
+                 (QStringList{"Good", "Keyed", "Listed", "Mixed", "LED Controller AA05", "Pair · Light 1",
+                              "Pair · Light 2"}));
+        auto* notFound = home.page->findChild<QWidget*>(QStringLiteral("notFound"));
+        QVERIFY(!notFound || !notFound->isVisibleTo(home.page));
+        // Drawn with what is known: the good one with its switch, those
+        // whose state could not be read without one.
+        QVERIFY(home.view<LightTile>(QStringLiteral("Good"))->findChild<ui::Switch*>());
+        for (const QString& title : {QStringLiteral("Keyed"), QStringLiteral("Listed"), QStringLiteral("Mixed")})
+            QVERIFY2(!home.view<LightTile>(title)->findChild<ui::Switch*>(), qPrintable(title));
+    }
+
+    // However many lights a controller claims in the cloud, the home screen
+    // takes the first 64, as it does on the LAN.
+    void cloudControllerLightsCapped()
+    {
+        test::LocalCloud local;
+        START_LOCAL_CLOUD(local);
+        test::FakeCloud& cloud = local.server();
+        cloud.on("GET", "/v1/homes", FixtureReply::json(R"({"homes":[]})"));
+        Json lights = Json::array();
+        for (int i = 0; i < 70; ++i)
+            lights.push_back(Json::object({{"on", true}, {"level", 100}}));
+        Json device = Json::object({{"id", "rv-aaaaaaaaaa01"}, {"name", "Long"}, {"online", true}});
+        device["state"] = Json::object({{"lights", lights}});
+        cloud.on("GET", "/v1/devices", FixtureReply::json(json::dumpBytes(Json::array({device}))));
+        test::Home home(freshFile(), {}, false, test::signIn);
+        QTRY_VERIFY_WITH_TIMEOUT(!home.lights()._cloudLights.empty(), 20000);
+        QCOMPARE(home.lights()._cloudLights.size(), size_t(Api::kMaxLights));
+        QCOMPARE(home.lights()._cloudLights.back().id, QStringLiteral("rv-aaaaaaaaaa01.64"));
+        home.show();
+        QCOMPARE(home.titles(QStringLiteral("cloud")).size(), Api::kMaxLights);
     }
 
     // Pictures of all three kinds in the grid and in the list, both schemes.

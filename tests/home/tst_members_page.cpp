@@ -406,8 +406,10 @@ private slots:
         if (!cloud.start())
             QSKIP(qPrintable(cloud.why()));
         cloud.signIn();
+        // The reason goes to the log, the user reads the screen's own words.
+        QTest::ignoreMessage(QtWarningMsg, "refused before sending: place: the id is not a decimal integer");
         Members screen(cloud.cloud, QStringLiteral("admin"), QStringLiteral("p1715000000000000"));
-        const QString message = QStringLiteral("place: the id is not a decimal integer");
+        const QString message = QStringLiteral("That could not be done; nothing was sent or changed.");
         QTRY_VERIFY(screen.shows(screen.v().error));
         QCOMPARE(screen.v().error->text(), message);
         QTest::mouseClick(screen.v().invite, Qt::LeftButton);

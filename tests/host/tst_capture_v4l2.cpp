@@ -307,10 +307,10 @@ struct LoopRun {
     Sink sink;
     std::unique_ptr<os::CaptureDevice> device = os::v4l2::createDevice(kernel);
     std::thread thread;
-    LoopRun(FakeKernel& k, const QString& link) : kernel(k)
+    LoopRun(FakeKernel& k, const QString& link, std::chrono::milliseconds stall = std::chrono::milliseconds(2000))
+        : kernel(k)
     {
-        const CaptureDeviceTiming timing{std::chrono::milliseconds(10), std::chrono::milliseconds(2000),
-                                         std::chrono::milliseconds(5), 4};
+        const CaptureDeviceTiming timing{std::chrono::milliseconds(10), stall, std::chrono::milliseconds(5), 4};
         thread = std::thread([this, link, timing] { CaptureDeviceLoop(*device, link, sink, timing); });
     }
     ~LoopRun()
@@ -388,6 +388,8 @@ private slots:
         std::unique_ptr<os::CaptureDevice> device = os::v4l2::createDevice(k);
         QCOMPARE(device->open(k.dir.path() + QStringLiteral("/sda")), QStringLiteral("no_capture"));
         QCOMPARE(device->open(k.dir.path() + QStringLiteral("/v4l/../sda")), QStringLiteral("no_capture"));
+        // The link of an id that is the prefix alone.
+        QCOMPARE(device->open(QString()), QStringLiteral("no_capture"));
         QCOMPARE(k.opened, QStringList{});
     }
 
@@ -514,6 +516,18 @@ private slots:
             QCOMPARE(run.sink.published.load(), 0);
             QCOMPARE(run.sink.errorList(), QList<QString>{});
         }
+    }
+
+    // Pictures the driver marks broken still come: the device is not taken
+    // for stalled ("no_picture"), and nothing is shown of them.
+    void brokenPicturesAreNoStall()
+    {
+        FakeKernel k;
+        k.add(QStringLiteral("video0")).errorFlag = true;
+        LoopRun run(k, k.dir.path() + QStringLiteral("/video0"), std::chrono::milliseconds(100));
+        QTest::qWait(500);
+        QCOMPARE(run.sink.published.load(), 0);
+        QCOMPARE(run.sink.errorList(), QList<QString>{});
     }
 
     // Unplugged while streaming: "no_capture", new attempts fail to open;

@@ -125,10 +125,12 @@ private slots:
         QCOMPARE(frame.value()["seq"], Value::int64(1));
         QCOMPARE(frame.value()["rot"], Value::int32(90));
 
-        // "cap:" alone names no device.
+        // "cap:" alone is a capture device too, with an empty link (which
+        // opens none), not the primary display.
         QVERIFY(f.callScreen("start", ValueMap{{"screen", "cap:"}}).isSuccess());
-        QTRY_COMPARE(f.screenScript->read(&ScriptedScreen::Script::displayRuns), 2);
-        QCOMPARE(f.screenScript->read(&ScriptedScreen::Script::lastId), QStringLiteral("cap:"));
+        QTRY_COMPARE(f.screenScript->read(&ScriptedScreen::Script::deviceRuns), 2);
+        QCOMPARE(f.screenScript->read(&ScriptedScreen::Script::lastId), QString());
+        QCOMPARE(f.screenScript->read(&ScriptedScreen::Script::displayRuns), 1);
     }
 
     // The slot takes exactly w × h × 3 bytes: more are cut off, fewer (or no

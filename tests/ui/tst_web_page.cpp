@@ -80,6 +80,11 @@ private slots:
         ui::WebPage page(QStringLiteral("x"), url);
         page._open();
         QCOMPARE(m_opened, opened ? QStringList{url} : QStringList{});
+        // The screen says what became of the address.
+        const QString said = opened ? QStringLiteral("This page opened in your web browser:\n")
+                                    : QStringLiteral("This address was not opened: only web addresses (http or "
+                                                     "https) are.\n");
+        QCOMPARE(page.textLabel()->text(), said + url);
     }
 };
 

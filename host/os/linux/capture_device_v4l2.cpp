@@ -250,8 +250,11 @@ public:
             return Read::Failed;
         m_held = static_cast<int>(buf.index);
         if (buf.flags & V4L2_BUF_FLAG_ERROR) {
+            // A picture the driver could not fill: it came, so it counts, but
+            // there is nothing to read in it.
             release();
-            return Read::Empty;
+            view = PictureView{};
+            return Read::Picture;
         }
         const Mapping& map = m_maps[buf.index];
         view.format = m_format;

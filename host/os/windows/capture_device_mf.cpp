@@ -386,10 +386,12 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
     if (!s->sample)
         return Read::Empty;
 
+    // From here on a sample came: one that cannot be read is a picture
+    // without data, which moves the pacing on and shows nothing.
     IMFMediaType* current = nullptr;
     if (FAILED(s->reader->GetCurrentMediaType(kVideoStream, &current))) {
         release();
-        return Read::Empty;
+        return Read::Picture;
     }
     std::uint32_t width = 0, height = 0;
     const bool sized = readPair(current, MF_MT_FRAME_SIZE, width, height) && width != 0 && height != 0;
@@ -399,7 +401,7 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
     comRelease(current);
     if (!sized || FAILED(s->sample->ConvertToContiguousBuffer(&s->buffer))) {
         release();
-        return Read::Empty;
+        return Read::Picture;
     }
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);
@@ -420,7 +422,8 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
     DWORD length = 0;
     if (FAILED(s->buffer->Lock(&data, nullptr, &length))) {
         release();
-        return Read::Empty;
+        picture = Picture{};
+        return Read::Picture;
     }
     picture.stride = s->hasStride ? s->defaultStride : static_cast<int>(width * 4);
     picture.data = data;

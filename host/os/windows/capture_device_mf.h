@@ -42,6 +42,8 @@ void requestedSize(std::uint32_t width, std::uint32_t height, std::uint32_t& out
 
 class MfCaptureDevice {
 public:
+    // Picture: a sample came; a sample that cannot be read (its type, its
+    // size, locking its buffer) comes as a picture without data.
     enum class Read { Picture, Empty, TimedOut, Failed };
     // An RGB32 picture (B, G, R, X), rows `stride` bytes apart; a negative
     // stride: bottom-up rows, `data` points at the top row's start in memory
