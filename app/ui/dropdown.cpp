@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/menu.h"
 #include "app/ui/metrics.h"
@@ -25,6 +26,7 @@ Dropdown::Dropdown(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
 }
 
 void Dropdown::addItem(const QString& key, const QString& text)

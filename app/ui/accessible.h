@@ -1,0 +1,23 @@
+#pragma once
+// What assistive technology reads of the kit's own widgets, so that every
+// screen built from them is read alike:
+// - a clickable card or row is a button named by its title, pressed through
+//   its press action; one shown as chosen ("selected" or "current") is
+//   checked and selected;
+// - an icon button is a button (a menu button when it holds a menu), a
+//   chip a check box (filter), a radio button (choice) or a button
+//   (action); each is pressed, and toggled, as a click would;
+// - a segmented control is a list of page tabs, one per segment, each with
+//   its text, its selected state and a press action;
+// - a drop-down is a combo box with its chosen item's text as its value;
+// - a menu a widget opens (ui::Menu, QMenu) is its child in the tree while
+//   it is open, with its items;
+// - a sheet or dialog panel is a dialog named by its title.
+// Each widget installs this from its constructor; installing it twice does
+// nothing.
+
+namespace lumavex::ui {
+
+void installAccessible();
+
+} // namespace lumavex::ui
