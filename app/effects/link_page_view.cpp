@@ -326,6 +326,10 @@ QWidget* LinkPageState::_segTile(int index)
             parts << lumavex::tr(context(), QStringLiteral("lkOffline"));
         detail->setText(parts.join(QStringLiteral(" · ")));
         handle->setAccessibleName(s->name);
+        // Its online dot, in words.
+        handle->setAccessibleDescription(
+            s->online ? lumavex::tr(context(), *s->online ? QStringLiteral("online") : QStringLiteral("lkOffline"))
+                      : QString());
         handle->setToolTip(s->name);
         if (remove)
             remove->setEnabled(!busyText);

@@ -61,8 +61,7 @@ private:
     static bool plainContainer(QAccessible::Role r)
     {
         return r == QAccessible::NoRole || r == QAccessible::Client || r == QAccessible::Pane
-            || r == QAccessible::Grouping || r == QAccessible::Window
-            || r == QAccessible::Border;
+            || r == QAccessible::Grouping || r == QAccessible::Window || r == QAccessible::Border;
     }
     static bool actsOn(QAccessibleInterface* a)
     {
@@ -105,8 +104,8 @@ private:
         ++controls;
         const QAccessible::Role role = a->role();
         const QString name = a->text(QAccessible::Name).trimmed();
-        const QString where = path + QStringLiteral(" [") + roleName(role) + QStringLiteral("] \"") + name
-            + QStringLiteral("\": ");
+        const QString where =
+            path + QStringLiteral(" [") + roleName(role) + QStringLiteral("] \"") + name + QStringLiteral("\": ");
         if (plainContainer(role))
             problems << where + QStringLiteral("no role");
         if (name.isEmpty())

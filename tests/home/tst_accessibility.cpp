@@ -126,10 +126,9 @@ struct World {
             return nullptr;
         home->add(QStringLiteral("rv-aaaaaaaaaa01"), QStringLiteral("Lamp"));
         home->add(QStringLiteral("rv-aaaaaaaaaa02"), QStringLiteral("Shelf"), true, false);
-        home->places->places = {
-            placeWith(QStringLiteral("7"), QStringLiteral("Home"), {QStringLiteral("r1=Kitchen")},
-                      {QStringLiteral("rv-aaaaaaaaaa01>r1")}),
-            placeWith(QStringLiteral("8"), QStringLiteral("Cottage"), {}, {})};
+        home->places->places = {placeWith(QStringLiteral("7"), QStringLiteral("Home"), {QStringLiteral("r1=Kitchen")},
+                                          {QStringLiteral("rv-aaaaaaaaaa01>r1")}),
+                                placeWith(QStringLiteral("8"), QStringLiteral("Cottage"), {}, {})};
         home->show();
         if (then)
             then(*home);
@@ -180,22 +179,18 @@ const QHash<QString, Opener>& screens()
     static const QHash<QString, Opener> all = {
         {"home, cards", [](World& w) { return w.homeScreen(true); }},
         {"home, list", [](World& w) { return w.homeScreen(false); }},
-        {"home, place sheet",
-         [](World& w) { return w.homeScreen(true, [](Home& h) { h.state()->_placeSheet(); }); }},
+        {"home, place sheet", [](World& w) { return w.homeScreen(true, [](Home& h) { h.state()->_placeSheet(); }); }},
         {"home, quick sheet",
          [](World& w) {
-             return w.homeScreen(true, [&w](Home& h) {
-                 h.state()->_quickLan(h.lights()._devices.value(w.controller.host()));
-             });
+             return w.homeScreen(
+                 true, [&w](Home& h) { h.state()->_quickLan(h.lights()._devices.value(w.controller.host())); });
          }},
         {"control, colour", [](World& w) { return w.controlPage(QStringLiteral("color")); }},
         {"control, effect", [](World& w) { return w.controlPage(QStringLiteral("fx")); }},
         {"music", [](World& w) { return w.pushed_(new MusicPage(w.device(), QStringLiteral("Desk"), titleOf)); }},
         {"screen sync", [](World& w) { return w.pushed_(new ScreenSyncPage(w.device(), QStringLiteral("Desk"))); }},
         {"gallery",
-         [](World& w) {
-             return w.pushed_(new FxGalleryPage(w.controller.host(), {w.device()}, std::nullopt));
-         }},
+         [](World& w) { return w.pushed_(new FxGalleryPage(w.controller.host(), {w.device()}, std::nullopt)); }},
         {"editor",
          [](World& w) {
              return w.pushed_(new FxEditorPage(w.controller.host(), std::nullopt, fxTemplate("ocean"), "Mine",
@@ -203,17 +198,18 @@ const QHash<QString, Opener>& screens()
          }},
         {"wall",
          [](World& w) {
-             return w.pushed_(new WallPage(w.device(), WallInfo(json::parse(std::string_view(
-                                                               R"({"type":"matrix","w":8,"h":4,"pixels":32,)"
-                                                               R"("supported":true})"))
-                                                               .value_or(Json::object())),
-                                           &w.clock));
+             return w.pushed_(
+                 new WallPage(w.device(),
+                              WallInfo(json::parse(std::string_view(R"({"type":"matrix","w":8,"h":4,"pixels":32,)"
+                                                                    R"("supported":true})"))
+                                           .value_or(Json::object())),
+                              &w.clock));
          }},
         {"group",
          [](World& w) {
-             return w.pushed_(new LinkPage(w.device(), json::parse(std::string_view(R"({"role":"none","pixels":60})"))
-                                                           .value_or(Json::object()),
-                                           LinkServices{&w.clock}));
+             return w.pushed_(new LinkPage(
+                 w.device(), json::parse(std::string_view(R"({"role":"none","pixels":60})")).value_or(Json::object()),
+                 LinkServices{&w.clock}));
          }},
         {"account, signed out",
          [](World& w) { return w.over([&w](QWidget* root) { return openAccount(root, &w.cloud.cloud); }); }},
@@ -234,9 +230,10 @@ const QHash<QString, Opener>& screens()
          [](World& w) {
              w.cloud.signIn();
              return w.over([&w](QWidget* root) {
-                 return openMembers(root, std::make_shared<Place>(QStringLiteral("7"), QStringLiteral("Home"),
-                                                                  QStringLiteral("admin")),
-                                    &w.cloud.cloud);
+                 return openMembers(
+                     root,
+                     std::make_shared<Place>(QStringLiteral("7"), QStringLiteral("Home"), QStringLiteral("admin")),
+                     &w.cloud.cloud);
              });
          }},
         {"voice",
@@ -328,6 +325,9 @@ private slots:
             lines << shortPath(p);
         lines.removeDuplicates();
         qInfo().noquote() << screen << ":" << walk.controls << "controls," << walk.menus << "menus";
+        // One line each, as the failure's message is cut short.
+        for (const QString& line : std::as_const(lines))
+            qWarning().noquote() << line;
         QVERIFY2(walk.controls > 0, "nothing to walk");
         QVERIFY2(lines.isEmpty(), qPrintable(QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
     }
@@ -381,9 +381,8 @@ private slots:
     void chipTogglesByItsAction()
     {
         World world;
-        QVERIFY(world.homeScreen(true, [](Home& h) {
-            h.state()->_quickLan(h.lights()._devices.value(QStringLiteral("192.168.7.11")));
-        }));
+        QVERIFY(world.homeScreen(
+            true, [](Home& h) { h.state()->_quickLan(h.lights()._devices.value(QStringLiteral("192.168.7.11"))); }));
         QTRY_VERIFY(world.home->sheet());
         ui::Chip* cottage = world.home->chip(QStringLiteral("placeChip"), QStringLiteral("Cottage"));
         QVERIFY(cottage);
@@ -424,7 +423,9 @@ private slots:
         QWidget* nav = screens().value(QStringLiteral("account, new account"))(world);
         auto* field = nav->findChild<ui::TextField*>(QStringLiteral("password"));
         QVERIFY(field);
-        QVERIFY(accessibleOf(field->edit())->text(QAccessible::Description).contains(QStringLiteral("At least 10 characters")));
+        QVERIFY(accessibleOf(field->edit())
+                    ->text(QAccessible::Description)
+                    .contains(QStringLiteral("At least 10 characters")));
     }
 
     // A drop-down is a combo box reading its chosen item; its open menu
