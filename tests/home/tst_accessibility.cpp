@@ -62,11 +62,15 @@ struct Controller : FakeController {
             {"/api/update", R"({"available":true,"current":"1.0","latest":"1.1","state":"idle"})"},
             {"/api/zones",
              R"({"supported":true,"enabled":true,"zones":[{"name":"Left","c1":"#00ff00","start":0,"len":30}]})"},
-            {"/api/link", R"({"role":"none","pixels":60})"},
+            {"/api/link",
+             R"({"role":"leader","total":120,"segments":[{"id":"self","len":60},)"
+             R"({"id":"rv-c","host":"10.0.0.7","len":60,"online":false}]})"},
             {"/api/fx/user", R"({"supported":true,"effects":[]})"},
             {"/api/playlist", R"({"running":false,"scenes":[2,1],"secs":[60,60]})"},
             {"/api/layout", R"({"type":"matrix","w":8,"h":4,"pixels":32,"supported":true,"enabled":true})"},
             {"/api/features", R"({"circadian_day_k":5000})"},
+            {"/api/cloud", R"({"credentials":"ok"})"},
+            {"/json/info", R"({"leds":{"count":60}})"},
             {"/api/rules",
              R"({"input":{"type":"motion","gpio":4,"active":false},"inputs":["motion","door"],"actions":["on","off"],)"
              R"("rules":[{"id":3,"enabled":true,"trigger":"active","cond":"dark","days":127,"action":"on",)"
@@ -135,10 +139,23 @@ struct World {
         QTest::qWait(50);
         return &home->navigator;
     }
-    QWidget* controlPage(const QString& tab)
+    // The control page of the controller (known by its id, so that the
+    // remote control card shows too) on a tab, with `then` done on it.
+    QWidget* controlPage(const QString& tab, const std::function<void(ControlPage*)>& then = {})
     {
         control.emplace(480, 1600);
-        ControlPageState* s = control->open(controller.host());
+        auto device = std::make_shared<Device>(controller.host());
+        device->id = QStringLiteral("rv-aabbccddee01");
+        // Signed in over the fake cloud, for the remote control card.
+        Cloud* session = &control->cloud;
+        if (cloudUp) {
+            cloud.signIn();
+            session = &cloud.cloud;
+        }
+        control->page = new ControlPage(device, {}, QStringLiteral("Desk"), std::nullopt, std::nullopt,
+                                        ControlServices{session, &control->clock, &control->memory});
+        control->pushed.emplace(control->nav.push(control->page));
+        ControlPageState* s = control->page->state();
         if (!QTest::qWaitFor([s] { return s->state.has_value() && s->view() && s->view()->hero; }, 5000)
             || !QTest::qWaitFor([s] { return s->extras().rules != nullptr; }, 5000))
             return nullptr;
@@ -146,6 +163,10 @@ struct World {
         if (tabs && !tab.isEmpty())
             emit tabs->chosen(tab);
         QTest::qWait(100);
+        if (then) {
+            then(control->page);
+            QTest::qWait(200);
+        }
         return &control->nav;
     }
     QWidget* pushed_(ui::Page* page)
@@ -187,6 +208,26 @@ const QHash<QString, Opener>& screens()
          }},
         {"control, colour", [](World& w) { return w.controlPage(QStringLiteral("color")); }},
         {"control, effect", [](World& w) { return w.controlPage(QStringLiteral("fx")); }},
+        {"control, white",
+         [](World& w) {
+             w.controller.state = jsonOf(R"({"type":"rgbcct","on":true,"level":127,"hue":170,"sat":254,)"
+                                         R"("mode":"temp","mireds":370})");
+             return w.controlPage(QStringLiteral("white"));
+         }},
+        {"control, rule editor",
+         [](World& w) {
+             return w.controlPage(QStringLiteral("color"), [](ControlPage* page) {
+                 if (auto* row = page->findChild<ui::Pressable*>(QStringLiteral("ruleRow")))
+                     row->press();
+             });
+         }},
+        {"control, playlist editor",
+         [](World& w) {
+             return w.controlPage(QStringLiteral("color"), [](ControlPage* page) {
+                 if (auto* edit = page->findChild<ui::IconButton*>(QStringLiteral("playlistEdit")))
+                     edit->click();
+             });
+         }},
         {"music", [](World& w) { return w.pushed_(new MusicPage(w.device(), QStringLiteral("Desk"), titleOf)); }},
         {"screen sync", [](World& w) { return w.pushed_(new ScreenSyncPage(w.device(), QStringLiteral("Desk"))); }},
         {"gallery",
@@ -244,6 +285,40 @@ const QHash<QString, Opener>& screens()
         {"about", [](World& w) { return w.over([](QWidget* root) { return openAbout(root); }); }},
     };
     return all;
+}
+
+// What must be on a screen for its walk to count ("modal": a sheet or a
+// dialog open over it).
+const QStringList kControlCards = {"updateBanner", "scenesCard", "sleepCard",  "timeCard",   "rulesCard", "wallCard",
+                                   "zonesCard",    "linkCard",   "energyCard", "remoteCard", "fxCard"};
+QStringList mustShow(const QString& screen)
+{
+    if (screen == QLatin1String("control, colour"))
+        return kControlCards.mid(0, kControlCards.size() - 1);
+    if (screen == QLatin1String("control, effect"))
+        return kControlCards;
+    if ((screen.endsWith(QLatin1String("editor")) && screen.startsWith(QLatin1String("control")))
+        || screen.endsWith(QLatin1String("sheet")))
+        return {"modal"};
+    return {};
+}
+QStringList missing(QWidget* window, const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names) {
+        if (name == QLatin1String("modal")) {
+            auto* nav = qobject_cast<ui::Navigator*>(window);
+            if (!nav || !nav->topModal())
+                out << name;
+            continue;
+        }
+        bool shown = false;
+        for (QWidget* w : window->findChildren<QWidget*>(name))
+            shown = shown || w->isVisibleTo(window);
+        if (!shown)
+            out << name;
+    }
+    return out;
 }
 
 QString shortPath(const QString& line)
@@ -317,6 +392,8 @@ private slots:
         }
         QWidget* window = screens().value(screen)(world);
         QVERIFY(window);
+        const QStringList absent = missing(window, mustShow(screen));
+        QVERIFY2(absent.isEmpty(), qPrintable(QStringLiteral("not shown: ") + absent.join(QStringLiteral(", "))));
         AccessibilityWalk walk;
         walk.opensMenu = opensMenu;
         walk.run(window);
