@@ -447,6 +447,8 @@ private slots:
         QAccessibleInterface* item = findIn(button, QStringLiteral("Add a place"), QAccessible::MenuItem);
         QVERIFY(item);
         QVERIFY(act(item, QAccessibleActionInterface::pressAction()));
+        QVERIFY(!add->findChild<QMenu*>()->isVisible());
+        QVERIFY(!button->state().expanded);
         // The places come first on the place sheet, or the name of the new one is asked.
         QTRY_VERIFY(world.home->navigator.topModal());
         const QString opened = world.home->navigator.topModal()->objectName();
@@ -525,6 +527,8 @@ private slots:
         QVERIFY(act(item, QAccessibleActionInterface::pressAction()));
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(box->text(QAccessible::Value), QStringLiteral("1 min"));
+        QTRY_VERIFY(!box->state().expanded);
+        QTRY_VERIFY(!dropdown.findChild<QMenu*>());
     }
 };
 
