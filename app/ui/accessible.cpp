@@ -90,7 +90,9 @@ public:
         }
         if (holdsMenu(button()))
             return QAccessible::ButtonMenu;
-        return QAccessible::Button;
+        // An on or off reads as Qt reads its own checkable buttons (and the
+        // kit's switch): a check box.
+        return checkedState() ? QAccessible::CheckBox : QAccessible::Button;
     }
     QString text(QAccessible::Text t) const override
     {

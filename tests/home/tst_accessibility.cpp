@@ -485,6 +485,7 @@ private slots:
         QVERIFY(power);
         QAccessibleInterface* button = accessibleOf(power);
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Desk"));
+        QCOMPARE(button->role(), QAccessible::CheckBox);
         QVERIFY(button->state().checkable);
         QVERIFY(button->state().checked);
         QVERIFY(act(button, QAccessibleActionInterface::toggleAction()));
