@@ -2,9 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 
 #include "app/ui/chip.h"
 #include "app/ui/dropdown.h"
@@ -392,10 +396,12 @@ QAccessibleInterface* kitAccessible(const QString&, QObject* object)
         return new DropdownAccessible(d);
     if (auto* p = qobject_cast<Pressable*>(object))
         return new PressableAccessible(p);
-    if (auto* b = qobject_cast<IconButton*>(object))
+    // The kit's buttons, and the screens' own (a tile, a colour dot): Qt's
+    // reading of a button toggles it without a click, which the screens
+    // listen for. Qt's own buttons keep Qt's reading.
+    if (auto* b = qobject_cast<QAbstractButton*>(object); b && !qobject_cast<QPushButton*>(b)
+        && !qobject_cast<QToolButton*>(b) && !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b))
         return new ButtonAccessible(b);
-    if (auto* c = qobject_cast<Chip*>(object))
-        return new ButtonAccessible(c);
     if (qobject_cast<ModalPanel*>(object))
         return new PanelAccessible(static_cast<QWidget*>(object));
     if (qobject_cast<DragHandle*>(object))

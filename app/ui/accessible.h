@@ -4,10 +4,12 @@
 // - a clickable card or row is a button named by its title, pressed through
 //   its press action; one shown as chosen ("selected" or "current") is
 //   checked and selected;
-// - an icon button is a button (a menu button when it holds a menu, a
-//   check box when it shows an on or off), a chip a check box (filter), a
-//   radio button (choice) or a button (action); each is pressed, and
-//   toggled, as a click would;
+// - any button of the kit or of a screen (Qt's own keep Qt's reading),
+//   the kit's switches and check boxes, and an icon button (a
+//   menu button when it holds a menu, a check box when it shows an on or
+//   off), a chip a check box (filter), a radio button (choice) or a button
+//   (action): each is pressed, and toggled, as a click would, so that a
+//   screen listening for clicks hears of it;
 // - a segmented control is a list of page tabs, one per segment, each with
 //   its text, its selected state and a press action;
 // - a drop-down is a combo box with its chosen item's text as its value;

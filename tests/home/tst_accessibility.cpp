@@ -6,6 +6,7 @@
 
 #include "app/control/control_page.h"
 #include "app/control/control_page_view.h"
+#include "app/control/effect_tab.h"
 #include "app/core/cloud.h"
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_engine_templates.h"
@@ -16,12 +17,15 @@
 #include "app/home/home_pages.h"
 #include "app/sync/music_page.h"
 #include "app/sync/screen_sync_page.h"
+#include "app/ui/button.h"
+#include "app/ui/check_box.h"
 #include "app/ui/chip.h"
 #include "app/ui/dropdown.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/menu.h"
 #include "app/ui/motion.h"
 #include "app/ui/segmented_control.h"
+#include "app/ui/switch.h"
 #include "app/ui/text_field.h"
 #include "tests/control/control_page_rig.h"
 #include "tests/home/accessibility_walk.h"
@@ -506,6 +510,62 @@ private slots:
         QVERIFY(accessibleOf(field->edit())
                     ->text(QAccessible::Description)
                     .contains(QStringLiteral("At least 10 characters")));
+    }
+
+    // Buttons of the kit and of the screens are pressed and toggled through
+    // their actions as a click would: the screen, which listens for clicks,
+    // hears of it once.
+    void buttonsActAsAClick_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("role");
+        QTest::newRow("switch, toggled") << "switch" << QAccessibleActionInterface::toggleAction()
+                                         << int(QAccessible::CheckBox);
+        QTest::newRow("check box, toggled")
+            << "check box" << QAccessibleActionInterface::toggleAction() << int(QAccessible::CheckBox);
+        QTest::newRow("filter chip, toggled")
+            << "filter chip" << QAccessibleActionInterface::toggleAction() << int(QAccessible::CheckBox);
+        QTest::newRow("choice chip, pressed")
+            << "choice chip" << QAccessibleActionInterface::pressAction() << int(QAccessible::RadioButton);
+        QTest::newRow("action chip, pressed")
+            << "action chip" << QAccessibleActionInterface::pressAction() << int(QAccessible::Button);
+        QTest::newRow("button, pressed") << "button" << QAccessibleActionInterface::pressAction()
+                                         << int(QAccessible::Button);
+        QTest::newRow("icon button, pressed")
+            << "icon button" << QAccessibleActionInterface::pressAction() << int(QAccessible::Button);
+        QTest::newRow("effect tile, toggled")
+            << "effect tile" << QAccessibleActionInterface::toggleAction() << int(QAccessible::CheckBox);
+    }
+    void buttonsActAsAClick()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, action);
+        QFETCH(int, role);
+        std::unique_ptr<QAbstractButton> b;
+        if (kind == QLatin1String("switch"))
+            b = std::make_unique<ui::Switch>();
+        else if (kind == QLatin1String("check box"))
+            b = std::make_unique<ui::CheckBox>(QStringLiteral("Mine"));
+        else if (kind.endsWith(QLatin1String("chip")))
+            b = std::make_unique<ui::Chip>(QStringLiteral("Mine"),
+                                           kind.startsWith(QLatin1String("filter"))       ? ui::Chip::Kind::Filter
+                                               : kind.startsWith(QLatin1String("choice")) ? ui::Chip::Kind::Choice
+                                                                                          : ui::Chip::Kind::Action);
+        else if (kind == QLatin1String("button"))
+            b = std::make_unique<ui::Button>(QStringLiteral("Mine"));
+        else if (kind == QLatin1String("icon button"))
+            b = std::make_unique<ui::IconButton>(QStringLiteral("add"), QStringLiteral("Mine"));
+        else
+            b = std::make_unique<FxTile>(QStringLiteral("Mine"));
+        b->setAccessibleName(QStringLiteral("Mine"));
+        b->show();
+        QSignalSpy clicked(b.get(), &QAbstractButton::clicked);
+        QAccessibleInterface* a = accessibleOf(b.get());
+        QCOMPARE(int(a->role()), role);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Mine"));
+        QVERIFY(act(a, action));
+        QCOMPARE(clicked.size(), 1);
     }
 
     // A drop-down is a combo box reading its chosen item; its open menu
