@@ -1,5 +1,6 @@
 #include "app/ui/dropdown.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -47,8 +48,19 @@ void Dropdown::clear()
 
 void Dropdown::setCurrent(const QString& key)
 {
+    if (key == m_current)
+        return;
     m_current = key;
     update();
+    announceValue();
+}
+
+void Dropdown::announceValue()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, currentText());
+    QAccessible::updateAccessibility(&event);
 }
 
 QString Dropdown::currentText() const
@@ -61,8 +73,11 @@ QString Dropdown::currentText() const
 
 void Dropdown::choose(const QString& key)
 {
+    const bool moved = key != m_current;
     m_current = key;
     update();
+    if (moved)
+        announceValue();
     emit chosen(key);
 }
 

@@ -39,6 +39,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Tells assistive technology that the chosen item changed.
+    void announceValue();
     struct Item {
         QString key;
         QString text;
