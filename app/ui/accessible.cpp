@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include "app/ui/chip.h"
 #include "app/ui/dropdown.h"
 #include "app/ui/icon_button.h"
+#include "app/ui/menu.h"
 #include "app/ui/modal.h"
 #include "app/ui/pressable.h"
 #include "app/ui/reorder_list.h"
@@ -352,6 +354,139 @@ public:
     }
 };
 
+// One item of a menu: a menu item with its text, its checked state and a
+// press action that chooses it (the menu then closes, as on a click).
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QMenu* menu, QAction* action) : m_menu(menu), m_action(action) {}
+
+    bool isValid() const override { return m_menu && m_action && m_menu->actions().contains(m_action.data()); }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_menu.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        // "&&" shows one "&"; a single one marks a shortcut and is not read.
+        QString text = m_action->text();
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        text.remove(QLatin1Char('&'));
+        return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_menu->actionGeometry(m_action);
+        return QRect(m_menu->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return isValid() && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.disabled = !m_action->isEnabled();
+        s.invisible = !m_action->isVisible() || !m_menu->isVisible();
+        s.focusable = s.selectable = !m_action->isSeparator();
+        s.focused = s.selected = m_menu->activeAction() == m_action;
+        s.checkable = m_action->isCheckable();
+        s.checked = m_action->isChecked();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!isValid() || !m_action->isEnabled() || m_action->isSeparator())
+            return {};
+        return {pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid() && m_action->isEnabled())
+            m_action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
+};
+
+// A menu of the kit: a pop-up menu whose parent is the widget that opened
+// it (Qt's would name the application), its items in the menu's order, so
+// that the index Qt sends with a focus event finds the item.
+class MenuAccessible : public QAccessibleWidget {
+public:
+    explicit MenuAccessible(QMenu* m) : QAccessibleWidget(m, QAccessible::PopupMenu) {}
+    ~MenuAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+
+    QAccessibleInterface* parent() const override
+    {
+        if (QWidget* opener = menu()->parentWidget())
+            return QAccessible::queryAccessibleInterface(opener);
+        return QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && menu()->accessibleName().isEmpty() && menu()->parentWidget())
+            return QAccessible::queryAccessibleInterface(menu()->parentWidget())->text(QAccessible::Name);
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return int(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAction*> actions = menu()->actions();
+        if (index < 0 || index >= actions.size())
+            return nullptr;
+        QAction* action = actions[index];
+        auto found = m_items.constFind(action);
+        if (found == m_items.constEnd() || !QAccessible::accessibleInterface(*found)) {
+            // Qt's cache knows an item by its action from here on.
+            if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(action);
+                known && known->role() == QAccessible::MenuItem)
+                return known;
+            found = m_items.insert(action,
+                                   QAccessible::registerAccessibleInterface(new MenuItemAccessible(menu(), action)));
+        }
+        return QAccessible::accessibleInterface(*found);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(menu()->actions().indexOf(qobject_cast<QAction*>(child->object()))) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAction* action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        const int at = action ? int(menu()->actions().indexOf(action)) : -1;
+        return at >= 0 ? child(at) : nullptr;
+    }
+
+private:
+    mutable QHash<QAction*, QAccessible::Id> m_items;
+};
+
 // A sheet's or dialog's panel (it takes the focus when nothing inside
 // does): a dialog, named by the modal's name or its first text.
 class PanelAccessible : public QAccessibleWidget {
@@ -402,6 +537,8 @@ QAccessibleInterface* kitAccessible(const QString&, QObject* object)
     if (auto* b = qobject_cast<QAbstractButton*>(object); b && !qobject_cast<QPushButton*>(b)
         && !qobject_cast<QToolButton*>(b) && !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b))
         return new ButtonAccessible(b);
+    if (auto* m = qobject_cast<Menu*>(object))
+        return new MenuAccessible(m);
     if (qobject_cast<ModalPanel*>(object))
         return new PanelAccessible(static_cast<QWidget*>(object));
     if (qobject_cast<DragHandle*>(object))

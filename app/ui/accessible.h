@@ -14,7 +14,8 @@
 //   its text, its selected state and a press action;
 // - a drop-down is a combo box with its chosen item's text as its value;
 // - a menu a widget opens (ui::Menu, QMenu) is its child in the tree while
-//   it is open, with its items;
+//   it is open; the kit's menu names that widget as its parent and reads
+//   its items with their texts and checked states;
 // - a sheet or dialog panel is a dialog named by its title.
 // Each widget installs this from its constructor; installing it twice does
 // nothing.

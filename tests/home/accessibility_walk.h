@@ -194,8 +194,13 @@ private:
             if (read != texts)
                 problems << where + QStringLiteral("menu items read as ") + read.join(QLatin1Char('|'))
                         + QStringLiteral(", shown as ") + texts.join(QLatin1Char('|'));
-            // (Its own parent stays the application, as for every pop-up
-            // menu of Qt's: the menu's interface is Qt's.)
+            if (!found->parent() || found->parent()->object() != a->object())
+                problems << where + QStringLiteral("its menu names another parent");
+            for (int i = 0; i < found->childCount(); ++i) {
+                QAccessibleInterface* item = found->child(i);
+                if (item && found->indexOfChild(item) != i)
+                    problems << where + QStringLiteral("a menu item's index does not lead back to it");
+            }
         }
         menu->hide();
         QCoreApplication::processEvents();

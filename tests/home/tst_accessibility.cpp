@@ -450,6 +450,9 @@ private slots:
         QTRY_VERIFY(button->state().expanded);
         QAccessibleInterface* item = findIn(button, QStringLiteral("Add a place"), QAccessible::MenuItem);
         QVERIFY(item);
+        // Up from the item, a screen reader finds the button that opened its menu.
+        QCOMPARE(item->parent()->role(), QAccessible::PopupMenu);
+        QCOMPARE(item->parent()->parent(), button);
         QVERIFY(act(item, QAccessibleActionInterface::pressAction()));
         QVERIFY(!add->findChild<QMenu*>()->isVisible());
         QVERIFY(!button->state().expanded);
@@ -576,6 +579,7 @@ private slots:
         dropdown.setAccessibleName(QStringLiteral("Dwell"));
         dropdown.addItem(QStringLiteral("30"), QStringLiteral("30 s"));
         dropdown.addItem(QStringLiteral("60"), QStringLiteral("1 min"));
+        dropdown.addItem(QStringLiteral("rb"), QStringLiteral("R&B"));
         dropdown.show();
         QSignalSpy chosen(&dropdown, &ui::Dropdown::chosen);
         QAccessibleInterface* box = accessibleOf(&dropdown);
@@ -585,6 +589,10 @@ private slots:
         QTRY_VERIFY(box->state().expanded);
         QAccessibleInterface* item = findIn(box, QStringLiteral("1 min"), QAccessible::MenuItem);
         QVERIFY(item);
+        QVERIFY(item->state().checkable && !item->state().checked);
+        QVERIFY(findIn(box, QStringLiteral("30 s"), QAccessible::MenuItem)->state().checked);
+        // A name's "&" is read as it shows.
+        QVERIFY(findIn(box, QStringLiteral("R&B"), QAccessible::MenuItem));
         QVERIFY(act(item, QAccessibleActionInterface::pressAction()));
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(box->text(QAccessible::Value), QStringLiteral("1 min"));
