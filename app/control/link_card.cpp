@@ -161,7 +161,10 @@ void LinkCard::makeView()
             const bool self = s.id == QLatin1String("self");
             const QString label =
                 QString::number(++position) + QStringLiteral(". ") + (self ? t("lkThis") : s.host.value_or(s.id));
-            flow->addWidget(new SegmentChip(label, self || s.online));
+            auto* chip = new SegmentChip(label, self || s.online);
+            // Its dot's colour, in words.
+            chip->setAccessibleDescription(t(self || s.online ? "online" : "lkOffline"));
+            flow->addWidget(chip);
         }
         column()->addWidget(chips);
 

@@ -327,6 +327,10 @@ QWidget* LinkPageState::_segTile(int index)
             parts << lumavex::tr(context(), QStringLiteral("lkOffline"));
         detail->setText(parts.join(QStringLiteral(" · ")));
         handle->setAccessibleName(s->name);
+        // Its online dot, in words.
+        handle->setAccessibleDescription(
+            s->online ? lumavex::tr(context(), *s->online ? QStringLiteral("online") : QStringLiteral("lkOffline"))
+                      : QString());
         // A controller's name is plain text, in the tool tip too.
         handle->setToolTip(Qt::convertFromPlainText(s->name));
         if (remove)

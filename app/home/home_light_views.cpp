@@ -228,7 +228,9 @@ void LightCard::setLook(const LightCardLook& look, LightActions actions)
         const QString tip = lumavex::tr(this, lit ? QStringLiteral("allOff") : QStringLiteral("allOn"));
         m_power->setKind(lit ? ui::IconButton::Kind::Filled : ui::IconButton::Kind::Outlined);
         m_power->setToolTip(tip);
-        m_power->setAccessibleName(tip);
+        // Read as this light's switch: its name, checked while it is on.
+        m_power->setAccessibleName(look.title);
+        m_power->setOnState(lit);
     }
     setShown(m_strut, !power);
     if (isClickable() != look.taps)

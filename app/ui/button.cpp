@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
@@ -25,6 +26,7 @@ Button::Button(const QString& iconName, const QString& text, Kind kind, QWidget*
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
 }
 
 void Button::setKind(Kind kind)

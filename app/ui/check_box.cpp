@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QPainter>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
@@ -28,6 +29,7 @@ CheckBox::CheckBox(const QString& text, QWidget* parent) : QAbstractButton(paren
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     followTheme(this);
+    installAccessible();
 }
 
 QSize CheckBox::sizeHint() const

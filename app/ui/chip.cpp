@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
@@ -26,6 +27,7 @@ Chip::Chip(const QString& text, Kind kind, QWidget* parent) : QAbstractButton(pa
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
 }
 
 void Chip::setIconName(const QString& name)

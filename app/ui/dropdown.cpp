@@ -1,8 +1,10 @@
 #include "app/ui/dropdown.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/menu.h"
 #include "app/ui/metrics.h"
@@ -25,6 +27,7 @@ Dropdown::Dropdown(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
 }
 
 void Dropdown::addItem(const QString& key, const QString& text)
@@ -45,8 +48,19 @@ void Dropdown::clear()
 
 void Dropdown::setCurrent(const QString& key)
 {
+    if (key == m_current)
+        return;
     m_current = key;
     update();
+    announceValue();
+}
+
+void Dropdown::announceValue()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, currentText());
+    QAccessible::updateAccessibility(&event);
 }
 
 QString Dropdown::currentText() const
@@ -59,8 +73,11 @@ QString Dropdown::currentText() const
 
 void Dropdown::choose(const QString& key)
 {
+    const bool moved = key != m_current;
     m_current = key;
     update();
+    if (moved)
+        announceValue();
     emit chosen(key);
 }
 

@@ -24,6 +24,8 @@ public:
     QString currentText() const;
     // Chooses as a click on the menu item would (keyboard, tests).
     void choose(const QString& key);
+    // Opens the items as a menu below it, as a click does.
+    void openMenu();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -37,8 +39,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void openMenu();
-
+    // Tells assistive technology that the chosen item changed.
+    void announceValue();
     struct Item {
         QString key;
         QString text;

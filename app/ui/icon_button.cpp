@@ -1,6 +1,9 @@
 #include "app/ui/icon_button.h"
 
+#include <QAccessible>
 #include <QPainter>
+
+#include "app/ui/accessible.h"
 
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
@@ -21,6 +24,20 @@ IconButton::IconButton(const QString& iconName, const QString& tooltip, Kind kin
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
+}
+
+void IconButton::setOnState(std::optional<bool> on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void IconButton::setKind(Kind kind)

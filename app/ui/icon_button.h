@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <optional>
+
 namespace lumavex::ui {
 
 class IconButton : public QAbstractButton {
@@ -21,6 +23,11 @@ public:
     QString iconName() const { return m_icon; }
     // An icon colour outside the scheme (a light's colour); invalid: by kind.
     void setIconColor(const QColor& color);
+    // An on or off that the button shows but does not flip itself (a
+    // light's power: the screen's state decides), read by assistive
+    // technology as a checked state; nothing for a plain button.
+    void setOnState(std::optional<bool> on);
+    std::optional<bool> onState() const { return m_on; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -32,6 +39,7 @@ private:
     Kind m_kind;
     QString m_icon;
     QColor m_iconColor;
+    std::optional<bool> m_on;
 };
 
 } // namespace lumavex::ui

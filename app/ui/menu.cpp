@@ -35,8 +35,14 @@ QAction* Menu::addItem(const QString& iconName, const QString& text, std::functi
         a->setIcon(Icons::icon(iconName, Theme::color(Role::onSurfaceVariant)));
         m_icons.push_back({a, iconName});
     }
-    if (onChosen)
-        connect(a, &QAction::triggered, this, [f = std::move(onChosen)] { f(); });
+    // A choice closes the menu. A click has closed it already; a screen
+    // reader's press triggers the item with the menu still open.
+    connect(a, &QAction::triggered, this, [this, f = std::move(onChosen)] {
+        if (isVisible())
+            close();
+        if (f)
+            f();
+    });
     return a;
 }
 

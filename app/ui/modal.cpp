@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/ui/accessible.h"
 #include "app/ui/metrics.h"
 #include "app/ui/navigator.h"
 #include "app/ui/paint.h"
@@ -19,6 +20,7 @@ ModalPanel::ModalPanel(Role role, int radius, bool topCornersOnly, QWidget* pare
       m_topOnly(topCornersOnly)
 {
     followTheme(this);
+    installAccessible();
 }
 
 void ModalPanel::paintEvent(QPaintEvent*)

@@ -3,13 +3,46 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "app/ui/accessible.h"
 #include "app/ui/long_press.h"
+
+#include <QAccessible>
 
 namespace lumavex::ui {
 
 Pressable::Pressable(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
+    installAccessible();
+}
+
+void Pressable::press()
+{
+    if (m_clickable && isEnabled())
+        emit clicked();
+}
+
+void Pressable::setSelected(bool selected)
+{
+    if (property("selected") == QVariant(selected))
+        return;
+    setProperty("selected", selected);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+std::optional<bool> Pressable::chosenState() const
+{
+    for (const char* name : {"selected", "current"}) {
+        const QVariant v = property(name);
+        if (v.isValid())
+            return v.toBool();
+    }
+    return std::nullopt;
 }
 
 void Pressable::setClickable(bool clickable)

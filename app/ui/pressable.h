@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace lumavex::ui {
 
 class Pressable : public QWidget {
@@ -16,6 +18,13 @@ public:
     void setClickable(bool clickable);
     bool isClickable() const { return m_clickable; }
     bool pressed() const { return m_pressed; }
+    // Reports clicked() as a click would (assistive technology's press).
+    void press();
+    // Whether it shows as the chosen one of several (a running scene, the
+    // place shown), for assistive technology: set here, or by the
+    // properties "selected" or "current"; nothing when it is no choice.
+    void setSelected(bool selected);
+    std::optional<bool> chosenState() const;
 
 signals:
     void clicked();

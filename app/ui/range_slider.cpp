@@ -1,9 +1,6 @@
 #include "app/ui/range_slider.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,32 +8,11 @@
 
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
-#include "app/ui/press_loss.h"
 #include "app/ui/theme.h"
 
 namespace lumavex::ui {
 
 namespace {
-
-// Assistive technology reads the slider as a slider whose value is its text.
-class RangeAccessible : public QAccessibleWidget {
-public:
-    explicit RangeAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return static_cast<const RangeSlider*>(widget())->valueText();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* rangeAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(RangeSlider::staticMetaObject.className()) && object && object->isWidgetType())
-        return new RangeAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 QString number(double v)
 {
@@ -45,26 +21,7 @@ QString number(double v)
 
 } // namespace
 
-RangeSlider::RangeSlider(QWidget* parent) : QWidget(parent)
-{
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(rangeAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    followTheme(this);
-}
-
-void RangeSlider::setRange(double minimum, double maximum)
-{
-    m_min = minimum;
-    m_max = std::max(minimum, maximum);
-    update();
-}
+RangeSlider::RangeSlider(QWidget* parent) : SliderBase(parent) {}
 
 void RangeSlider::setValues(double start, double end)
 {
@@ -73,6 +30,7 @@ void RangeSlider::setValues(double start, double end)
     m_start = start;
     m_end = end;
     update();
+    announceValue();
 }
 
 double RangeSlider::start() const
@@ -85,64 +43,32 @@ double RangeSlider::end() const
     return std::clamp(m_end, m_min, m_max);
 }
 
-void RangeSlider::setDivisions(int divisions)
+QString RangeSlider::ownValueText() const
 {
-    m_divisions = std::max(0, divisions);
-    update();
+    return number(start()) + QStringLiteral(" – ") + number(end());
 }
 
-void RangeSlider::setValueText(const QString& text)
+double RangeSlider::trackHeight() const
 {
-    if (text == m_valueText)
-        return;
-    m_valueText = text;
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, valueText());
-        QAccessible::updateAccessibility(&event);
-    }
+    return metrics::sliderTrack;
 }
 
-QString RangeSlider::valueText() const
+void RangeSlider::grab(double x)
 {
-    return m_valueText.isEmpty() ? number(start()) + QStringLiteral(" – ") + number(end()) : m_valueText;
+    const double ds = std::abs(x - positionOf(start())), de = std::abs(x - positionOf(end()));
+    if (ds < de)
+        m_active = Handle::Start;
+    else if (de < ds)
+        m_active = Handle::End;
+    else // together: the side of the press decides
+        m_active = x > positionOf(end()) ? Handle::End : Handle::Start;
 }
 
-QSize RangeSlider::sizeHint() const
-{
-    return {240, metrics::sliderHeight};
-}
-
-QSize RangeSlider::minimumSizeHint() const
-{
-    return {2 * metrics::sliderInset + 48, metrics::sliderHeight};
-}
-
-QRectF RangeSlider::trackRect() const
-{
-    const qreal h = metrics::sliderTrack;
-    return QRectF(metrics::sliderInset, (height() - h) / 2.0, std::max(0, width() - 2 * metrics::sliderInset), h);
-}
-
-double RangeSlider::positionOf(double v) const
-{
-    return scale().positionOf(v);
-}
-
-double RangeSlider::valueAt(double x) const
-{
-    return scale().valueAt(x);
-}
-
-SliderScale RangeSlider::scale() const
-{
-    return {m_min, m_max, m_divisions, trackRect(), 0.0};
-}
-
-void RangeSlider::moveHandle(Handle handle, double v)
+void RangeSlider::moveActive(double v)
 {
     // A handle stops at the other one: the ends never swap.
     double s = start(), e = end();
-    if (handle == Handle::Start)
+    if (m_active == Handle::Start)
         s = std::clamp(v, m_min, e);
     else
         e = std::clamp(v, s, m_max);
@@ -151,7 +77,18 @@ void RangeSlider::moveHandle(Handle handle, double v)
     m_start = s;
     m_end = e;
     update();
+    announceValue();
     emit changed(s, e);
+}
+
+bool RangeSlider::ownKey(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space)
+        return false;
+    m_active = m_active == Handle::Start ? Handle::End : Handle::Start;
+    update();
+    announceValue();
+    return true;
 }
 
 void RangeSlider::paintEvent(QPaintEvent*)
@@ -175,7 +112,7 @@ void RangeSlider::paintEvent(QPaintEvent*)
     for (Handle h : {Handle::Start, Handle::End}) {
         const QPointF c(h == Handle::Start ? xs : xe, t.center().y());
         // The state layer shows on the handle being dragged or moved by keys.
-        const double layer = h == m_active ? stateLayerOpacity(this, m_dragging) : 0.0;
+        const double layer = h == m_active ? stateLayerOpacity(this, isDragging()) : 0.0;
         p.setPen(Qt::NoPen);
         if (layer > 0) {
             p.setBrush(withAlpha(Theme::color(Role::primary), layer * 1.5));
@@ -187,82 +124,6 @@ void RangeSlider::paintEvent(QPaintEvent*)
         p.setBrush(handle);
         p.drawEllipse(c, r, r);
     }
-}
-
-bool RangeSlider::event(QEvent* event)
-{
-    if (m_dragging && endsPressWithoutRelease(event)) {
-        m_dragging = false;
-        update();
-        emit changeEnded(start(), end());
-        if (event->type() == QEvent::MouseMove)
-            return true;
-    }
-    return QWidget::event(event);
-}
-
-void RangeSlider::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    const double x = event->position().x();
-    const double ds = std::abs(x - positionOf(start())), de = std::abs(x - positionOf(end()));
-    if (ds < de)
-        m_active = Handle::Start;
-    else if (de < ds)
-        m_active = Handle::End;
-    else // together: the side of the press decides
-        m_active = x > positionOf(end()) ? Handle::End : Handle::Start;
-    m_dragging = true;
-    // A move with the button up ends the drag (its release went elsewhere);
-    // Qt delivers such moves only to a widget that tracks the mouse.
-    setMouseTracking(true);
-    emit changeStarted(start(), end());
-    moveHandle(m_active, valueAt(x));
-    update();
-}
-
-void RangeSlider::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging)
-        moveHandle(m_active, valueAt(event->position().x()));
-}
-
-void RangeSlider::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return QWidget::mouseReleaseEvent(event);
-    m_dragging = false;
-    update();
-    emit changeEnded(start(), end());
-}
-
-void RangeSlider::keyPressEvent(QKeyEvent* event)
-{
-    const double step = m_divisions > 0 ? (m_max - m_min) / m_divisions : (m_max - m_min) / 100.0;
-    double to = m_active == Handle::Start ? start() : end();
-    switch (event->key()) {
-    case Qt::Key_Space:
-        m_active = m_active == Handle::Start ? Handle::End : Handle::Start;
-        update();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Down: to -= step; break;
-    case Qt::Key_Right:
-    case Qt::Key_Up: to += step; break;
-    case Qt::Key_Home: to = m_min; break;
-    case Qt::Key_End: to = m_max; break;
-    default: return QWidget::keyPressEvent(event);
-    }
-    emit changeStarted(start(), end());
-    moveHandle(m_active, scale().snapped(to));
-    emit changeEnded(start(), end());
-}
-
-void RangeSlider::wheelEvent(QWheelEvent* event)
-{
-    // The wheel scrolls the page, never the slider under the pointer.
-    event->ignore();
 }
 
 } // namespace lumavex::ui

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
@@ -22,6 +23,7 @@ DragHandle::DragHandle(const QString& accessibleName, QWidget* parent) : QWidget
     setCursor(Qt::SizeVerCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
 }
 
 QSize DragHandle::sizeHint() const

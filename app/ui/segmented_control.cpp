@@ -1,10 +1,12 @@
 #include "app/ui/segmented_control.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/ui/accessible.h"
 #include "app/ui/icons.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
@@ -26,6 +28,7 @@ SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     followTheme(this);
+    installAccessible();
 }
 
 void SegmentedControl::addSegment(const QString& key, const QString& text, const QString& iconName)
@@ -45,8 +48,26 @@ void SegmentedControl::clear()
 
 void SegmentedControl::setSelected(const QString& key)
 {
+    if (key == m_selected)
+        return;
     m_selected = key;
     update();
+    announceSelection();
+}
+
+void SegmentedControl::choose(const QString& key)
+{
+    choose(indexOf(key));
+}
+
+void SegmentedControl::announceSelection()
+{
+    const int at = indexOf(m_selected);
+    if (!QAccessible::isActive() || at < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Selection);
+    event.setChild(at);
+    QAccessible::updateAccessibility(&event);
 }
 
 void SegmentedControl::setShowCheck(bool show)
@@ -102,8 +123,11 @@ void SegmentedControl::choose(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
+    const bool moved = m_selected != m_segments[index].key;
     m_selected = m_segments[index].key;
     update();
+    if (moved)
+        announceSelection();
     emit chosen(m_selected);
 }
 

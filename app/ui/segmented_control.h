@@ -34,6 +34,8 @@ public:
 
     // The rectangle of a segment, for tests and accessibility.
     QRect segmentRect(int index) const;
+    // Chooses as a click on the segment would (assistive technology's press).
+    void choose(const QString& key);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,6 +56,7 @@ private:
     int indexAt(const QPoint& pos) const;
     int indexOf(const QString& key) const;
     void choose(int index);
+    void announceSelection();
 
     QVector<Segment> m_segments;
     QString m_selected;

@@ -1,74 +1,18 @@
 #include "app/ui/slider.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QKeyEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/accessible_value.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
-#include "app/ui/press_loss.h"
 #include "app/ui/theme.h"
 
 namespace lumavex::ui {
 
-namespace {
-
-// Assistive technology reads a slider's value (its value text when it has
-// one) and range, and may set it.
-class SliderAccessible : public AccessibleValue {
-public:
-    explicit SliderAccessible(QWidget* w) : AccessibleValue(w, QAccessible::Slider) {}
-
-    QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toDouble()); }
-    QVariant maximumValue() const override { return slider()->maximum(); }
-    QVariant minimumValue() const override { return slider()->minimum(); }
-    QVariant minimumStepSize() const override { return 1.0; }
-
-protected:
-    QString valueText() const override { return slider()->valueText(); }
-
-private:
-    Slider* slider() const { return static_cast<Slider*>(widget()); }
-};
-
-QAccessibleInterface* sliderAccessible(const QString& className, QObject* object)
-{
-    Q_UNUSED(className);
-    if (!object || !object->isWidgetType() || !qobject_cast<Slider*>(object))
-        return nullptr;
-    return new SliderAccessible(static_cast<QWidget*>(object));
-}
-
-} // namespace
-
-Slider::Slider(Size size, QWidget* parent) : QWidget(parent), m_size(size)
-{
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(sliderAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    followTheme(this);
-}
-
-void Slider::setRange(double minimum, double maximum)
-{
-    m_min = minimum;
-    m_max = std::max(minimum, maximum);
-    update();
-}
+Slider::Slider(Size size, QWidget* parent) : SliderBase(parent), m_size(size) {}
 
 void Slider::setValue(double value)
 {
@@ -77,39 +21,14 @@ void Slider::setValue(double value)
     announceValue();
 }
 
-void Slider::announceValue()
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleValueChangeEvent event(this, this->value());
-    QAccessible::updateAccessibility(&event);
-}
-
 double Slider::value() const
 {
     return std::clamp(m_value, m_min, m_max);
 }
 
-void Slider::setValueText(const QString& text)
+QString Slider::ownValueText() const
 {
-    if (text == m_valueText)
-        return;
-    m_valueText = text;
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, valueText());
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-QString Slider::valueText() const
-{
-    return m_valueText.isEmpty() ? QString::number(value(), 'g', 6) : m_valueText;
-}
-
-void Slider::setDivisions(int divisions)
-{
-    m_divisions = std::max(0, divisions);
-    update();
+    return QString::number(value(), 'g', 6);
 }
 
 void Slider::setBackground(const QGradientStops& stops)
@@ -118,44 +37,18 @@ void Slider::setBackground(const QGradientStops& stops)
     update();
 }
 
-QSize Slider::sizeHint() const
+double Slider::trackHeight() const
 {
-    return {240, metrics::sliderHeight};
+    return m_size == Size::Big ? metrics::bigSliderTrack : metrics::sliderTrack;
 }
 
-QSize Slider::minimumSizeHint() const
-{
-    return {2 * metrics::sliderInset + 48, metrics::sliderHeight};
-}
-
-QRectF Slider::trackRect() const
-{
-    const qreal h = m_size == Size::Big ? metrics::bigSliderTrack : metrics::sliderTrack;
-    return QRectF(metrics::sliderInset, (height() - h) / 2.0, std::max(0, width() - 2 * metrics::sliderInset), h);
-}
-
-double Slider::thumbTravelInset() const
+double Slider::thumbInset() const
 {
     // The big thumb stays inside the rounded ends of its track.
     return m_size == Size::Big ? metrics::bigSliderThumbRadius : 0.0;
 }
 
-double Slider::positionOf(double v) const
-{
-    return scale().positionOf(v);
-}
-
-double Slider::valueAt(double x) const
-{
-    return scale().valueAt(x);
-}
-
-SliderScale Slider::scale() const
-{
-    return {m_min, m_max, m_divisions, trackRect(), thumbTravelInset()};
-}
-
-void Slider::moveTo(double v)
+void Slider::moveActive(double v)
 {
     v = std::clamp(v, m_min, m_max);
     if (v == m_value)
@@ -199,7 +92,7 @@ void Slider::paintEvent(QPaintEvent*)
     }
 
     const QPointF c(x, t.center().y());
-    const double layer = stateLayerOpacity(this, m_dragging);
+    const double layer = stateLayerOpacity(this, isDragging());
     if (m_size == Size::Big) {
         const qreal r = metrics::bigSliderThumbRadius;
         if (layer > 0) {
@@ -224,70 +117,6 @@ void Slider::paintEvent(QPaintEvent*)
         p.setBrush(enabled ? Theme::color(Role::primary) : blend(Theme::color(Role::surface), onSurface, 0.38));
         p.drawEllipse(c, r, r);
     }
-}
-
-bool Slider::event(QEvent* event)
-{
-    if (m_dragging && endsPressWithoutRelease(event)) {
-        m_dragging = false;
-        update();
-        emit changeEnded(value());
-        if (event->type() == QEvent::MouseMove)
-            return true;
-    }
-    return QWidget::event(event);
-}
-
-void Slider::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_dragging = true;
-    // A move with the button up ends the drag (its release went elsewhere);
-    // Qt delivers such moves only to a widget that tracks the mouse.
-    setMouseTracking(true);
-    emit changeStarted(value());
-    moveTo(valueAt(event->position().x()));
-    update();
-}
-
-void Slider::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging)
-        moveTo(valueAt(event->position().x()));
-}
-
-void Slider::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return QWidget::mouseReleaseEvent(event);
-    m_dragging = false;
-    update();
-    emit changeEnded(value());
-}
-
-void Slider::keyPressEvent(QKeyEvent* event)
-{
-    const double step = m_divisions > 0 ? (m_max - m_min) / m_divisions : (m_max - m_min) / 100.0;
-    double to = value();
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down: to -= step; break;
-    case Qt::Key_Right:
-    case Qt::Key_Up: to += step; break;
-    case Qt::Key_Home: to = m_min; break;
-    case Qt::Key_End: to = m_max; break;
-    default: return QWidget::keyPressEvent(event);
-    }
-    emit changeStarted(value());
-    moveTo(scale().snapped(to));
-    emit changeEnded(value());
-}
-
-void Slider::wheelEvent(QWheelEvent* event)
-{
-    // The wheel scrolls the page, never the slider under the pointer.
-    event->ignore();
 }
 
 } // namespace lumavex::ui

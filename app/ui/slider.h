@@ -12,11 +12,11 @@
 #include <QGradientStops>
 #include <QWidget>
 
-#include "app/ui/slider_scale.h"
+#include "app/ui/slider_base.h"
 
 namespace lumavex::ui {
 
-class Slider : public QWidget {
+class Slider : public SliderBase {
     Q_OBJECT
 public:
     enum class Size { Standard, Big };
@@ -24,28 +24,12 @@ public:
     explicit Slider(Size size = Size::Standard, QWidget* parent = nullptr);
 
     Size size() const { return m_size; }
-    void setRange(double minimum, double maximum);
-    double minimum() const { return m_min; }
-    double maximum() const { return m_max; }
     void setValue(double value);
     double value() const;
-    // Snaps to divisions + 1 positions; 0 for a continuous slider.
-    void setDivisions(int divisions);
-    int divisions() const { return m_divisions; }
     // A band behind the track, left to right; empty stops remove it.
     void setBackground(const QGradientStops& stops);
-    bool isDragging() const { return m_dragging; }
-    // What assistive technology reads as the value (the number by default).
-    void setValueText(const QString& text);
-    QString valueText() const;
 
-    // Where the track runs, and the position of a value on it.
-    QRectF trackRect() const;
-    double positionOf(double value) const;
-    double valueAt(double x) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    double activeValue() const override { return value(); }
 
 signals:
     void changeStarted(double value);
@@ -53,29 +37,18 @@ signals:
     void changeEnded(double value);
 
 protected:
-    // A lost press (ui/press_loss.h) ends the drag as its release would.
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    double trackHeight() const override;
+    double thumbInset() const override;
+    QString ownValueText() const override;
+    void moveActive(double value) override;
+    void reportStart() override { emit changeStarted(value()); }
+    void reportEnd() override { emit changeEnded(value()); }
 
 private:
-    SliderScale scale() const;
-    void announceValue();
-    void moveTo(double v);
-    double thumbTravelInset() const;
-
     Size m_size;
-    double m_min = 0;
-    double m_max = 1;
     double m_value = 0;
-    int m_divisions = 0;
     QGradientStops m_background;
-    bool m_dragging = false;
-    QString m_valueText;
 };
 
 // The big slider of the light pages: a Slider of the big size.

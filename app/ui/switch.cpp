@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/ui/accessible.h"
 #include "app/ui/metrics.h"
 #include "app/ui/motion.h"
 #include "app/ui/paint.h"
@@ -22,6 +23,7 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent)
         update();
     });
     followTheme(this);
+    installAccessible();
 }
 
 QSize Switch::sizeHint() const

@@ -88,7 +88,7 @@ void TextField::setErrorText(const QString& error)
 void TextField::setSupportingText(const QString& text)
 {
     m_supporting = text;
-    m_edit->setAccessibleDescription(text);
+    updateDescription();
     updateGeometry();
     layoutParts();
     update();
@@ -155,6 +155,19 @@ void TextField::updateHint()
 {
     // The hint would collide with a label that sits inside the field.
     m_edit->setPlaceholderText(labelUp() ? m_hint : QString());
+    updateDescription();
+}
+
+void TextField::updateDescription()
+{
+    // A field named by its label reads its hint ("At least 10 characters")
+    // and its supporting text as its description, whether or not they show.
+    QStringList parts;
+    if (!m_label.isEmpty() && !m_hint.isEmpty())
+        parts << m_hint;
+    if (!m_supporting.isEmpty())
+        parts << m_supporting;
+    m_edit->setAccessibleDescription(parts.join(QStringLiteral(". ")));
 }
 
 void TextField::applyColors()

@@ -62,6 +62,7 @@ private:
     void layoutParts();
     void applyColors();
     void updateHint();
+    void updateDescription();
 
     QLineEdit* m_edit;
     IconButton* m_trailing = nullptr;

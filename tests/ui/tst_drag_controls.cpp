@@ -161,6 +161,56 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(&big)->text(QAccessible::Value), QStringLiteral("0.5"));
     }
 
+    // Either slider's value interface reads the handle its keys move and
+    // sets it as the user would: one whole change, snapped and held in the
+    // range (a range handle stops at the other one).
+    void setThroughValueInterface_data()
+    {
+        QTest::addColumn<QString>("slider"); // "one", "start", "end" (the range's handle after Space)
+        QTest::addColumn<double>("set");
+        QTest::addColumn<double>("read"); // before
+        QTest::addColumn<double>("now");
+        QTest::newRow("one handle") << "one" << 42.4 << 20.0 << 42.0;
+        QTest::newRow("one handle, past the end") << "one" << 180.0 << 20.0 << 100.0;
+        QTest::newRow("range start") << "start" << 15.0 << 20.0 << 15.0;
+        QTest::newRow("range start, past the end handle") << "start" << 90.0 << 20.0 << 60.0;
+        QTest::newRow("range end") << "end" << 70.0 << 60.0 << 70.0;
+    }
+    void setThroughValueInterface()
+    {
+        QFETCH(QString, slider);
+        QFETCH(double, set);
+        QFETCH(double, read);
+        QFETCH(double, now);
+        Slider one;
+        RangeSlider range;
+        SliderBase* base = &one;
+        if (slider == QLatin1String("one")) {
+            one.setValue(20);
+        } else {
+            base = &range;
+            range.setValues(20, 60);
+            if (slider == QLatin1String("end"))
+                QTest::keyClick(&range, Qt::Key_Space);
+        }
+        base->setRange(0, 100);
+        base->setDivisions(100);
+        QSignalSpy started(base,
+                           slider == QLatin1String("one") ? SIGNAL(changeStarted(double))
+                                                          : SIGNAL(changeStarted(double, double)));
+        QSignalSpy ended(
+            base, slider == QLatin1String("one") ? SIGNAL(changeEnded(double)) : SIGNAL(changeEnded(double, double)));
+        QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(base)->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toDouble(), read);
+        QCOMPARE(value->minimumStepSize().toDouble(), 1.0);
+        value->setCurrentValue(set);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(value->currentValue().toDouble(), now);
+        QCOMPARE(base->activeValue(), now);
+    }
+
     // (row dragged, where its centre is dropped in rows) -> the one move
     // reported and the order.
     void reorder_data()
