@@ -4,9 +4,12 @@
 // call fails as it would without a session bus, and the backend keeps its
 // values in memory. GLib itself is loaded with Qt and linked as usual.
 
-#pragma GCC visibility push(hidden)
 #pragma push_macro("signals")
 #undef signals
+// GLib's own functions are called, not forwarded: declared as they are.
+#include <glib.h>
+// The forwarding functions stay inside the program.
+#pragma GCC visibility push(hidden)
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 #pragma GCC visibility pop
