@@ -1,7 +1,8 @@
 // Start-up: from process start to the first painted frame of the program's
 // window with the home screen in it, beside a bare Qt widget window
-// (start_bare_window.cpp) started the same way in the same run. Each
-// repetition starts both once, one after the other, in a fresh home folder;
+// (start_bare_window.cpp) and a Qt widget window that shows text
+// (start_text_window.cpp), started the same way in the same run. Each
+// repetition starts the three once, one after the other, in a fresh home folder;
 // the figures are what each process reports of itself ("first frame
 // painted N ms after the process started"), so the time a busy machine
 // takes to hand the line over is not counted.
@@ -145,21 +146,26 @@ void startToFirstFrame(benchmark::State& state)
         return;
     }
     const QString bare = binDir() + QStringLiteral("/bench_start_bare");
+    const QString text = binDir() + QStringLiteral("/bench_start_text");
     const QString lumavex = program();
     for (auto _ : state) {
         const std::optional<double> bareMs = firstFrame(bare);
+        const std::optional<double> textMs = firstFrame(text);
         const std::optional<double> homeMs = firstFrame(lumavex);
-        if (!bareMs || !homeMs) {
+        if (!bareMs || !textMs || !homeMs) {
             state.SkipWithError("a program reported no first frame");
             return;
         }
         state.SetIterationTime(*homeMs / 1000.0);
         state.counters["bare_ms"] = *bareMs;
+        state.counters["text_ms"] = *textMs;
         state.counters["home_ms"] = *homeMs;
-        state.counters["ratio"] = *homeMs / *bareMs;
+        state.counters["ratio_text"] = *homeMs / *textMs;
+        state.counters["ratio_bare"] = *homeMs / *bareMs;
     }
 }
 
-BENCHMARK(startToFirstFrame)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Seven starts of each; the median row is the figure to read.
+BENCHMARK(startToFirstFrame)->Iterations(1)->Repetitions(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -53,14 +53,12 @@ void Engine::requestFrame()
         return;
     }
     // A widget that is not on screen gets no paint event of its own; rendering
-    // it sends one, and the picture is what the window shows once it appears.
-    const qreal dpr = m_rootView->devicePixelRatioF();
-    QImage frame(m_rootView->size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    if (frame.isNull())
-        return;
-    frame.setDevicePixelRatio(dpr);
+    // it sends one, after its layouts have settled. The window paints the
+    // whole view itself once it is shown, so one pixel is enough here: a
+    // picture of the whole view would be thrown away.
+    QImage frame(1, 1, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
-    m_rootView->render(&frame);
+    m_rootView->render(&frame, QPoint(), QRegion(0, 0, 1, 1));
 }
 
 bool Engine::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,7 @@
 #include "host/app_icon.h"
 
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -49,14 +51,37 @@ QPixmap drawIcon(int size)
     return pixmap;
 }
 
+// Draws the icon at the sizes the window system, the taskbar or the tray
+// ask for, when they ask, each once.
+class AppIconEngine : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new AppIconEngine; }
+    QString key() const override { return QStringLiteral("lumavex.app"); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        auto it = m_drawn.find(side);
+        if (it == m_drawn.end())
+            it = m_drawn.insert(side, drawIcon(side));
+        return *it;
+    }
+
+private:
+    QHash<int, QPixmap> m_drawn;
+};
+
 } // namespace
 
 QIcon appIcon()
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(drawIcon(size));
-    return icon;
+    return QIcon(new AppIconEngine);
 }
 
 } // namespace lumavex

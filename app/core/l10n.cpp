@@ -101,6 +101,47 @@ const TextTable& table()
     return parsed;
 }
 
+TextIndex::TextIndex(QByteArray data) : m_data(std::move(data))
+{
+    QByteArrayView rest(m_data);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    bool first = true;
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf('\n');
+        QByteArrayView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (std::exchange(first, false) && line.startsWith("key\t"))
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        if (tab <= 0 || line.count('\t') != kLanguageCount)
+            continue;
+        const QString key = QString::fromUtf8(line.first(tab));
+        if (!m_rows.contains(key))
+            m_rows.insert(key, line.sliced(tab + 1));
+    }
+}
+
+const Texts* TextIndex::find(const QString& key)
+{
+    const auto read = m_read.constFind(key);
+    if (read != m_read.cend())
+        return &*read;
+    const auto row = m_rows.constFind(key);
+    if (row == m_rows.cend())
+        return nullptr;
+    Texts texts;
+    QByteArrayView rest = *row;
+    for (int i = 0; i < kLanguageCount; ++i) {
+        const qsizetype tab = rest.indexOf('\t');
+        texts[i] = unescape(QString::fromUtf8(tab < 0 ? rest : rest.first(tab)));
+        rest = tab < 0 ? QByteArrayView() : rest.sliced(tab + 1);
+    }
+    return &*m_read.insert(key, std::move(texts));
+}
+
 QString fill(const QString& text, const TrArgs& args)
 {
     if (args.isEmpty())
@@ -148,15 +189,19 @@ namespace {
 // damaged row still shows something readable.
 const QString* lookUp(const QString& key, int column)
 {
-    const l10n::TextTable& table = l10n::table();
-    const auto it = table.texts.constFind(key);
-    if (it == table.texts.cend())
+    static l10n::TextIndex index = [] {
+        initTextResource();
+        QFile file(QStringLiteral(":/l10n/texts.tsv"));
+        return l10n::TextIndex(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }();
+    const l10n::Texts* texts = index.find(key);
+    if (!texts)
         return nullptr;
-    const QString& text = (*it)[column];
+    const QString& text = (*texts)[column];
     if (!text.isEmpty())
         return &text;
-    if (!(*it)[0].isEmpty())
-        return &(*it)[0];
+    if (!(*texts)[0].isEmpty())
+        return &(*texts)[0];
     return nullptr;
 }
 

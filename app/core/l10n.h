@@ -10,6 +10,8 @@
 // Inside a QObject subclass, Q_OBJECT's static `tr` hides this one: call it as
 // `lumavex::tr(this, "key")` there.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -107,6 +109,22 @@ const TextTable& table();
 // for a line break, a tab and a backslash. A first line that starts with
 // "key" and a tab is a header. Malformed rows are counted and left out.
 TextTable parseTable(const QByteArray& data);
+
+// The table as the screens read it: made with only the rows' keys found, it
+// reads a row's texts the first time its key is asked for, so that a start
+// does not read every text of the seven languages. It keeps the rows that
+// `parseTable` keeps.
+class TextIndex {
+public:
+    explicit TextIndex(QByteArray data);
+    // The row's texts, or null when the table has no such row.
+    const Texts* find(const QString& key);
+
+private:
+    QByteArray m_data;
+    QHash<QString, QByteArrayView> m_rows;
+    QHash<QString, Texts> m_read;
+};
 
 // Fills the placeholders of `text` in one pass: each "{name}" that names an
 // argument becomes its value (the first argument of that name), every other

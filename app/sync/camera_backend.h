@@ -3,7 +3,8 @@
 // open one (a low resolution, no sound, YUV 4:2:0 frames), stream its frames
 // to a callback, lock or free its exposure and focus, stop the stream and let
 // the camera go. CameraBackend::platform() is Qt Multimedia's
-// (camera_backend_qt.cpp); tests play their own.
+// (camera_backend_qt.cpp, a module of its own: the program does not load Qt
+// Multimedia until the camera pane asks for the cameras); tests play their own.
 
 #include <qcoro/qcorotask.h>
 
@@ -74,7 +75,9 @@ public:
     // frames, and ends once it is initialised; throws CameraError on failure.
     virtual QCoro::Task<std::shared_ptr<OpenCamera>> open(CameraDescription camera) = 0;
 
-    // The machine's cameras through Qt Multimedia.
+    // The machine's cameras through Qt Multimedia, in the camera module
+    // (data/camera.so) opened at the first call; where there is none, listing
+    // the cameras fails.
     static CameraBackend& platform();
 };
 

@@ -277,10 +277,11 @@ public:
 
 } // namespace
 
-CameraBackend& CameraBackend::platform()
-{
-    static QtCameraBackend backend;
-    return backend;
-}
-
 } // namespace lumavex
+
+// The one entry point of the camera module (CameraBackend::platform opens it).
+extern "C" __attribute__((visibility("default"))) lumavex::CameraBackend* lumavex_camera_backend()
+{
+    static lumavex::QtCameraBackend backend;
+    return &backend;
+}

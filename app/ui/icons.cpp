@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 
 namespace lumavex::ui {
@@ -12,12 +14,12 @@ namespace {
 
 const QString kFamily = QStringLiteral("Material Icons");
 
-// Finds the font once: fontconfig knows the system's copy; otherwise one
-// shipped in the program's data folder is loaded.
+// Loads the font once, from a TrueType file: the program's own copy in its
+// data folder, else the system's. Fontconfig may prefer the system's WOFF2
+// copy, which would be decompressed at every start; a font added here takes
+// the family's place in Qt's font database.
 bool loadFont()
 {
-    if (QFontDatabase::families().contains(kFamily))
-        return true;
     const QStringList candidates{
         QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts/MaterialIcons-Regular.ttf"),
         QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
@@ -26,8 +28,55 @@ bool loadFont()
         if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
             return true;
     }
-    return false;
+    return QFontDatabase::families().contains(kFamily);
 }
+
+// An icon drawn when a size is asked for, not before: menus and buttons
+// that are never shown cost nothing, and every pixel density gets a sharp
+// picture. Each size is drawn once.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(QString name, QColor color) : m_name(std::move(name)), m_color(color) {}
+
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_name, m_color); }
+    QString key() const override { return QStringLiteral("lumavex.glyph"); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        Icons::draw(*painter, rect, m_name, shownColor(mode), std::min(rect.width(), rect.height()));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const quint64 key = (quint64(quint32(size.width())) << 32) | (quint32(size.height()) << 2) | quint32(mode);
+        if (const auto it = m_drawn.constFind(key); it != m_drawn.cend())
+            return *it;
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            Icons::draw(p, QRectF(QPointF(0, 0), size), m_name, shownColor(mode), std::min(size.width(), size.height()));
+        }
+        m_drawn.insert(key, pm);
+        return pm;
+    }
+
+private:
+    QColor shownColor(QIcon::Mode mode) const
+    {
+        QColor c = m_color;
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(static_cast<float>(c.alphaF() * metrics::disabledContent));
+        return c;
+    }
+
+    QString m_name;
+    QColor m_color;
+    QHash<quint64, QPixmap> m_drawn;
+};
 
 bool fontLoaded()
 {
@@ -77,10 +126,10 @@ QPixmap Icons::pixmap(const QString& name, const QColor& color, int px, qreal de
 
 QIcon Icons::icon(const QString& name, const QColor& color, int px)
 {
-    QIcon icon;
-    icon.addPixmap(pixmap(name, color, px, 1.0));
-    icon.addPixmap(pixmap(name, color, px, 2.0));
-    return icon;
+    // Drawn at whatever size the button or menu asks for; `px` is the size
+    // it is meant for.
+    Q_UNUSED(px);
+    return QIcon(new GlyphIconEngine(name, color));
 }
 
 IconView::IconView(const QString& name, Role role, QWidget* parent) : QWidget(parent), m_name(name), m_role(role)

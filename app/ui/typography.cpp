@@ -56,11 +56,24 @@ TypeSpec typeSpec(TextStyle style)
 
 QStringList fontFamilies()
 {
-    // The desktop's font by its real name: an alias such as "Sans Serif" is
-    // no family of the font database, and the CJK font would then draw Latin too.
-    QStringList families{QFontInfo(QGuiApplication::font()).family()};
-    families += cjkFamilies(textLocale());
-    return families;
+    // Every label asks: the answer is found once for the desktop's font and
+    // the text locale, and again only when one of them changes.
+    struct Found {
+        QString appFont;
+        QString locale;
+        QStringList families;
+    };
+    static Found found;
+    const QString appFont = QGuiApplication::font().key();
+    const QString locale = textLocale().name() + textLocale().scriptToString(textLocale().script());
+    if (found.families.isEmpty() || found.appFont != appFont || found.locale != locale) {
+        // The desktop's font by its real name: an alias such as "Sans Serif" is
+        // no family of the font database, and the CJK font would then draw Latin too.
+        found.families = QStringList{QFontInfo(QGuiApplication::font()).family()} + cjkFamilies(textLocale());
+        found.appFont = appFont;
+        found.locale = locale;
+    }
+    return found.families;
 }
 
 void setTextLocale(const QLocale& locale)

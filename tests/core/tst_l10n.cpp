@@ -457,6 +457,37 @@ private slots:
         QCOMPARE(l10n::parseTable("\xff\xfe\t\t").keys.size(), 0);
     }
 
+    // The screens read the table row by row: the same rows, the same texts.
+    void indexReadsWhatTheTableKeeps()
+    {
+        const QByteArray data = "\xEF\xBB\xBFkey\ten\tzh-Hans\tzh-Hant\tfr\tes\tja\tko\r\n"
+                                "good\tA\\nB\t1\t2\t3\t4\t5\t6\r\n"
+                                "short\tonly two\n"
+                                "\tno key\t1\t2\t3\t4\t5\t6\n"
+                                "good\trepeated\t1\t2\t3\t4\t5\t6\n"
+                                "\n"
+                                "tabs\tA\\tB\\\\n\\q\t1\t2\t3\t4\t5\t6\t7\n"
+                                "last\tx\t\t\t\t\t\t";
+        l10n::TextIndex index(data);
+        const l10n::TextTable table = l10n::parseTable(data);
+        for (const char* key : {"good", "last", "short", "", "tabs", "key", "missing"}) {
+            const l10n::Texts* texts = index.find(key);
+            QCOMPARE(texts != nullptr, table.texts.contains(key));
+            if (texts)
+                QCOMPARE(*texts, table.texts[key]);
+        }
+
+        QFile file(QStringLiteral(":/l10n/texts.tsv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        l10n::TextIndex compiledIn(file.readAll());
+        const l10n::TextTable& whole = l10n::table();
+        for (const QString& key : whole.keys) {
+            const l10n::Texts* texts = compiledIn.find(key);
+            QVERIFY2(texts, qPrintable(key));
+            QCOMPARE(*texts, whole.texts[key]);
+        }
+    }
+
     void toolkitSpeaksTheTablesLanguage()
     {
         const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
