@@ -33,10 +33,10 @@ private:
 // The body of a forwarding function: calls the library's own `fn` with the
 // arguments, or returns `fallback` (left empty in a function that returns
 // nothing) when it cannot be found.
-#define LUMAVEX_FORWARD(lib, fn, fallback, ...)                                                                    \
-    do {                                                                                                           \
-        static const auto real = reinterpret_cast<decltype(&::fn)>((lib).resolve(#fn));                          \
-        if (!real)                                                                                                 \
-            return fallback;                                                                                       \
-        return real(__VA_ARGS__);                                                                                  \
+#define LUMAVEX_FORWARD(lib, fn, fallback, ...)                                                                        \
+    do {                                                                                                               \
+        static const auto real = reinterpret_cast<decltype(&::fn)>((lib).resolve(#fn));                                \
+        if (!real)                                                                                                     \
+            return fallback;                                                                                           \
+        return real(__VA_ARGS__);                                                                                      \
     } while (false)

@@ -58,7 +58,8 @@ public:
         {
             QPainter p(&pm);
             p.setRenderHint(QPainter::TextAntialiasing);
-            Icons::draw(p, QRectF(QPointF(0, 0), size), m_name, shownColor(mode), std::min(size.width(), size.height()));
+            Icons::draw(p, QRectF(QPointF(0, 0), size), m_name, shownColor(mode),
+                        std::min(size.width(), size.height()));
         }
         m_drawn.insert(key, pm);
         return pm;

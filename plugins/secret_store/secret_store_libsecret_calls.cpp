@@ -33,6 +33,18 @@ GHashTable* attributes(const SecretSchema* schema, va_list pairs)
     LUMAVEX_FORWARD(libsecret(), secret_attributes_buildv, nullptr, schema, pairs);
 }
 
+// Runs `call` with the attributes made of a call's pairs and lets them go;
+// `failed` when they could not be made.
+template<typename Result, typename Call>
+Result withAttributes(GHashTable* attrs, Result failed, Call call)
+{
+    if (!attrs)
+        return failed;
+    const Result result = call(attrs);
+    g_hash_table_unref(attrs);
+    return result;
+}
+
 } // namespace
 
 extern "C" {
@@ -80,13 +92,9 @@ gchar* secret_password_lookup_sync(const SecretSchema* schema, GCancellable* can
     va_start(pairs, error);
     GHashTable* attrs = attributes(schema, pairs);
     va_end(pairs);
-    if (!attrs)
-        return nullptr;
-    static const auto lookup =
-        reinterpret_cast<decltype(&::secret_password_lookupv_sync)>(libsecret().resolve("secret_password_lookupv_sync"));
-    gchar* value = lookup ? lookup(schema, attrs, cancellable, error) : nullptr;
-    g_hash_table_unref(attrs);
-    return value;
+    return withAttributes<gchar*>(attrs, nullptr, [&](GHashTable* a) -> gchar* {
+        LUMAVEX_FORWARD(libsecret(), secret_password_lookupv_sync, nullptr, schema, a, cancellable, error);
+    });
 }
 
 gboolean secret_password_store_sync(const SecretSchema* schema, const gchar* collection, const gchar* label,
@@ -96,13 +104,10 @@ gboolean secret_password_store_sync(const SecretSchema* schema, const gchar* col
     va_start(pairs, error);
     GHashTable* attrs = attributes(schema, pairs);
     va_end(pairs);
-    if (!attrs)
-        return FALSE;
-    static const auto store =
-        reinterpret_cast<decltype(&::secret_password_storev_sync)>(libsecret().resolve("secret_password_storev_sync"));
-    const gboolean ok = store ? store(schema, attrs, collection, label, password, cancellable, error) : FALSE;
-    g_hash_table_unref(attrs);
-    return ok;
+    return withAttributes<gboolean>(attrs, FALSE, [&](GHashTable* a) -> gboolean {
+        LUMAVEX_FORWARD(libsecret(), secret_password_storev_sync, FALSE, schema, a, collection, label, password,
+                        cancellable, error);
+    });
 }
 
 gboolean secret_password_clear_sync(const SecretSchema* schema, GCancellable* cancellable, GError** error, ...)
@@ -111,13 +116,9 @@ gboolean secret_password_clear_sync(const SecretSchema* schema, GCancellable* ca
     va_start(pairs, error);
     GHashTable* attrs = attributes(schema, pairs);
     va_end(pairs);
-    if (!attrs)
-        return FALSE;
-    static const auto clear =
-        reinterpret_cast<decltype(&::secret_password_clearv_sync)>(libsecret().resolve("secret_password_clearv_sync"));
-    const gboolean ok = clear ? clear(schema, attrs, cancellable, error) : FALSE;
-    g_hash_table_unref(attrs);
-    return ok;
+    return withAttributes<gboolean>(attrs, FALSE, [&](GHashTable* a) -> gboolean {
+        LUMAVEX_FORWARD(libsecret(), secret_password_clearv_sync, FALSE, schema, a, cancellable, error);
+    });
 }
 
 } // extern "C"

@@ -152,6 +152,16 @@ QList<KeyUse> literalKeys(const QString& file)
 
 } // namespace
 
+// A header, good rows and every kind of row the reader leaves out.
+constexpr const char* kMalformedTable = "\xEF\xBB\xBFkey\ten\tzh-Hans\tzh-Hant\tfr\tes\tja\tko\r\n"
+                                        "good\tA\\nB\t1\t2\t3\t4\t5\t6\r\n"
+                                        "short\tonly two\n"
+                                        "\tno key\t1\t2\t3\t4\t5\t6\n"
+                                        "good\trepeated\t1\t2\t3\t4\t5\t6\n"
+                                        "\n"
+                                        "tabs\tA\\tB\\\\n\\q\t1\t2\t3\t4\t5\t6\t7\n"
+                                        "last\tx\t\t\t\t\t\t";
+
 class TestL10n : public QObject {
     Q_OBJECT
 private slots:
@@ -438,14 +448,7 @@ private slots:
 
     void malformedRowsAreLeftOut()
     {
-        const QByteArray data = "\xEF\xBB\xBFkey\ten\tzh-Hans\tzh-Hant\tfr\tes\tja\tko\r\n"
-                                "good\tA\\nB\t1\t2\t3\t4\t5\t6\r\n"
-                                "short\tonly two\n"
-                                "\tno key\t1\t2\t3\t4\t5\t6\n"
-                                "good\trepeated\t1\t2\t3\t4\t5\t6\n"
-                                "\n"
-                                "tabs\tA\\tB\\\\n\\q\t1\t2\t3\t4\t5\t6\t7\n"
-                                "last\tx\t\t\t\t\t\t";
+        const QByteArray data = kMalformedTable;
         const l10n::TextTable table = l10n::parseTable(data);
         QCOMPARE(table.keys, (QStringList{"good", "last"}));
         QCOMPARE(table.badRows, 4);
@@ -460,14 +463,7 @@ private slots:
     // The screens read the table row by row: the same rows, the same texts.
     void indexReadsWhatTheTableKeeps()
     {
-        const QByteArray data = "\xEF\xBB\xBFkey\ten\tzh-Hans\tzh-Hant\tfr\tes\tja\tko\r\n"
-                                "good\tA\\nB\t1\t2\t3\t4\t5\t6\r\n"
-                                "short\tonly two\n"
-                                "\tno key\t1\t2\t3\t4\t5\t6\n"
-                                "good\trepeated\t1\t2\t3\t4\t5\t6\n"
-                                "\n"
-                                "tabs\tA\\tB\\\\n\\q\t1\t2\t3\t4\t5\t6\t7\n"
-                                "last\tx\t\t\t\t\t\t";
+        const QByteArray data = kMalformedTable;
         l10n::TextIndex index(data);
         const l10n::TextTable table = l10n::parseTable(data);
         for (const char* key : {"good", "last", "short", "", "tabs", "key", "missing"}) {
