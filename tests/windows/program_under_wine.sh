@@ -1,0 +1,222 @@
+#!/bin/sh
+# The real Windows program under wine, as a user meets it: started on an
+# Xvfb display with a window manager (openbox) and a tray host (trayer), in a
+# network namespace of its own (tests/support/run_under_xvfb.sh --trayer).
+# tools/windows-check runs it with WINEPREFIX set to a private prefix.
+#
+#   program_under_wine.sh FOLDER STAND_IN PROBE
+#
+# FOLDER is the program's folder (tools/windows-build), STAND_IN the
+# stand-in application library (tests/host/app_module.cpp built for Windows),
+# PROBE window_probe.exe. One line per check, "program-check: ok NAME" or
+# "program-check: FAILED NAME: why"; exit 0 when all passed, 77 when they
+# could not run (said why), 1 otherwise.
+set -u
+folder=$1
+stand_in=$2
+probe=$3
+
+say() { echo "program-check: $*"; }
+if [ -n "${LUMAVEX_TEST_NO_DISPLAY:-}" ]; then
+  say "SKIPPED: $LUMAVEX_TEST_NO_DISPLAY"
+  exit 77
+fi
+for tool in xdotool xwininfo import; do
+  if ! command -v $tool >/dev/null 2>&1; then
+    say "SKIPPED: $tool is not installed (run tools/setup)"
+    exit 77
+  fi
+done
+
+# The Windows program picks its own platform; the arguments are handed over
+# from a UTF-8 locale; the program never asks the maker's site for updates.
+unset QT_QPA_PLATFORM
+export LC_ALL=C.UTF-8 LUMAVEX_UNDER_TEST=1
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumavex-program.XXXXXX") || exit 1
+started=""
+cleanup() {
+  for pid in $started; do kill "$pid" 2>/dev/null; done
+  wineserver -k >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+failed=0
+ok() { say "ok      $1"; }
+bad() {
+  say "FAILED  $1: $2"
+  failed=1
+}
+now_ms() { date +%s%3N; }
+
+# Starts the program of folder $1 with the arguments after it; its stderr
+# goes to $work/$run.err. Sets pid.
+run=0
+start() {
+  dir=$1
+  shift
+  run=$((run + 1))
+  wine "$dir/LUMAVEX.exe" "$@" >"$work/$run.out" 2>"$work/$run.err" &
+  pid=$!
+  started="$started $pid"
+}
+# The visible top-level windows titled "LUMAVEX" as Windows reports them.
+probe_windows() { wine "$probe" LUMAVEX 2>/dev/null | tr -d '\r'; }
+# Waits up to $1 tenths of a second for the visible X window named "LUMAVEX";
+# sets wid (empty when none came).
+wait_window() {
+  wid=""
+  i=0
+  while [ $i -lt "$1" ]; do
+    wid=$(xdotool search --onlyvisible --name '^LUMAVEX$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+# Waits up to $2 tenths of a second for process $1 to end; sets status.
+wait_exit() {
+  i=0
+  while kill -0 "$1" 2>/dev/null && [ $i -lt "$2" ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    status=""
+    return 1
+  fi
+  wait "$1"
+  status=$?
+}
+# Closes the window as a user does: Alt+F4, which openbox turns into the close
+# request that reaches the program (WM_CLOSE).
+close_window() { xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4 2>/dev/null; }
+# The windows of wine's tray icons that the tray host (trayer) holds.
+tray_icons() { xwininfo -root -tree 2>/dev/null | sed -n '/"panel": ("panel" "trayer")/,$p' | grep -c '("explorer.exe"'; }
+# How many colours the picture of the window's client area has: a drawn
+# window shows the application, not one flat colour.
+colours_of() {
+  import -window "$1" "$work/window.png" 2>/dev/null &&
+    convert "$work/window.png" -format '%k' info: 2>/dev/null
+}
+
+# --- A plain start: the window, after the first frame, where and as large as
+# it should be; then closing it runs the quit sequence and ends the program.
+start "$folder"
+first=$pid
+if wait_window 600; then
+  colours=$(colours_of "$wid")
+  if [ "${colours:-0}" -gt 16 ]; then
+    ok "the window titled LUMAVEX shows the application's first frame ($colours colours)"
+  else
+    bad "first frame" "the window shows ${colours:-no} colours: nothing drawn"
+  fi
+  # The window manager may still be moving it into its frame.
+  geometry=""
+  i=0
+  while [ $i -lt 30 ]; do
+    geometry=$(probe_windows)
+    [ "$geometry" = "window 10 10 1280 720 dpi 96" ] && break
+    sleep 0.1
+    i=$((i + 1))
+  done
+  if [ "$geometry" = "window 10 10 1280 720 dpi 96" ]; then
+    ok "the window is at 10, 10 with an outer size of 1280 x 720 at 96 DPI"
+  else
+    bad "geometry" "Windows reports '$geometry', not 'window 10 10 1280 720 dpi 96'"
+  fi
+  # A screenshot of the whole display for whoever looks at the run.
+  import -window root "$work/screen.png" 2>/dev/null &&
+    [ -n "${LUMAVEX_PROGRAM_SCREENSHOT:-}" ] && cp "$work/screen.png" "$LUMAVEX_PROGRAM_SCREENSHOT"
+  close_window "$wid"
+  closed=$(now_ms)
+  if wait_exit "$first" 50; then
+    took=$(($(now_ms) - closed))
+    if [ "$status" = 0 ] && [ "$took" -le 1500 ]; then
+      ok "closing the window ends the program in $took ms (exit code 0)"
+    else
+      bad "quit" "the program ended $took ms after the close with exit code $status"
+    fi
+  else
+    bad "quit" "the program still runs 5 s after its window was closed"
+  fi
+else
+  bad "window" "no window titled LUMAVEX within 60 s"
+  sed 's/^/    /' "$work/$run.err"
+fi
+wineserver -w
+
+# --- Started with --tray: no window, an icon in the notification area; a
+# second start exits at once and brings the first one's window up.
+icons_before=$(tray_icons)
+start "$folder" --tray
+first=$pid
+i=0
+while [ "$(tray_icons)" -le "$icons_before" ] && [ $i -lt 600 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+if [ "$(tray_icons)" -gt "$icons_before" ]; then
+  # The application has had time for its first frame, which shows no window.
+  sleep 3
+  if wait_window 1; then
+    bad "tray" "started with --tray, the program shows its window"
+  else
+    ok "started with --tray, the program adds its icon to the notification area and shows no window"
+  fi
+  run_before=$run
+  start "$folder"
+  second=$pid
+  if wait_exit "$second" 200 && [ "$status" = 0 ]; then
+    ok "a second start exits at once (exit code 0)"
+    if wait_window 100; then
+      ok "the second start brings up the first one's window"
+      # Shown from the tray for the first time, it has its size too.
+      sleep 0.5
+      geometry=$(probe_windows)
+      if [ "$geometry" = "window 10 10 1280 720 dpi 96" ]; then
+        ok "the window brought up from the tray is at 10, 10 with an outer size of 1280 x 720"
+      else
+        bad "geometry from the tray" "Windows reports '$geometry', not 'window 10 10 1280 720 dpi 96'"
+      fi
+      close_window "$wid"
+    else
+      bad "wake" "the first instance's window did not appear after the second start"
+    fi
+  else
+    bad "second start" "the second start did not end within 10 s with exit code 0 (status ${status:-running})"
+    sed 's/^/    /' "$work/$((run_before + 1)).err"
+  fi
+else
+  bad "tray" "no icon came to the notification area within 60 s"
+  sed 's/^/    /' "$work/$run.err"
+fi
+wait_exit "$first" 100 || kill "$first" 2>/dev/null
+wineserver -k >/dev/null 2>&1
+wineserver -w
+
+# --- The arguments as the application gets them: a copy of the program with
+# the stand-in application, which writes them on stderr in hex.
+mkdir -p "$work/stand-in"
+cp -r "$folder/." "$work/stand-in/"
+cp "$stand_in" "$work/stand-in/data/app.dll"
+LUMAVEX_TEST_APP_TRACE=1 start "$work/stand-in" "ü" "日本" "a b"
+i=0
+while ! grep -q '^app: argv' "$work/$run.err" && [ $i -lt 600 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+# ü, 日本 and "a b" in UTF-8.
+expected="app: argv c3bc e697a5e69cac 612062"
+got=$(grep '^app: argv' "$work/$run.err" | tr -d '\r')
+if [ "$got" = "$expected" ]; then
+  ok "the arguments reach the application as UTF-8 (ü, 日本, \"a b\")"
+else
+  bad "arguments" "the application got '${got:-nothing}', not '$expected'"
+  sed 's/^/    /' "$work/$run.err"
+fi
+wineserver -k >/dev/null 2>&1
+
+exit $failed
