@@ -35,7 +35,8 @@ bool hasTraySwitch(const QStringList& arguments)
 
 EngineProject EngineProject::fromDataFolder(const QString& dataFolder, const QStringList& arguments)
 {
-    return EngineProject{dataFolder + QLatin1Char('/') + QLatin1String(engine::kAppLibraryFile), arguments, hasTraySwitch(arguments)};
+    return EngineProject{dataFolder + QLatin1Char('/') + QLatin1String(engine::kAppLibraryFile), arguments,
+                         hasTraySwitch(arguments)};
 }
 
 } // namespace lumavex

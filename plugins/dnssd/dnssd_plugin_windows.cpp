@@ -50,8 +50,9 @@ struct DnssdPlugin::Impl {
             }
             if (!warned) {
                 warned = true;
-                qCWarning(lcDnssdPlugin, "no DNS-SD browse on Windows yet: controllers are found by the "
-                                         "application's own multicast search only");
+                qCWarning(lcDnssdPlugin,
+                          "no DNS-SD browse on Windows yet: controllers are found by the "
+                          "application's own multicast search only");
             }
             responder.error(QStringLiteral("failed"), QStringLiteral("this program has no DNS-SD browse on Windows"));
         } else if (call.method == QLatin1String("stop")) {

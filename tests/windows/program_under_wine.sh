@@ -102,6 +102,29 @@ colours_of() {
     convert "$work/window.png" -format '%k' info: 2>/dev/null
 }
 
+# --- What the program file carries: its version (whose company and product
+# names make the application support folder) and its icon, which the tray
+# loads at the system's small-icon size.
+resources=$(wine "$probe" --resources "$(winepath -w "$folder/LUMAVEX.exe" 2>/dev/null)" 2>/dev/null | tr -d '\r')
+version=$(echo "$resources" | grep '^version ')
+if [ "$version" = "version Lumavex|LUMAVEX|0.20.3+67" ]; then
+  ok "the program's version resource names Lumavex, LUMAVEX and 0.20.3+67"
+else
+  bad "version resource" "the probe read '${version:-nothing}'"
+fi
+icon=$(echo "$resources" | grep '^icon ')
+case "$icon" in
+  "icon 101 "*)
+    set -- $icon
+    if [ "$3" = "$6" ] && [ "$4" = "$7" ]; then
+      ok "the program's icon 101 loads at the small-icon size ($3 x $4)"
+    else
+      bad "icon resource" "icon 101 loads at $3 x $4, the small-icon size is $6 x $7"
+    fi
+    ;;
+  *) bad "icon resource" "no icon 101 in the program (${icon:-nothing})" ;;
+esac
+
 # --- A plain start: the window, after the first frame, where and as large as
 # it should be; then closing it runs the quit sequence and ends the program.
 start "$folder"
