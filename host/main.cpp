@@ -3,6 +3,7 @@
 
 #include "host/host_logging.h"
 #include "host/host_window.h"
+#include "host/os/program_names.h"
 #include "host/os/single_instance.h"
 #include "host/startup.h"
 
@@ -21,8 +22,10 @@ int runProgram(const QStringList& arguments, char* programName)
         return 0;
     }
 
-    QApplication::setApplicationName(QStringLiteral("LUMAVEX"));
-    QApplication::setOrganizationName(QStringLiteral("Lumavex"));
+    // The application support folder is named after these.
+    const os::ProgramNames names = os::programNames();
+    QApplication::setApplicationName(names.product);
+    QApplication::setOrganizationName(names.company);
     // Qt sees no argument of the command line: none of them is a switch of
     // Qt's.
     static int qtArgc = 1;

@@ -241,5 +241,74 @@ else
   sed 's/^/    /' "$work/$run.err"
 fi
 wineserver -k >/dev/null 2>&1
+wineserver -w
+
+# --- The application support folder: the roaming application data, then the
+# company and product names of the version resource.
+support="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lumavex/LUMAVEX"
+
+# A settings file that cannot be read is kept aside, and the program starts.
+rm -rf "$support"
+mkdir -p "$support"
+printf '{"manual_hosts": [' >"$support/settings.json"
+start "$folder"
+first=$pid
+if wait_window 600; then
+  aside=$(ls "$support" | grep '^settings\.json\.unreadable-' | head -1)
+  if [ -n "$aside" ] && [ "$(cat "$support/$aside")" = '{"manual_hosts": [' ]; then
+    ok "an unreadable settings file is kept aside ($aside) and the program starts"
+  else
+    bad "unreadable settings" "the file was not kept aside in $support: $(ls "$support" | tr '\n' ' ')"
+  fi
+  close_window "$wid"
+else
+  bad "unreadable settings" "the program showed no window"
+  sed 's/^/    /' "$work/$run.err"
+fi
+wait_exit "$first" 100 || kill "$first" 2>/dev/null
+wineserver -w
+
+# A refresh token written through the secret-store channel is sealed in the
+# file (its clear text is in no file of the prefix) and read back after a
+# restart.
+token="rt-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:$token" start "$work/stand-in"
+first=$pid
+i=0
+while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+written=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+wait_window 10 && close_window "$wid"
+wait_exit "$first" 100 || kill "$first" 2>/dev/null
+wineserver -w
+if [ "$written" != "app: secret written" ]; then
+  bad "secret store" "writing the token answered '${written:-nothing}'"
+  sed 's/^/    /' "$work/$run.err"
+elif [ ! -s "$support/secrets.dat" ]; then
+  bad "secret store" "no sealed file $support/secrets.dat"
+elif grep -rlaF "$token" "$WINEPREFIX" >/dev/null 2>&1; then
+  bad "secret store" "the token's clear text is in $(grep -rlaF "$token" "$WINEPREFIX" | head -1)"
+else
+  LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-read" start "$work/stand-in"
+  first=$pid
+  i=0
+  while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  read_back=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+  expected="app: secret $(printf '%s' "$token" | od -An -tx1 | tr -d ' \n')"
+  if [ "$read_back" = "$expected" ]; then
+    ok "a refresh token written through the secret store is sealed in secrets.dat and read back after a restart"
+  else
+    bad "secret store" "after a restart the read answered '${read_back:-nothing}', not '$expected'"
+    sed 's/^/    /' "$work/$run.err"
+  fi
+  wait_window 10 && close_window "$wid"
+  wait_exit "$first" 100 || kill "$first" 2>/dev/null
+fi
+wineserver -k >/dev/null 2>&1
 
 exit $failed
