@@ -4,17 +4,19 @@
 # network namespace of its own (tests/support/run_under_xvfb.sh --trayer).
 # tools/windows-check runs it with WINEPREFIX set to a private prefix.
 #
-#   program_under_wine.sh FOLDER STAND_IN PROBE
+#   program_under_wine.sh FOLDER STAND_IN PROBE [CONTROLLER_SIM]
 #
 # FOLDER is the program's folder (tools/windows-build), STAND_IN the
 # stand-in application library (tests/host/app_module.cpp built for Windows),
-# PROBE window_probe.exe. One line per check, "program-check: ok NAME" or
+# PROBE window_probe.exe, CONTROLLER_SIM the Linux fake controller
+# (tools/controller_sim) for the main road; without it that check is skipped. One line per check, "program-check: ok NAME" or
 # "program-check: FAILED NAME: why"; exit 0 when all passed, 77 when they
 # could not run (said why), 1 otherwise.
 set -u
 folder=$1
 stand_in=$2
 probe=$3
+controller_sim=${4:-}
 
 say() { echo "program-check: $*"; }
 if [ -n "${LUMAVEX_TEST_NO_DISPLAY:-}" ]; then
@@ -308,6 +310,84 @@ else
   fi
   wait_window 10 && close_window "$wid"
   wait_exit "$first" 100 || kill "$first" 2>/dev/null
+fi
+wineserver -k >/dev/null 2>&1
+wineserver -w
+
+# --- The main road: a settings file naming a controller on 127.0.0.1 (the
+# fake one, in this network namespace); the home screen lists it, a click
+# opens its control page, and moving the brightness slider sends throttled
+# "/api/set" requests. Places in the window are those of its client area at
+# 96 DPI.
+if [ -z "$controller_sim" ] || [ ! -x "$controller_sim" ]; then
+  say "SKIPPED the main road: no fake controller (build tools/controller_sim in build/default)"
+else
+  port=18777
+  "$controller_sim" --port $port --log >"$work/sim.log" 2>&1 &
+  sim=$!
+  started="$started $sim"
+  rm -rf "$support"
+  mkdir -p "$support"
+  printf '{"manual_hosts": ["127.0.0.1:%s"]}' $port >"$support/settings.json"
+  start "$folder"
+  first=$pid
+  # The first light card's place, and the page's background beside it.
+  pixel() { convert "$work/window.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null; }
+  listed=""
+  if wait_window 600; then
+    i=0
+    while [ $i -lt 40 ]; do
+      if import -window "$wid" "$work/window.png" 2>/dev/null && [ "$(pixel 46 197)" != "$(pixel 900 197)" ] &&
+        grep -q '^request GET /api/state' "$work/sim.log"; then
+        listed=1
+        break
+      fi
+      sleep 0.25
+      i=$((i + 1))
+    done
+  fi
+  if [ -z "$listed" ]; then
+    bad "main road" "the home screen shows no card for the controller at 127.0.0.1:$port within 10 s"
+    sed 's/^/    /' "$work/$run.err"
+  else
+    ok "the home screen lists the controller named in the settings file"
+    xdotool mousemove --window "$wid" 100 150 click 1
+    # The control page reads the controller's extras when it opens.
+    i=0
+    while ! grep -q '^request GET /api/features' "$work/sim.log" && [ $i -lt 100 ]; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    if ! grep -q '^request GET /api/features' "$work/sim.log"; then
+      bad "main road" "a click on the card opened no control page"
+    else
+      ok "a click on the card opens the light's control page"
+      sleep 1.5
+      before=$(grep -c '^request POST /api/set' "$work/sim.log")
+      # Drag the brightness slider's handle (71 %) down to about a fifth, in
+      # twenty steps over a second.
+      xdotool mousemove --window "$wid" 848 307 mousedown 1
+      x=848
+      while [ $x -gt 300 ]; do
+        x=$((x - 28))
+        xdotool mousemove --window "$wid" $x 307
+        sleep 0.05
+      done
+      xdotool mouseup 1
+      sleep 1.5
+      sets=$(($(grep -c '^request POST /api/set' "$work/sim.log") - before))
+      last=$(grep '^request POST /api/set' "$work/sim.log" | tail -1)
+      level=$(echo "$last" | sed -n 's/.*level=\([0-9]*\).*/\1/p')
+      if [ "$sets" -ge 1 ] && [ "$sets" -lt 20 ] && [ -n "$level" ] && [ "$level" -lt 100 ]; then
+        ok "dragging the brightness slider sends $sets throttled /api/set requests (the last: level=$level)"
+      else
+        bad "main road" "the drag sent $sets /api/set requests, the last '$last'"
+      fi
+    fi
+    close_window "$wid"
+  fi
+  wait_exit "$first" 100 || kill "$first" 2>/dev/null
+  kill "$sim" 2>/dev/null
 fi
 wineserver -k >/dev/null 2>&1
 
