@@ -53,12 +53,14 @@ bad() {
 now_ms() { date +%s%3N; }
 
 # Starts the program of folder $1 with the arguments after it; its stderr
-# goes to $work/$run.err. Sets pid.
+# goes to $work/$run.err. Sets pid. (Variables set for one call are unset
+# after it: sh may keep them.)
 run=0
 start() {
   dir=$1
   shift
   run=$((run + 1))
+  : >"$work/$run.err"
   wine "$dir/LUMAVEX.exe" "$@" >"$work/$run.out" 2>"$work/$run.err" &
   pid=$!
   started="$started $pid"
@@ -152,6 +154,19 @@ if wait_window 600; then
   else
     bad "geometry" "Windows reports '$geometry', not 'window 10 10 1280 720 dpi 96'"
   fi
+  # Wine has no DNS-SD browse of the system's: the program says so on its
+  # standard error (a GUI program's too), and searches by itself.
+  i=0
+  while ! grep -q '^lumavex.plugin.dnssd: .*DNS-SD browse' "$work/$run.err" && [ $i -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  if grep -q '^lumavex.plugin.dnssd: .*DNS-SD browse' "$work/$run.err"; then
+    ok "the failed DNS-SD browse is said on the standard error stream"
+  else
+    bad "DNS-SD" "nothing on stderr about the system's DNS-SD browse"
+    sed 's/^/    /' "$work/$run.err"
+  fi
   # A screenshot of the whole display for whoever looks at the run.
   import -window root "$work/screen.png" 2>/dev/null &&
     [ -n "${LUMAVEX_PROGRAM_SCREENSHOT:-}" ] && cp "$work/screen.png" "$LUMAVEX_PROGRAM_SCREENSHOT"
@@ -228,6 +243,7 @@ mkdir -p "$work/stand-in"
 cp -r "$folder/." "$work/stand-in/"
 cp "$stand_in" "$work/stand-in/data/app.dll"
 LUMAVEX_TEST_APP_TRACE=1 start "$work/stand-in" "ü" "日本" "a b"
+unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
 i=0
 while ! grep -q '^app: argv' "$work/$run.err" && [ $i -lt 600 ]; do
   sleep 0.1
@@ -275,6 +291,7 @@ wineserver -w
 # restart.
 token="rt-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
 LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:$token" start "$work/stand-in"
+unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
 first=$pid
 i=0
 while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
@@ -294,6 +311,7 @@ elif grep -rlaF "$token" "$WINEPREFIX" >/dev/null 2>&1; then
   bad "secret store" "the token's clear text is in $(grep -rlaF "$token" "$WINEPREFIX" | head -1)"
 else
   LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-read" start "$work/stand-in"
+  unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
   first=$pid
   i=0
   while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
