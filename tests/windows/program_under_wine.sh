@@ -258,6 +258,19 @@ else
   bad "arguments" "the application got '${got:-nothing}', not '$expected'"
   sed 's/^/    /' "$work/$run.err"
 fi
+# The screen channel crosses both ways: the application asked whether the
+# program started hidden, and closing asks it "quitting" before the end.
+first=$pid
+if wait_window 100; then
+  close_window "$wid"
+  wait_exit "$first" 100 || kill "$first" 2>/dev/null
+fi
+if grep -q '^app: launchedHidden false' "$work/$run.err" && grep -q '^app: quitting' "$work/$run.err"; then
+  ok "the screen channel answers launchedHidden and carries quitting to the application"
+else
+  bad "screen channel" "the application saw no launchedHidden answer or no quitting"
+  sed 's/^/    /' "$work/$run.err"
+fi
 wineserver -k >/dev/null 2>&1
 wineserver -w
 
@@ -383,21 +396,22 @@ else
       sleep 1.5
       before=$(grep -c '^request POST /api/set' "$work/sim.log")
       # Drag the brightness slider's handle (71 %) down to about a fifth, in
-      # twenty steps over a second.
+      # forty steps as fast as the pointer goes.
       xdotool mousemove --window "$wid" 848 307 mousedown 1
       x=848
+      moves=0
       while [ $x -gt 300 ]; do
-        x=$((x - 28))
+        x=$((x - 14))
         xdotool mousemove --window "$wid" $x 307
-        sleep 0.05
+        moves=$((moves + 1))
       done
       xdotool mouseup 1
       sleep 1.5
       sets=$(($(grep -c '^request POST /api/set' "$work/sim.log") - before))
       last=$(grep '^request POST /api/set' "$work/sim.log" | tail -1)
       level=$(echo "$last" | sed -n 's/.*level=\([0-9]*\).*/\1/p')
-      if [ "$sets" -ge 1 ] && [ "$sets" -lt 20 ] && [ -n "$level" ] && [ "$level" -lt 100 ]; then
-        ok "dragging the brightness slider sends $sets throttled /api/set requests (the last: level=$level)"
+      if [ "$sets" -ge 1 ] && [ "$sets" -lt "$moves" ] && [ -n "$level" ] && [ "$level" -lt 100 ]; then
+        ok "dragging the brightness slider over $moves moves sends $sets throttled /api/set requests (the last: level=$level)"
       else
         bad "main road" "the drag sent $sets /api/set requests, the last '$last'"
       fi
