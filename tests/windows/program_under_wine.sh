@@ -345,6 +345,31 @@ fi
 wineserver -k >/dev/null 2>&1
 wineserver -w
 
+# Where the application support folder cannot be made (a file stands in its
+# place), the secret store keeps its values in memory for the run, and says so.
+rm -rf "$(dirname "$support")"
+printf 'not a folder' >"$(dirname "$support")"
+LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:$token" start "$work/stand-in"
+unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
+first=$pid
+i=0
+while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+written=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+if [ "$written" = "app: secret written" ] && grep -q '^lumavex.plugin.secretstore: .*in memory' "$work/$run.err"; then
+  ok "without an application support folder the secret store keeps the token in memory and says so"
+else
+  bad "secret store in memory" "writing answered '${written:-nothing}'"
+  sed 's/^/    /' "$work/$run.err"
+fi
+wait_window 10 && close_window "$wid"
+wait_exit "$first" 100 || kill "$first" 2>/dev/null
+rm -f "$(dirname "$support")"
+wineserver -k >/dev/null 2>&1
+wineserver -w
+
 # --- The main road: a settings file naming a controller on 127.0.0.1 (the
 # fake one, in this network namespace); the home screen lists it, a click
 # opens its control page, and moving the brightness slider sends throttled
