@@ -11,7 +11,9 @@
 # PROBE window_probe.exe, CONTROLLER_SIM the Linux fake controller
 # (tools/controller_sim) for the main road; without it that check is skipped. One line per check, "program-check: ok NAME" or
 # "program-check: FAILED NAME: why"; exit 0 when all passed, 77 when they
-# could not run (said why), 1 otherwise.
+# could not run (said why), 1 otherwise. With LUMAVEX_PROGRAM_SCREENSHOT set
+# to a file name, the display with the program's first window is saved there
+# as a picture.
 set -u
 folder=$1
 stand_in=$2
