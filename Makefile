@@ -11,7 +11,7 @@ LUMAVEX_SANITIZE_DEBUG_INFO ?= full
 # of a single file while working on it.
 LUMAVEX_UNITY ?= ON
 
-.PHONY: all setup build run test test-sanitize test-windows format-check clean
+.PHONY: all setup build run test test-sanitize windows test-windows format-check clean
 
 all: build
 
@@ -38,9 +38,15 @@ test-sanitize: setup
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
-# The Windows code cross-compiled with MinGW-w64, its console tests under wine.
+# The Windows program, built with MinGW-w64 and Qt for Windows into a folder
+# to copy to a Windows machine (build/windows-program/LUMAVEX/).
+windows: setup
+	JOBS=$(JOBS) tools/windows-build
+
+# The Windows code cross-compiled with MinGW-w64: its console tests, and the
+# program itself started under wine on Xvfb.
 test-windows: setup
-	tools/windows-check
+	JOBS=$(JOBS) tools/windows-check
 
 clean:
 	rm -rf build

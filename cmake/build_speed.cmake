@@ -22,7 +22,10 @@ endif()
 # sixty programs, each linking the application's libraries with their debug
 # information; the default linker spends most of a rebuild there.
 set(LUMAVEX_LINKER "auto" CACHE STRING "Linker for -fuse-ld (auto: mold, else lld, else the default)")
-if(LUMAVEX_LINKER STREQUAL "auto")
+# mold links no Windows programs, so the MinGW tree keeps the default.
+if(LUMAVEX_LINKER STREQUAL "auto" AND WIN32)
+  set(LUMAVEX_LINKER "")
+elseif(LUMAVEX_LINKER STREQUAL "auto")
   set(LUMAVEX_LINKER "")
   foreach(_ld mold lld)
     find_program(_ld_program ld.${_ld})

@@ -20,7 +20,11 @@ class Messenger;
 #define LUMAVEX_APP_ABI_VERSION 1u
 #define LUMAVEX_APP_ENTRY_SYMBOL "lumavex_app_entry"
 
+#ifdef _WIN32
+#define LUMAVEX_APP_EXPORT extern "C" __declspec(dllexport)
+#else
 #define LUMAVEX_APP_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // What the program hands to the application when it starts it.
 struct LumavexAppStart {

@@ -11,7 +11,7 @@ namespace lumavex::engine {
 
 QString AppLibrary::defaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/app.so");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/") + QLatin1String(kAppLibraryFile);
 }
 
 AppLibrary::AppLibrary(QString path) : m_path(std::move(path)) {}

@@ -15,9 +15,16 @@ namespace lumavex::engine {
 
 class Messenger;
 
+// The application library's file in the data folder.
+#ifdef Q_OS_WIN
+inline constexpr const char* kAppLibraryFile = "app.dll";
+#else
+inline constexpr const char* kAppLibraryFile = "app.so";
+#endif
+
 class AppLibrary {
 public:
-    // data/app.so in the program's folder.
+    // data/app.so (app.dll on Windows) in the program's folder.
     static QString defaultPath();
 
     explicit AppLibrary(QString path = defaultPath());

@@ -3,19 +3,16 @@
 
 #include "host/host_logging.h"
 #include "host/host_window.h"
+#include "host/os/program_names.h"
 #include "host/os/single_instance.h"
 #include "host/startup.h"
 
 #include <QApplication>
 
-using namespace lumavex;
+namespace lumavex {
 
-int main(int argc, char** argv)
+int runProgram(const QStringList& arguments, char* programName)
 {
-    // Taken before Qt sees the command line: the application gets every
-    // argument as given, and none of them is a switch of Qt's.
-    const QStringList arguments = CommandLineArgs(argc, argv);
-
     // Held until the process ends. A second instance wakes the first one's
     // window and leaves without starting anything else.
     const QString instanceName = QLatin1String(kSingleInstanceName);
@@ -25,10 +22,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QApplication::setApplicationName(QStringLiteral("LUMAVEX"));
-    QApplication::setOrganizationName(QStringLiteral("Lumavex"));
+    // The application support folder is named after these.
+    const os::ProgramNames names = os::programNames();
+    QApplication::setApplicationName(names.product);
+    QApplication::setOrganizationName(names.company);
+    // Qt sees no argument of the command line: none of them is a switch of
+    // Qt's.
     static int qtArgc = 1;
-    static char* qtArgv[] = {argv[0], nullptr};
+    static char* qtArgv[] = {programName, nullptr};
     QApplication app(qtArgc, qtArgv);
     // The window decides when the program ends (closing may only hide it).
     app.setQuitOnLastWindowClosed(false);
@@ -50,3 +51,15 @@ int main(int argc, char** argv)
     window.reset();
     return 0;
 }
+
+} // namespace lumavex
+
+#ifndef Q_OS_WIN
+// On Windows the entry is wWinMain (os/windows/main_windows.cpp).
+int main(int argc, char** argv)
+{
+    // Taken before Qt sees the command line: the application gets every
+    // argument as given, and none of them is a switch of Qt's.
+    return lumavex::runProgram(lumavex::CommandLineArgs(argc, argv), argv[0]);
+}
+#endif

@@ -1,5 +1,6 @@
 #include "host/startup.h"
 
+#include "engine/app_library.h"
 #include "engine/codec.h"
 
 #include <cstring>
@@ -34,7 +35,8 @@ bool hasTraySwitch(const QStringList& arguments)
 
 EngineProject EngineProject::fromDataFolder(const QString& dataFolder, const QStringList& arguments)
 {
-    return EngineProject{dataFolder + QStringLiteral("/app.so"), arguments, hasTraySwitch(arguments)};
+    return EngineProject{dataFolder + QLatin1Char('/') + QLatin1String(engine::kAppLibraryFile), arguments,
+                         hasTraySwitch(arguments)};
 }
 
 } // namespace lumavex

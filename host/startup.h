@@ -23,9 +23,16 @@ QStringList CommandLineArgs(int argc, const char* const* argv);
 // True when any argument is exactly "--tray".
 bool hasTraySwitch(const QStringList& arguments);
 
+// The program from its start to its end, with the command line's arguments
+// (without the program name, as UTF-8) and the program's name for Qt: the
+// exit code. The system's entry point calls it (main.cpp; on Windows
+// os/windows/main_windows.cpp).
+int runProgram(const QStringList& arguments, char* programName);
+
 // What the engine is created for.
 struct EngineProject {
-    // The application library, data/app.so beside the program.
+    // The application library, data/app.so (app.dll on Windows) beside the
+    // program.
     QString appLibrary;
     // The entry-point arguments: the whole command line, "--tray" included.
     QStringList arguments;

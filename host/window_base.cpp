@@ -1,6 +1,7 @@
 #include "host/window_base.h"
 
 #include "host/os/title_bar.h"
+#include "host/os/window_frame.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ bool Win32Window::CreateAt(const QString& title, QPoint origin, QSize size)
     // screen that holds them, which is the monitor under the origin.
     move(origin);
     resize(size);
+    m_origin = origin;
     m_outerSize = size;
     m_outerSizeAdopted = false;
     // The native window now, hidden, as the system creates it.
@@ -102,6 +104,13 @@ void Win32Window::adoptOuterSize()
     // its frame around the window, the client area gives up the frame's room.
     if (m_outerSizeAdopted || !m_handle)
         return;
+    // Where the system takes the outer rectangle itself (Windows), that is
+    // the whole work, once the window is shown.
+    switch (os::setOuterGeometry(this, m_origin, m_outerSize)) {
+    case os::OuterGeometry::Set: m_outerSizeAdopted = true; return;
+    case os::OuterGeometry::Later: return;
+    case os::OuterGeometry::ByFrame: break;
+    }
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.width() <= 0 && frame.height() <= 0)
         return;
@@ -127,6 +136,10 @@ bool Win32Window::ProcessMessage(QEvent* event)
             m_content->setFocus();
         break;
     case QEvent::ThemeChange: ApplyTitleBarTheme(this); break;
+    // Shown by whatever way (also from the tray, never shown before; the
+    // show event comes before the window is on the screen), or moved into
+    // its frame: the outer size is the size asked for.
+    case QEvent::Show: QMetaObject::invokeMethod(this, &Win32Window::adoptOuterSize, Qt::QueuedConnection); break;
     case QEvent::Move: adoptOuterSize(); break;
     default: break;
     }

@@ -71,6 +71,7 @@ private:
     // The native window exists (created and not yet destroyed).
     bool m_handle = false;
     QPointer<QWidget> m_content;
+    QPoint m_origin;
     QSize m_outerSize;
     bool m_outerSizeAdopted = false;
 };

@@ -1,18 +1,5 @@
 #pragma once
+// The application support folder, which the program's plugins share with the
+// application (engine/app_support_dir.h).
 
-#include <QString>
-
-namespace lumavex {
-
-// Makes a company or product name safe to use as one folder name: characters
-// that a path or a file system gives a meaning to become "_", leading and
-// trailing dots and spaces go, and an empty result becomes "_".
-QString safePathSegment(const QString& name);
-
-// The application support folder: the user's data folder (XDG_DATA_HOME, else
-// ~/.local/share), then the program's company name and product name, made
-// safe for a path. Created on first use, readable by the user only.
-// Answers "" when it cannot be created.
-QString appSupportDir();
-
-} // namespace lumavex
+#include "engine/app_support_dir.h"

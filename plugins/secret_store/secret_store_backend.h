@@ -1,14 +1,15 @@
 #pragma once
 // The values behind the secret-store plugin: text by key, kept in the
 // desktop Secret Service (through libsecret) in the default collection, one
-// item per key, labelled "LUMAVEX <key>". On Windows the values are files
-// in the user's local application data holding only the value sealed with
-// DPAPI for the current user (secret_store_backend_dpapi.cpp).
+// item per key, labelled "LUMAVEX <key>". On Windows the values are one
+// JSON object in the file "secrets.dat" of the application support folder,
+// sealed with DPAPI for the current user (secret_store_backend_dpapi.cpp).
 //
 // When no Secret Service runs on the session bus (or there is no session bus
-// at all), the values live in this process's memory for this run only: they
-// are never written anywhere, and the program says so once on the standard
-// error stream.
+// at all; on Windows, when the application support folder cannot be made),
+// the values live in this process's memory for this run only: they are never
+// written anywhere, and the program says so once on the standard error
+// stream.
 //
 // Calls block until the Secret Service answers (it may show an unlock
 // prompt), so the plugin makes them on a worker thread of its own. One

@@ -1,69 +1,192 @@
-// The secret store's values on Windows: one file per key in the user's local
-// application data, holding only the value sealed with DPAPI for the current
-// user. The clear text is never written. Calls do not wait on anything, so
-// cancel has nothing to end.
+// The secret store's values on Windows: one file in the application support
+// folder, "secrets.dat", holding one JSON object of every key and its value,
+// sealed with DPAPI for the current user; the clear text is never written.
+// When the folder cannot be made, the values live in this process's memory
+// for this run only, and the program says so once on the standard error
+// stream. The clear bytes that this file holds are wiped before their memory
+// goes (Qt's own copies inside QString and QJsonObject are out of its
+// reach). Calls do not wait on anything, so cancel has nothing to end.
 
 #include "plugins/secret_store/secret_store_backend.h"
 
+#include "engine/app_support_dir.h"
 #include "plugins/secret_store/secret_store_dpapi.h"
 
-#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+#include <algorithm>
+#include <mutex>
 
 namespace lumavex {
 
-struct SecretStoreBackend::Store {
-    QString folder;
+namespace {
 
-    // The key's UTF-8 bytes in hex: any key is a safe file name.
-    QString pathOf(const QString& key) const
+Q_LOGGING_CATEGORY(lcSecretStore, "lumavex.plugin.secretstore", QtWarningMsg)
+
+constexpr auto kFileName = "secrets.dat";
+
+// The values of a run without a folder to keep them in, shared by every
+// backend of the process.
+struct MemoryValues {
+    std::mutex mutex;
+    QHash<QString, QString> values;
+};
+
+MemoryValues& memory()
+{
+    static MemoryValues m;
+    return m;
+}
+
+void sayOnceInMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qCWarning(lcSecretStore,
+                  "the application support folder cannot be made; the cloud sign-in is kept in memory for this "
+                  "run only");
+    });
+}
+
+// Clear bytes that are wiped when they go.
+struct ClearBytes {
+    QByteArray bytes;
+    ClearBytes() = default;
+    explicit ClearBytes(QByteArray b) : bytes(std::move(b)) {}
+    ClearBytes(const ClearBytes&) = delete;
+    ClearBytes& operator=(const ClearBytes&) = delete;
+    ~ClearBytes() { wipe(bytes); }
+    static void wipe(QByteArray& b)
     {
-        return folder + QLatin1Char('/') + QString::fromLatin1(key.toUtf8().toHex()) + QStringLiteral(".bin");
+        if (!b.isEmpty())
+            std::fill(b.begin(), b.end(), '\0');
+        b.clear();
+    }
+};
+
+void wipe(os::win::Bytes& b)
+{
+    std::fill(b.begin(), b.end(), std::uint8_t(0));
+    b.clear();
+}
+
+} // namespace
+
+struct SecretStoreBackend::Store {
+    QString path;
+
+    // The stored object; empty when there is no file yet.
+    QJsonObject load() const
+    {
+        QFile file(path);
+        if (!file.exists())
+            return {};
+        if (!file.open(QIODevice::ReadOnly))
+            throw SecretStoreBackendError("the stored values cannot be read");
+        const QByteArray sealed = file.readAll();
+        std::optional<os::win::Bytes> opened = os::win::unprotectForUser(os::win::Bytes(sealed.begin(), sealed.end()));
+        if (!opened)
+            throw SecretStoreBackendError("the stored values cannot be opened for this user");
+        ClearBytes clear(QByteArray(reinterpret_cast<const char*>(opened->data()), qsizetype(opened->size())));
+        wipe(*opened);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(clear.bytes, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw SecretStoreBackendError("the stored values are damaged");
+        return document.object();
+    }
+
+    void save(const QJsonObject& values) const
+    {
+        ClearBytes clear(QJsonDocument(values).toJson(QJsonDocument::Compact));
+        std::optional<os::win::Bytes> sealed =
+            os::win::protectForUser(os::win::Bytes(clear.bytes.begin(), clear.bytes.end()));
+        if (!sealed)
+            throw SecretStoreBackendError("the values cannot be sealed for this user");
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(reinterpret_cast<const char*>(sealed->data()), qint64(sealed->size()))
+                != qint64(sealed->size())
+            || !file.commit())
+            throw SecretStoreBackendError("the values cannot be stored");
+    }
+
+    // The stored object for a change: one that this user cannot open any more
+    // (sealed for another user, damaged) is kept aside and a new one begins.
+    QJsonObject loadForChange() const
+    {
+        try {
+            return load();
+        } catch (const SecretStoreBackendError&) {
+            if (!QFile::exists(path))
+                throw;
+            const QString aside = path + QStringLiteral(".unreadable");
+            QFile::remove(aside);
+            if (!QFile::rename(path, aside))
+                throw;
+            qCWarning(lcSecretStore, "the stored values could not be opened; they are kept aside in %s",
+                      qUtf8Printable(aside));
+            return {};
+        }
     }
 };
 
 SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Store>())
 {
-    g->folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/secrets");
-    m_persistent = QDir().mkpath(g->folder);
+    const QString folder = appSupportDir();
+    m_persistent = !folder.isEmpty();
+    if (m_persistent)
+        g->path = folder + QLatin1Char('/') + QLatin1String(kFileName);
+    else
+        sayOnceInMemory();
 }
 
 SecretStoreBackend::~SecretStoreBackend() = default;
 
 std::optional<QString> SecretStoreBackend::read(const QString& key)
 {
-    QFile file(g->pathOf(key));
-    if (!file.exists())
+    if (!m_persistent) {
+        std::lock_guard lock(memory().mutex);
+        const auto it = memory().values.constFind(key);
+        if (it == memory().values.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+    const QJsonValue value = g->load().value(key);
+    if (!value.isString())
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw SecretStoreBackendError("the stored value cannot be read");
-    const QByteArray sealed = file.readAll();
-    const std::optional<os::win::Bytes> clear = os::win::unprotectForUser(os::win::Bytes(sealed.begin(), sealed.end()));
-    if (!clear)
-        throw SecretStoreBackendError("the stored value cannot be opened for this user");
-    return QString::fromUtf8(reinterpret_cast<const char*>(clear->data()), qsizetype(clear->size()));
+    return value.toString();
 }
 
 void SecretStoreBackend::write(const QString& key, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    const std::optional<os::win::Bytes> sealed = os::win::protectForUser(os::win::Bytes(utf8.begin(), utf8.end()));
-    if (!sealed)
-        throw SecretStoreBackendError("the value cannot be sealed for this user");
-    QSaveFile file(g->pathOf(key));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(sealed->data()), qint64(sealed->size())) != qint64(sealed->size())
-        || !file.commit())
-        throw SecretStoreBackendError("the value cannot be stored");
+    if (!m_persistent) {
+        std::lock_guard lock(memory().mutex);
+        memory().values.insert(key, value);
+        return;
+    }
+    QJsonObject values = g->loadForChange();
+    values.insert(key, value);
+    g->save(values);
 }
 
 void SecretStoreBackend::remove(const QString& key)
 {
-    QFile file(g->pathOf(key));
-    if (file.exists() && !file.remove())
-        throw SecretStoreBackendError("the stored value cannot be removed");
+    if (!m_persistent) {
+        std::lock_guard lock(memory().mutex);
+        memory().values.remove(key);
+        return;
+    }
+    QJsonObject values = g->loadForChange();
+    if (!values.contains(key))
+        return;
+    values.remove(key);
+    g->save(values);
 }
 
 void SecretStoreBackend::cancel() {}

@@ -10,6 +10,10 @@
 // LUMAVEX_TEST_APP_SCRIPT asks it to do one thing once the window first shows:
 //   "hide"      asks to hide on close, then closes the window (it goes to the tray)
 //   "minimize"  minimises the window
+//   "secret-write:TEXT"  writes TEXT under the secret-store key "refresh",
+//               then says "app: secret written" (or "app: secret error CODE")
+//   "secret-read"  reads that key, then says "app: secret HEX" (UTF-8 in hex,
+//               "-" for nothing stored) or "app: secret error CODE"
 
 #include "engine/app_abi.h"
 #include "engine/method_channel.h"
@@ -29,6 +33,16 @@ namespace {
 using namespace lumavex::engine;
 
 std::unique_ptr<MethodChannel> screen;
+std::unique_ptr<MethodChannel> secrets;
+Messenger* messenger = nullptr;
+
+// The program's secret-store plugin.
+MethodChannel& secretStore()
+{
+    if (!secrets)
+        secrets = std::make_unique<MethodChannel>(*messenger, QStringLiteral("lumavex/secret_store"));
+    return *secrets;
+}
 
 void say(const QByteArray& line)
 {
@@ -85,6 +99,23 @@ private:
                                  });
         } else if (script == "minimize") {
             window->showMinimized();
+        } else if (script.startsWith("secret-write:")) {
+            secretStore().invokeMethod(QStringLiteral("write"),
+                                       ValueMap{{"key", "refresh"}, {"value", QString::fromUtf8(script.mid(13))}},
+                                       [](const MethodResult& result) {
+                                           say(result.isSuccess() ? QByteArray("app: secret written")
+                                                                  : "app: secret error " + result.errorCode().toUtf8());
+                                       });
+        } else if (script == "secret-read") {
+            secretStore().invokeMethod(QStringLiteral("read"), ValueMap{{"key", "refresh"}},
+                                       [](const MethodResult& result) {
+                                           if (!result.isSuccess())
+                                               say("app: secret error " + result.errorCode().toUtf8());
+                                           else if (!result.value().isString())
+                                               say("app: secret -");
+                                           else
+                                               say("app: secret " + result.value().asString().toUtf8().toHex());
+                                       });
         }
     }
 
@@ -109,6 +140,7 @@ QWidget* startApp(const LumavexAppStart* start)
         argv += ' ' + (arg.isEmpty() ? QByteArray("-") : arg.toHex());
     }
     say(argv);
+    messenger = start->messenger;
     screen = std::make_unique<MethodChannel>(*start->messenger, QStringLiteral("lumavex/screen"));
     screen->setMethodCallHandler([](const MethodCall& call, MethodResponder r) {
         if (call.method == QLatin1String("quitting"))
@@ -124,6 +156,7 @@ QWidget* startApp(const LumavexAppStart* start)
 
 void shutdownApp()
 {
+    secrets.reset();
     screen.reset();
 }
 

@@ -2,7 +2,9 @@
 // API with a state that changes by itself, so the program can be tried
 // without hardware. Add it in LUMAVEX by its address (127.0.0.1:PORT).
 //
-//   controller_sim [--port N] [--lights N] [--name TEXT] [--mac AA:BB:CC:DD:EE:FF]
+//   controller_sim [--port N] [--lights N] [--name TEXT] [--mac AA:BB:CC:DD:EE:FF] [--log]
+//
+// With --log it prints each request it answers, "request METHOD PATH QUERY".
 
 #include "app/shared/json.h"
 #include "tests/support/fixture_server.h"
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
     args.addOption({"lights", "Number of lights of the controller.", "N", "1"});
     args.addOption({"name", "The controller's custom name.", "TEXT", "Simulated strip"});
     args.addOption({"mac", "The controller's MAC address.", "MAC", "02:00:00:00:00:01"});
+    args.addOption({"log", "Print each request answered."});
     args.process(app);
 
     Sim sim;
@@ -127,6 +130,12 @@ int main(int argc, char** argv)
             sim.state["hue"] = (sim.state["hue"].get<int>() + 3) % 255;
     });
     drift.start(2000);
+
+    if (args.isSet("log"))
+        QObject::connect(&server, &FixtureServer::requestReceived, [](const LoggedRequest& r) {
+            std::printf("request %s %s %s\n", r.method.constData(), r.path.constData(), r.query.constData());
+            std::fflush(stdout);
+        });
 
     std::printf("controller_sim: listening on %s\n", qPrintable(server.host()));
     std::fflush(stdout);

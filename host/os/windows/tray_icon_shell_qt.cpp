@@ -20,7 +20,7 @@ class ShellTray final : public TrayIcon {
 public:
     explicit ShellTray(Callbacks callbacks)
         : m_callbacks(std::move(callbacks)),
-          m_window(L"LUMAVEX_TRAY_WINDOW", L"",
+          m_window(L"LUMAVEX_TRAY_WINDOW", std::wstring(),
                    [this](unsigned message, std::uintptr_t, std::intptr_t lParam) { return handle(message, lParam); })
     {
     }
@@ -37,7 +37,11 @@ public:
         if (!m_window.valid())
             return false;
         if (!m_icon) {
-            m_hicon = icon.pixmap(16, 16).toImage().toHICON();
+            // The program's icon resource at the system's small-icon size;
+            // a program built without it draws `icon` at that size.
+            m_hicon = static_cast<HICON>(win::loadSmallProgramIcon());
+            if (!m_hicon)
+                m_hicon = icon.pixmap(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)).toImage().toHICON();
             m_icon = std::make_unique<win::ShellTrayIcon>(m_window.handle(), m_hicon);
         }
         return m_icon->add(tip.toStdWString());

@@ -1,4 +1,4 @@
-#include "app/platform/app_support_dir.h"
+#include "engine/app_support_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +45,15 @@ QString safePathSegment(const QString& name)
 
 QString appSupportDir()
 {
+#ifdef Q_OS_WIN
+    // The roaming application data: the folder follows the user from machine
+    // to machine.
+    QString base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
     if (base.isEmpty())
         return {};
     // Qt fills in the application name from the executable when nobody set

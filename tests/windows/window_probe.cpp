@@ -1,0 +1,112 @@
+// What Windows says about the program's windows, for the checks that run the
+// real program under wine (program_under_wine.sh): one line per visible
+// top-level window titled exactly TITLE,
+//   "window LEFT TOP WIDTH HEIGHT dpi DPI"
+// its outer rectangle (GetWindowRect) and the DPI of the window; nothing
+// when no such window is visible. With --resources, what the program file
+// PROGRAM carries:
+//   "version COMPANY|PRODUCT|PRODUCT_VERSION"   from its version resource
+//   "icon 101 WIDTH HEIGHT small WIDTH HEIGHT"  icon resource 101 loaded at
+//                                               the system's small-icon size
+//
+//   window_probe.exe TITLE
+//   window_probe.exe --resources PROGRAM
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Search {
+    std::wstring title;
+    int found = 0;
+};
+
+BOOL CALLBACK visit(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<Search*>(context);
+    if (!IsWindowVisible(window))
+        return TRUE;
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    if (search->title != title)
+        return TRUE;
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::printf("window %ld %ld %ld %ld dpi %u\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
+                GetDpiForWindow(window));
+    ++search->found;
+    return TRUE;
+}
+
+std::string narrow(const wchar_t* text)
+{
+    std::string out;
+    for (; text && *text; ++text)
+        out += *text < 0x80 ? char(*text) : '?';
+    return out;
+}
+
+// One string of the version resource's first translation.
+std::string versionString(const std::vector<unsigned char>& info, const wchar_t* name)
+{
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    Translation* translation = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size)
+        || size < sizeof(Translation))
+        return "-";
+    wchar_t path[128];
+    swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage, name);
+    wchar_t* value = nullptr;
+    if (!VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &size) || !value)
+        return "-";
+    return narrow(value);
+}
+
+int resources(const wchar_t* program)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program, &ignored);
+    std::vector<unsigned char> info(size);
+    if (size && GetFileVersionInfoW(program, 0, size, info.data()))
+        std::printf("version %s|%s|%s\n", versionString(info, L"CompanyName").c_str(),
+                    versionString(info, L"ProductName").c_str(), versionString(info, L"ProductVersion").c_str());
+    else
+        std::printf("version none\n");
+    HMODULE module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const int cx = GetSystemMetrics(SM_CXSMICON);
+    const int cy = GetSystemMetrics(SM_CYSMICON);
+    auto icon = module ? static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, cx, cy, 0)) : nullptr;
+    ICONINFO iconInfo{};
+    BITMAP bitmap{};
+    if (icon && GetIconInfo(icon, &iconInfo) && GetObjectW(iconInfo.hbmColor, sizeof bitmap, &bitmap))
+        std::printf("icon 101 %ld %ld small %d %d\n", bitmap.bmWidth, bitmap.bmHeight, cx, cy);
+    else
+        std::printf("icon none\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 3 && std::wstring(argv[1]) == L"--resources")
+        return resources(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_probe.exe TITLE | --resources PROGRAM\n");
+        return 2;
+    }
+    Search search{argv[1]};
+    EnumWindows(&visit, reinterpret_cast<LPARAM>(&search));
+    std::fflush(stdout);
+    return 0;
+}
