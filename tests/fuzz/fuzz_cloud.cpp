@@ -62,7 +62,8 @@ void run(const QByteArray& op, const QList<QByteArray>& pieces, Cloud& cloud)
         (void)LightState::tryOf(state, 0);
     } else if (op == "homes") {
         const QByteArray etag = pieces.value(2).trimmed();
-        const auto homes = test::run(cloud.homes(etag.isEmpty() ? std::nullopt : std::optional(qstr(etag.toStdString()))));
+        const auto homes =
+            test::run(cloud.homes(etag.isEmpty() ? std::nullopt : std::optional(qstr(etag.toStdString()))));
         if (!homes)
             return;
         if (const Json* list = json::find(homes->answer, "homes"); list && list->is_array())

@@ -59,9 +59,8 @@ void checkLimits(const FxShared& shared)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
-    const std::string text = input.contains(QByteArray(kFxSharePrefix.data(), kFxSharePrefix.size()))
-        ? input.toStdString()
-        : packed(input);
+    const std::string text =
+        input.contains(QByteArray(kFxSharePrefix.data(), kFxSharePrefix.size())) ? input.toStdString() : packed(input);
     std::optional<FxShared> shared;
     try {
         shared = fxFromShareCode(std::string_view(text));
