@@ -10,8 +10,10 @@ LUMAVEX_SANITIZE_DEBUG_INFO ?= full
 # takes about 40 % less time; OFF builds file by file, for quicker rebuilds
 # of a single file while working on it.
 LUMAVEX_UNITY ?= ON
+# Seconds of fuzzing for each fuzz target after its seeds (make fuzz).
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize windows test-windows format-check clean
+.PHONY: all setup build run test test-sanitize windows test-windows fuzz format-check clean
 
 all: build
 
@@ -37,6 +39,11 @@ test-sanitize: setup
 	cmake --preset sanitize -DLUMAVEX_DEBUG_INFO=$(LUMAVEX_SANITIZE_DEBUG_INFO)
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+
+# Every reader of outside input under libFuzzer (clang): each target over its
+# seeds, then FUZZ_SECONDS of fuzzing (tests/fuzz/run).
+fuzz: setup
+	JOBS=$(JOBS) tests/fuzz/run $(FUZZ_SECONDS)
 
 # The Windows program, built with MinGW-w64 and Qt for Windows into a folder
 # to copy to a Windows machine (build/windows-program/LUMAVEX/).

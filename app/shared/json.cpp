@@ -4,8 +4,41 @@
 
 namespace lumavex::json {
 
+namespace {
+
+// Whether the lists and objects of the text nest deeper than kMaxDepth;
+// brackets inside strings do not count. Malformed text is left to the parser.
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<Json> parse(std::string_view text)
 {
+    if (nestsTooDeep(text))
+        return std::nullopt;
     // Without exceptions: nlohmann reports malformed text, bad UTF-8
     // included, as a discarded value.
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);

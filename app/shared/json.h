@@ -30,7 +30,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses UTF-8 JSON text; nothing when it is malformed (bad UTF-8 included).
+// Lists and objects nest at most this deep in text that `parse` accepts.
+// Copying, comparing and writing a value recurse once per level, so an
+// answer of a few hundred kilobytes of "[[[[" would otherwise overflow the
+// stack wherever it is copied or written; nothing the app reads nests deeper
+// than a handful of levels.
+inline constexpr int kMaxDepth = 128;
+
+// Parses UTF-8 JSON text; nothing when it is malformed (bad UTF-8 included)
+// or nests deeper than kMaxDepth.
 std::optional<Json> parse(std::string_view text);
 std::optional<Json> parse(const QByteArray& text);
 

@@ -69,6 +69,13 @@ FixtureReply reply(int status, const QByteArray& body)
     return FixtureReply::json(body, status);
 }
 
+// Lists nested `levels` deep: a few hundred kilobytes that once overflowed
+// the stack where the value was copied.
+QByteArray nested(int levels)
+{
+    return QByteArray(levels, '[') + QByteArray(levels, ']');
+}
+
 FixtureReply dropped()
 {
     FixtureReply r;
@@ -260,6 +267,9 @@ private slots:
         QTest::newRow("not JSON") << reply(200, "<html>") << "<type error>";
         QTest::newRow("empty body") << reply(200, "") << "<type error>";
         QTest::newRow("malformed UTF-8") << reply(200, "{\"a\":\"\xff\"}") << "<type error>";
+        QTest::newRow("nested 128 deep") << reply(200, "{\"a\":" + nested(127) + "}")
+                                         << QString::fromLatin1("{\"a\":" + nested(127) + "}");
+        QTest::newRow("nested 129 deep") << reply(200, "{\"a\":" + nested(128) + "}") << "<type error>";
         QTest::newRow("dropped") << dropped() << "<connection>";
     }
     void getJsonOutcome()
@@ -443,6 +453,12 @@ private slots:
                                                      << "old"
                                                      << "false"
                                                      << "5";
+        QTest::newRow("a light nested 200000 deep")
+            << info << reply(200, R"({"on":true,"lights":[{"name":"a","x":)" + nested(200000) + "}]}") << false
+            << "rv-000000000001"
+            << "old"
+            << "false"
+            << "5";
         QTest::newRow("info not an object") << reply(200, "[]") << state << false << "rv-000000000001"
                                             << "old"
                                             << "false"

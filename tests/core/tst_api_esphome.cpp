@@ -143,6 +143,10 @@ private slots:
             {"a=1"});
         row("data not JSON", {state("{'id':") + after}, {"a=1"}, {"a=1"});
         row("data not an object", {state("['sensor/x']") + after}, {"a=1"}, {"a=1"});
+        // Once overflowed the stack when the state was written as text.
+        row("state nested 200000 deep",
+            {state("{'id':'sensor/x','state':" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}") + after},
+            {"a=1"}, {"a=1"});
         row("empty key", {state("{'id':'sensor/','state':'1'}") + after}, {"a=1"}, {"a=1"});
         row("ping title not text", {"event: ping\ndata: " + q("{'title':3}\n")}, {}, {});
 

@@ -73,6 +73,9 @@ private slots:
         QTest::newRow("lights no object") << R"([{"name":"A","lights":[]}])" << true;
         QTest::newRow("a light entry no object") << R"([{"name":"A","lights":{"k":true}}])" << true;
         QTest::newRow("a spot room no text") << R"([{"name":"A","lights":{"k":{"room":3}}}])" << true;
+        // Once overflowed the stack when the id was written as text.
+        QTest::newRow("an id nested 200000 deep")
+            << QString(R"([{"id":)" + QString(200000, '[') + QString(200000, ']') + R"(,"name":"A"}])") << true;
     }
 
     void firstStart()

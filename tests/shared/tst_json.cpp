@@ -78,6 +78,27 @@ private slots:
         QVERIFY(json::parse(QByteArray("12")));
     }
 
+    void nestingDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        const auto nested = [](int levels, char open, char close) {
+            return QByteArray(levels, open) + QByteArray(levels, close);
+        };
+        QTest::newRow("lists 128 deep") << nested(json::kMaxDepth, '[', ']') << true;
+        QTest::newRow("lists 129 deep") << nested(json::kMaxDepth + 1, '[', ']') << false;
+        QTest::newRow("objects and lists 129 deep")
+            << QByteArray(R"({"a":)").repeated(65) + nested(64, '[', ']') + QByteArray(65, '}') << false;
+        QTest::newRow("brackets in text do not count") << "[\"" + QByteArray(300, '[') + "\\\"{\"]" << true;
+        QTest::newRow("lists 200000 deep") << nested(200000, '[', ']') << false;
+    }
+    void nestingDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        QCOMPARE(json::parse(text).has_value(), read);
+    }
+
     void keyOrderIsKept()
     {
         Json j;

@@ -1,0 +1,109 @@
+// The controller API client reading a controller's answers over HTTP, as the
+// home screen and the light page call it. The input is one operation's name
+// and the answers of its exchanges, cut by "\n----\n":
+//   refresh  info answer, state answer    Api::refresh of a controller
+//   state    state answer                 Api::state of lights 0 and 1
+//   set      state answer                 Api::set for light 1
+//   peers    peers answer                 Api::peers
+//   scenes   home scenes answer           Api::homeScenes
+//   unlock   unlock answer                Api::pollUnlock
+//   cloud    cloud status answer          Api::cloudStatus
+//   wled     WLED state answer            WledLight::refresh
+// An answer may begin with a line "status NNN" for another status than 200.
+
+#include "app/core/api.h"
+#include "app/shared/http.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/task.h"
+
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+using namespace lumavex;
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// Every failure the client may throw; anything else escapes and is a find.
+template<typename F>
+void tolerate(F&& f)
+{
+    try {
+        f();
+    } catch (const ApiError&) {
+    } catch (const http::Error&) {
+    } catch (const json::TypeError&) {
+    }
+}
+
+void refresh(const QString& host)
+{
+    auto device = std::make_shared<Device>(host);
+    test::run(Api::refresh(device));
+    if (!device->online)
+        return;
+    check(device->count >= 1 && device->count <= Api::kMaxLights);
+    check(device->lights.size() <= std::size_t(Api::kMaxLights));
+    static const QRegularExpression id(QStringLiteral("^rv-[0-9a-f]{12}$"));
+    check(!device->id || id.match(*device->id).hasMatch());
+    for (int light = 1; light < device->count; ++light) {
+        Device further(host, light);
+        further.follow(*device);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initApp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QList<QByteArray> pieces = fuzz::split(fuzz::bytes(data, size));
+    const QByteArray op = pieces.value(0).trimmed();
+    auto answer = [&pieces](int i) { return fuzz::replyOf(pieces.value(i)); };
+    fuzz::LoopbackServer& server = fuzz::server();
+    server.clear();
+    const QString host = server.host();
+
+    if (op == "refresh") {
+        server.set("/api/info", answer(1));
+        server.set("/api/state", answer(2));
+        refresh(host);
+    } else if (op == "state") {
+        server.set("/api/state", answer(1));
+        for (int light : {0, 1})
+            (void)test::run(Api::state(host, light));
+    } else if (op == "set") {
+        server.set("/api/set", answer(1));
+        (void)test::run(Api::set(host, QStringLiteral("on=1"), 1));
+    } else if (op == "peers") {
+        server.set("/api/peers", answer(1));
+        for (const Peer& peer : test::run(Api::peers(host)))
+            check(peer.ip.isEmpty() || Api::isHost(peer.ip));
+    } else if (op == "scenes") {
+        server.set("/api/homescenes", answer(1));
+        (void)test::run(Api::homeScenes(host));
+    } else if (op == "unlock") {
+        server.set("/api/unlock", answer(1));
+        tolerate([&] { (void)test::run(Api::pollUnlock(host)); });
+    } else if (op == "cloud") {
+        server.set("/api/cloud", answer(1));
+        (void)test::run(Api::cloudStatus(host));
+    } else if (op == "wled") {
+        server.set("/json/state", answer(1));
+        auto light = std::make_shared<WledLight>();
+        light->ip = host;
+        test::run(WledLight::refresh(light));
+    }
+    return 0;
+}
