@@ -81,15 +81,7 @@ ui::TextField* WallPageState::_mm(const char* name, const char* label,
     field->setObjectName(QString::fromLatin1(name));
     field->setLabel(t(label));
     field->edit()->setAccessibleName(field->label());
-    // The unit at the end inside the field; what is typed stops short of it.
-    auto* suffix = new ui::Label(QStringLiteral("mm"), ui::TextStyle::bodyLarge, ui::Role::onSurfaceVariant);
-    suffix->setObjectName(QStringLiteral("suffix"));
-    auto* inside = new QHBoxLayout(field->edit());
-    inside->setContentsMargins(0, 0, 0, 0);
-    inside->addStretch(1);
-    inside->addWidget(suffix, 0, Qt::AlignVCenter);
-    field->edit()->setTextMargins(0, 0, suffix->sizeHint().width() + ui::metrics::gapSmall, 0);
-    field->edit()->setAccessibleDescription(QStringLiteral("mm"));
+    field->setSuffix(QStringLiteral("mm"));
     connect(field, &ui::TextField::textChanged, this, [this, set](const QString& text) {
         if (m_filling)
             return;

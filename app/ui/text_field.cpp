@@ -1,11 +1,13 @@
 #include "app/ui/text_field.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
+#include "app/ui/label.h"
 #include "app/ui/metrics.h"
 #include "app/ui/paint.h"
 #include "app/ui/theme.h"
@@ -83,6 +85,24 @@ void TextField::setErrorText(const QString& error)
     updateGeometry();
     layoutParts();
     update();
+}
+
+void TextField::setSuffix(const QString& text)
+{
+    m_suffix = text;
+    auto* suffix = m_edit->findChild<Label*>(QStringLiteral("suffix"), Qt::FindDirectChildrenOnly);
+    if (!suffix) {
+        suffix = new Label(QString(), TextStyle::bodyLarge, Role::onSurfaceVariant, m_edit);
+        suffix->setObjectName(QStringLiteral("suffix"));
+        auto* inside = new QHBoxLayout(m_edit);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->addStretch(1);
+        inside->addWidget(suffix, 0, Qt::AlignVCenter);
+    }
+    suffix->setText(text);
+    suffix->setVisible(!text.isEmpty());
+    m_edit->setTextMargins(0, 0, text.isEmpty() ? 0 : suffix->sizeHint().width() + metrics::gapSmall, 0);
+    updateDescription();
 }
 
 void TextField::setSupportingText(const QString& text)
@@ -165,6 +185,8 @@ void TextField::updateDescription()
     QStringList parts;
     if (!m_label.isEmpty() && !m_hint.isEmpty())
         parts << m_hint;
+    if (!m_suffix.isEmpty())
+        parts << m_suffix;
     if (!m_supporting.isEmpty())
         parts << m_supporting;
     m_edit->setAccessibleDescription(parts.join(QStringLiteral(". ")));

@@ -32,6 +32,9 @@ public:
     // A line under the field while there is no error ("" for none).
     void setSupportingText(const QString& text);
     QString supportingText() const { return m_supporting; }
+    // A unit at the end inside the field ("mm"): what is typed stops short of
+    // it, and the field reads it as part of its description.
+    void setSuffix(const QString& text);
     // "length/maximum" at the end of the line under the field.
     void setShowCounter(bool show);
     QString counterText() const;
@@ -70,6 +73,7 @@ private:
     QString m_hint;
     QString m_error;
     QString m_supporting;
+    QString m_suffix;
     QString m_leading;
     bool m_counter = false;
 };
