@@ -20,6 +20,7 @@
 #include "tests/support/pictures.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 
 using namespace lumavex;
@@ -460,8 +461,9 @@ private slots:
 
     void refusedSwitchFallsBack()
     {
-        // On a real control page: the reload brings the same rules, so the
-        // card stays, and its switch shows the controller's state again.
+        // On a real control page: after the refused write the reload brings
+        // the same rules, the card is made again from them, and its switch
+        // shows the controller's state again.
         ControlPageRig rig;
         rig.memory.load();
         FakeController c;
@@ -472,14 +474,17 @@ private slots:
         stack.nav.push(page);
         QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("rulesCard")));
         QWidget* card = page->findChild<QWidget*>(QStringLiteral("rulesCard"));
-        ui::Switch* sw = card->findChildren<ui::Switch*>(QStringLiteral("ruleSwitch")).value(0);
+        QPointer<ui::Switch> sw = card->findChildren<ui::Switch*>(QStringLiteral("ruleSwitch")).value(0);
         QVERIFY(sw && sw->isChecked());
         const int reads = c.gets("/api/rules");
         sw->click();
         QVERIFY(!sw->isChecked());
         QTRY_VERIFY(c.gets("/api/rules") > reads);
-        QTRY_VERIFY(sw->isChecked());
-        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("rulesCard")), card);
+        const auto shownSwitch = [&] {
+            QWidget* now = page->findChild<QWidget*>(QStringLiteral("rulesCard"));
+            return now ? now->findChildren<ui::Switch*>(QStringLiteral("ruleSwitch")).value(0) : nullptr;
+        };
+        QTRY_VERIFY(shownSwitch() && shownSwitch()->isChecked());
         QCOMPARE(snackText(stack.nav), en("r_saveFailed"));
     }
 
