@@ -118,7 +118,8 @@ TextIndex::TextIndex(QByteArray data) : m_data(std::move(data))
         const qsizetype tab = line.indexOf('\t');
         if (tab <= 0 || line.count('\t') != kLanguageCount)
             continue;
-        const QString key = QString::fromUtf8(line.first(tab));
+        // Keys stay bytes of the table until they are asked for.
+        const QByteArrayView key = line.first(tab);
         if (!m_rows.contains(key))
             m_rows.insert(key, line.sliced(tab + 1));
     }
@@ -129,7 +130,7 @@ const Texts* TextIndex::find(const QString& key)
     const auto read = m_read.constFind(key);
     if (read != m_read.cend())
         return &*read;
-    const auto row = m_rows.constFind(key);
+    const auto row = m_rows.constFind(QByteArrayView(key.toUtf8()));
     if (row == m_rows.cend())
         return nullptr;
     Texts texts;

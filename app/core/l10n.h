@@ -122,7 +122,7 @@ public:
 
 private:
     QByteArray m_data;
-    QHash<QString, QByteArrayView> m_rows;
+    QHash<QByteArrayView, QByteArrayView> m_rows;
     QHash<QString, Texts> m_read;
 };
 
