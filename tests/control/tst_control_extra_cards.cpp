@@ -187,13 +187,19 @@ private slots:
         c.server.on("POST", "/api/layout", FixtureReply::json(R"({"error":"busy"})", 503));
         Page p;
         p.open(c.host());
+        // The card is made again after the write: the drop-down shown is
+        // looked up each time, and while there is none the mapping reads "".
+        const auto shownMapping = [&p] {
+            ui::Dropdown* mapping = p.in<ui::Dropdown>("wallCard", "mapping");
+            return mapping ? mapping->currentKey() : QString();
+        };
         QTRY_VERIFY(p.in<ui::Dropdown>("wallCard", "mapping"));
         const int reads = c.gets("/api/layout");
         p.in<ui::Dropdown>("wallCard", "mapping")->choose(QStringLiteral("angle"));
-        QCOMPARE(p.in<ui::Dropdown>("wallCard", "mapping")->currentKey(), QStringLiteral("angle"));
+        QCOMPARE(shownMapping(), QStringLiteral("angle"));
         QTRY_COMPARE(posted(c, "/api/layout").size(), 1);
         QTRY_VERIFY(c.gets("/api/layout") > reads);
-        QTRY_COMPARE(p.in<ui::Dropdown>("wallCard", "mapping")->currentKey(), QStringLiteral("x"));
+        QTRY_COMPARE(shownMapping(), QStringLiteral("x"));
     }
 };
 
