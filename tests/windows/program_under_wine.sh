@@ -133,12 +133,12 @@ esac
 
 # --- A plain start: the window, after the first frame, where and as large as
 # it should be; then closing it runs the quit sequence and ends the program.
-started=$(now_ms)
+launched_ms=$(now_ms)
 start "$folder"
 first=$pid
 if wait_window 600; then
   # Wine's own start is in it, and the poll looks every 100 ms: a rough figure.
-  say "note    the window was on the screen $(($(now_ms) - started)) ms after wine was started"
+  say "note    the window was on the screen $(($(now_ms) - launched_ms)) ms after wine was started"
   colours=$(colours_of "$wid")
   if [ "${colours:-0}" -gt 16 ]; then
     ok "the window titled LUMAVEX shows the application's first frame ($colours colours)"
