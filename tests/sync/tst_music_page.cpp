@@ -59,6 +59,14 @@ void settle()
 
 // Waits for `done`, spinning the event loop.
 #define WAIT_FOR(cond) QTRY_VERIFY_WITH_TIMEOUT(cond, 5000)
+// Waits until controller `c` has answered all it was asked, and the page has
+// read the answers: a request still out when the test program ends is never
+// answered, and the coroutine waiting for it is reported as a leak.
+#define WAIT_ANSWERED(c)                                                                                               \
+    do {                                                                                                               \
+        WAIT_FOR((c).server.answeredAll());                                                                            \
+        QTest::qWait(20);                                                                                              \
+    } while (false)
 
 // The descriptor the next open would get: with the limit there, it fails.
 int lowestFreeFd()
@@ -402,6 +410,7 @@ private slots:
         QVERIFY(!state->errorKey);
         state->_stop();
         QCOMPARE(clock.running(), 0);
+        WAIT_ANSWERED(c);
     }
 
     // The heard test and the analysis read only the bytes a block has; an
@@ -579,7 +588,12 @@ private slots:
         QCOMPARE(state->chosenFx, QStringLiteral("snd_level"));
         WAIT_FOR(c.sets().size() == 1);
         QCOMPARE(c.sets(), QList<QByteArray>{"fx=snd_level&on=1"});
+        // The stop puts the light back; the test ends once it has (a request
+        // still out when the program ends is never answered).
         state->_stop();
+        WAIT_FOR(c.sets().size() == 2);
+        QCOMPARE(c.sets().last(), QByteArray("fx=rainbow"));
+        WAIT_ANSWERED(c);
     }
 
     // Pictures of the screen: together with a substitute, "This light only"
@@ -646,6 +660,7 @@ private slots:
             if (!pictures::save(&s.navigator, QStringLiteral("music-running")))
                 return;
             state->_stop();
+            WAIT_ANSWERED(run);
         }
     }
 };
