@@ -86,12 +86,15 @@ QCoro::Task<> ControlPageState::_loadCloud()
     Cloud* cloud = m_services.cloud;
     auto reading = Api::cloudStatus(host);
     std::optional<Json> status = co_await std::move(reading);
+    // A page that is gone shows nothing: the account is not read for it.
+    if (!alive)
+        co_return;
     bool bound = false;
     if (status && id) {
         try {
             auto signingIn = cloud->load();
             co_await std::move(signingIn);
-            if (cloud->signedIn()) {
+            if (alive && cloud->signedIn()) {
                 auto listing = cloud->lights();
                 const std::vector<CloudLight> lights = co_await std::move(listing);
                 bound = std::any_of(lights.begin(), lights.end(), [&](const CloudLight& l) { return l.id == *id; });

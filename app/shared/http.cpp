@@ -327,8 +327,28 @@ QCoro::Task<std::unique_ptr<Stream>> open(Request request, std::chrono::millisec
     co_return stream;
 }
 
+namespace {
+
+thread_local int tSendsUnderWay = 0;
+
+// Counts one exchange for as long as the coroutine frame that holds it.
+struct UnderWay {
+    UnderWay() { ++tSendsUnderWay; }
+    ~UnderWay() { --tSendsUnderWay; }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+};
+
+} // namespace
+
+int sendsUnderWay()
+{
+    return tSendsUnderWay;
+}
+
 QCoro::Task<Response> send(Request request, std::chrono::milliseconds deadline)
 {
+    const UnderWay counted;
     const auto until = Clock::now() + deadline;
     std::unique_ptr<Stream> stream = co_await open(std::move(request), deadline);
     const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());

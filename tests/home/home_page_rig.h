@@ -20,6 +20,7 @@
 #include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
+#include "tests/support/sends.h"
 #include "tests/support/task.h"
 
 #include <QLineEdit>
@@ -62,6 +63,9 @@ struct Home : HomeWorld {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         KnownLights::all = {};
         QTest::qWait(50);
+        // What the screen asked ends before the world it used does: an
+        // answer read later would land in a store that is gone.
+        waitForSends();
     }
 
     DeviceListPageState* state() const { return page->state(); }

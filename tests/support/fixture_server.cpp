@@ -140,14 +140,6 @@ void FixtureServer::closeAll()
     m_pending.clear();
 }
 
-bool FixtureServer::answeredAll() const
-{
-    for (const auto& s : m_sockets)
-        if (s && s->state() != QAbstractSocket::UnconnectedState)
-            return false;
-    return true;
-}
-
 void FixtureServer::onConnection(QTcpSocket* socket)
 {
     m_sockets.append(socket);

@@ -87,9 +87,6 @@ public:
 
     // Closes every open connection (e.g. to end streams).
     void closeAll();
-    // Every connection taken so far has had its answer written and is
-    // closed: what the client asked is on its way back to it.
-    bool answeredAll() const;
 
 signals:
     void requestReceived(const lumavex::test::LoggedRequest& request);

@@ -17,6 +17,7 @@
 #include "app/ui/segmented_control.h"
 #include "tests/support/engine_values.h"
 #include "tests/support/pictures.h"
+#include "tests/support/sends.h"
 #include "tests/support/task.h"
 #include "tests/sync/music_page_gear.h"
 
@@ -59,14 +60,6 @@ void settle()
 
 // Waits for `done`, spinning the event loop.
 #define WAIT_FOR(cond) QTRY_VERIFY_WITH_TIMEOUT(cond, 5000)
-// Waits until controller `c` has answered all it was asked, and the page has
-// read the answers: a request still out when the test program ends is never
-// answered, and the coroutine waiting for it is reported as a leak.
-#define WAIT_ANSWERED(c)                                                                                               \
-    do {                                                                                                               \
-        WAIT_FOR((c).server.answeredAll());                                                                            \
-        QTest::qWait(20);                                                                                              \
-    } while (false)
 
 // The descriptor the next open would get: with the limit there, it fails.
 int lowestFreeFd()
@@ -410,7 +403,7 @@ private slots:
         QVERIFY(!state->errorKey);
         state->_stop();
         QCOMPARE(clock.running(), 0);
-        WAIT_ANSWERED(c);
+        test::waitForSends();
     }
 
     // The heard test and the analysis read only the bytes a block has; an
@@ -593,7 +586,7 @@ private slots:
         state->_stop();
         WAIT_FOR(c.sets().size() == 2);
         QCOMPARE(c.sets().last(), QByteArray("fx=rainbow"));
-        WAIT_ANSWERED(c);
+        test::waitForSends();
     }
 
     // Pictures of the screen: together with a substitute, "This light only"
@@ -660,7 +653,7 @@ private slots:
             if (!pictures::save(&s.navigator, QStringLiteral("music-running")))
                 return;
             state->_stop();
-            WAIT_ANSWERED(run);
+            test::waitForSends();
         }
     }
 };
