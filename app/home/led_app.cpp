@@ -11,9 +11,11 @@
 #include "app/home/home_pages.h"
 #include "app/home/home_screen.h"
 #include "app/sync/screen_sync.h"
+#include "app/ui/icons.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
+#include <QFontDatabase>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -97,6 +99,15 @@ QWidget* appMain(const QStringList& arguments)
     const QLocale locale = pickLocale(QLocale::system().uiLanguages());
     QLocale::setDefault(locale);
     installToolkitTranslations(locale);
+
+    // The icon font joins the font database before any text is measured: a
+    // font added later makes Qt drop every font engine it has made so far,
+    // and the home screen's text styles would each be set up twice. The
+    // system's fonts are read first, so that the font added takes the
+    // family's place (the system may hold the same family in a WOFF2 file,
+    // which would be decompressed at every start).
+    QFontDatabase::families();
+    ui::Icons::available();
 
     // The shell is made first without its home screen's work: that starts
     // once the first frame is on the screen.
