@@ -10,6 +10,9 @@ LUMAVEX_SANITIZE_DEBUG_INFO ?= full
 # takes about 40 % less time; OFF builds file by file, for quicker rebuilds
 # of a single file while working on it.
 LUMAVEX_UNITY ?= ON
+# The benchmarks (bench/) are built with the default tree; CI, which runs
+# none of them, leaves them out (.ci/run).
+LUMAVEX_BENCH ?= ON
 # Seconds of fuzzing for each fuzz target after its seeds (make fuzz).
 FUZZ_SECONDS ?= 60
 
@@ -21,7 +24,8 @@ setup:
 	@tools/setup
 
 build: setup
-	cmake --preset default -DLUMAVEX_DEBUG_INFO=$(LUMAVEX_DEBUG_INFO) -DCMAKE_UNITY_BUILD=$(LUMAVEX_UNITY)
+	cmake --preset default -DLUMAVEX_DEBUG_INFO=$(LUMAVEX_DEBUG_INFO) -DCMAKE_UNITY_BUILD=$(LUMAVEX_UNITY) \
+	  -DLUMAVEX_BUILD_BENCH=$(LUMAVEX_BENCH)
 	cmake --build --preset default -j $(JOBS)
 
 run: build

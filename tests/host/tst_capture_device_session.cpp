@@ -407,11 +407,21 @@ private slots:
         run.device.types = {{PixelFormat::Yuyv, 1280, 720, FrameRate{60, 1}},
                             {PixelFormat::Yuyv, 640, 480, FrameRate{60, 1}}};
         run.device.rate.store(60);
+        QElapsedTimer elapsed;
+        elapsed.start();
         run.start();
         QTRY_VERIFY(run.device.delivered.load() >= 60);
         run.stop();
-        const double share = double(run.sink.published.load()) / run.device.delivered.load();
-        QVERIFY2(share > 0.4 && share < 0.6, qPrintable(QString::number(share)));
+        const int published = run.sink.published.load();
+        const int delivered = run.device.delivered.load();
+        // Never faster than the sink's 30 a second (one picture of slack for
+        // the first), and, from a device that keeps its 60, every other
+        // picture. A loaded machine may hand fewer over, and then a greater
+        // share of them is published: only the pace is held to a bound.
+        const double allowed = elapsed.elapsed() * 30 / 1000.0 + 1;
+        QVERIFY2(published <= allowed,
+                 qPrintable(QStringLiteral("%1 published in %2 ms").arg(published).arg(elapsed.elapsed())));
+        QVERIFY2(published >= delivered * 0.4, qPrintable(QStringLiteral("%1 of %2").arg(published).arg(delivered)));
         QCOMPARE(run.device.startedWith->width, 640);
     }
 
