@@ -180,6 +180,16 @@ QCoro::Task<bool> waitFor(QNetworkReply* reply, ReplyWatch* watch, Clock::time_p
     co_return true;
 }
 
+thread_local int tRequestsUnderWay = 0;
+
+// Counts one request for as long as the coroutine frame that holds it.
+struct UnderWay {
+    UnderWay() { ++tRequestsUnderWay; }
+    ~UnderWay() { --tRequestsUnderWay; }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+};
+
 Line textLine(const QByteArray& bytes)
 {
     return Line{Line::Kind::Text, QString::fromUtf8(bytes), bytes.isValidUtf8()};
@@ -257,6 +267,7 @@ void Stream::abort()
 
 QCoro::Task<QByteArray> Stream::readAll(std::chrono::milliseconds deadline)
 {
+    const UnderWay counted;
     const auto until = Clock::now() + deadline;
     QNetworkReply* reply = d->reply.get();
     for (;;) {
@@ -304,6 +315,7 @@ QCoro::Task<Line> Stream::nextLine(std::chrono::milliseconds idle)
 
 QCoro::Task<std::unique_ptr<Stream>> open(Request request, std::chrono::milliseconds headerDeadline)
 {
+    const UnderWay counted;
     const auto until = Clock::now() + headerDeadline;
     auto p = std::make_unique<Stream::Private>();
     p->reply.reset(start(request));
@@ -327,23 +339,9 @@ QCoro::Task<std::unique_ptr<Stream>> open(Request request, std::chrono::millisec
     co_return stream;
 }
 
-namespace {
-
-thread_local int tSendsUnderWay = 0;
-
-// Counts one exchange for as long as the coroutine frame that holds it.
-struct UnderWay {
-    UnderWay() { ++tSendsUnderWay; }
-    ~UnderWay() { --tSendsUnderWay; }
-    UnderWay(const UnderWay&) = delete;
-    UnderWay& operator=(const UnderWay&) = delete;
-};
-
-} // namespace
-
-int sendsUnderWay()
+int requestsUnderWay()
 {
-    return tSendsUnderWay;
+    return tRequestsUnderWay;
 }
 
 QCoro::Task<Response> send(Request request, std::chrono::milliseconds deadline)

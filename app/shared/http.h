@@ -81,11 +81,12 @@ class Stream;
 // failed connection. Any HTTP status is an answer.
 QCoro::Task<Response> send(Request request, std::chrono::milliseconds deadline);
 
-// How many exchanges of `send` are under way on this thread. Each counts
-// until it ends, and its caller resumes right after, before the event loop
-// runs again: what waits for none before it takes down what the callers use
-// (a test's fixtures) sees them all through.
-int sendsUnderWay();
+// How many requests are being opened (`open`, `send`) or read whole
+// (`Stream::readAll`) on this thread; a stream read line by line is not
+// counted. Each counts until it ends, and its caller resumes right after,
+// before the event loop runs again: what waits for none before it takes
+// down what the callers use (a test's fixtures) sees them all through.
+int requestsUnderWay();
 
 // Sends the request and waits at most `headerDeadline` for the status and
 // headers; throws Error like `send`.

@@ -22,7 +22,7 @@
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/pictures.h"
-#include "tests/support/sends.h"
+#include "tests/support/requests.h"
 #include "tests/support/task.h"
 #include "tests/support/widget_finders.h"
 
@@ -115,7 +115,7 @@ struct View : ControlPageRig {
             clock.advance(2s);
         QTest::qWait(20);
         // The cloud and the controller outlive what the page asked of them.
-        waitForSends();
+        waitForRequests();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setAccountScreen({});

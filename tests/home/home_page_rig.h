@@ -20,7 +20,7 @@
 #include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
-#include "tests/support/sends.h"
+#include "tests/support/requests.h"
 #include "tests/support/task.h"
 
 #include <QLineEdit>
@@ -65,7 +65,7 @@ struct Home : HomeWorld {
         QTest::qWait(50);
         // What the screen asked ends before the world it used does: an
         // answer read later would land in a store that is gone.
-        waitForSends();
+        waitForRequests();
     }
 
     DeviceListPageState* state() const { return page->state(); }

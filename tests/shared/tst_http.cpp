@@ -208,6 +208,38 @@ private slots:
         QCOMPARE(test::run(stream->readAll(4s)), QByteArray("{\"a\":1}"));
     }
 
+    // Opening, reading whole and sending count as under way until they end;
+    // a stream read line by line does not (the test fixtures wait for
+    // what is counted).
+    void requestsUnderWayCount()
+    {
+        FixtureReply r;
+        r.pieces = {{100, "{\"a\":"}, {100, "1}"}};
+        server.on("GET", "/slow", r);
+        QCOMPARE(http::requestsUnderWay(), 0);
+        auto sending = http::send(request(server, "GET", "/slow"), 4s);
+        QCOMPARE(http::requestsUnderWay(), 2); // the exchange and its opening
+        QCOMPARE(test::run(std::move(sending)).body, QByteArray("{\"a\":1}"));
+        QCOMPARE(http::requestsUnderWay(), 0);
+
+        auto stream = test::run(http::open(request(server, "GET", "/slow"), 4s));
+        QCOMPARE(http::requestsUnderWay(), 0);
+        auto reading = stream->readAll(4s);
+        QCOMPARE(http::requestsUnderWay(), 1);
+        test::run(std::move(reading));
+        QCOMPARE(http::requestsUnderWay(), 0);
+
+        FixtureReply events;
+        events.pieces = {{0, "one\n"}};
+        events.keepOpen = true;
+        server.on("GET", "/events", events);
+        auto lines = test::run(http::open(request(server, "GET", "/events"), 4s));
+        auto next = lines->nextLine(300ms);
+        QCOMPARE(http::requestsUnderWay(), 0);
+        QCOMPARE(test::run(std::move(next)).text, QStringLiteral("one"));
+        server.closeAll();
+    }
+
     void bodyDeadlineOfTheSecondPhase()
     {
         FixtureReply r = FixtureReply::json("{}");

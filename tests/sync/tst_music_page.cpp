@@ -17,7 +17,7 @@
 #include "app/ui/segmented_control.h"
 #include "tests/support/engine_values.h"
 #include "tests/support/pictures.h"
-#include "tests/support/sends.h"
+#include "tests/support/requests.h"
 #include "tests/support/task.h"
 #include "tests/sync/music_page_gear.h"
 
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(!state->errorKey);
         state->_stop();
         QCOMPARE(clock.running(), 0);
-        test::waitForSends();
+        test::waitForRequests();
     }
 
     // The heard test and the analysis read only the bytes a block has; an
@@ -586,7 +586,7 @@ private slots:
         state->_stop();
         WAIT_FOR(c.sets().size() == 2);
         QCOMPARE(c.sets().last(), QByteArray("fx=rainbow"));
-        test::waitForSends();
+        test::waitForRequests();
     }
 
     // Pictures of the screen: together with a substitute, "This light only"
@@ -653,7 +653,7 @@ private slots:
             if (!pictures::save(&s.navigator, QStringLiteral("music-running")))
                 return;
             state->_stop();
-            test::waitForSends();
+            test::waitForRequests();
         }
     }
 };
