@@ -13,6 +13,7 @@
 #include "app/ui/page.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/requests.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -31,6 +32,10 @@ struct ControlPageRig {
     MemorySecretStore secrets;
     Cloud cloud{secrets};
     ManualClock clock;
+
+    // What a page asked ends before the settings and the cloud session it
+    // used do (see waitForRequests).
+    ~ControlPageRig() { waitForRequests(); }
 
     // A page titled "Desk" for light `light` of the controller at `host`,
     // through the cloud when `remoteId` is given.

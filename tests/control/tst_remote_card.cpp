@@ -22,7 +22,6 @@
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/pictures.h"
-#include "tests/support/requests.h"
 #include "tests/support/task.h"
 #include "tests/support/widget_finders.h"
 
@@ -114,8 +113,6 @@ struct View : ControlPageRig {
         for (int i = 0; i < 100 && clock.pendingOnce() > 0; ++i)
             clock.advance(2s);
         QTest::qWait(20);
-        // The cloud and the controller outlive what the page asked of them.
-        waitForRequests();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setAccountScreen({});

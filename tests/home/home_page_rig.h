@@ -20,7 +20,6 @@
 #include "tests/home/home_world.h"
 #include "tests/support/fake_cloud.h"
 #include "tests/support/fake_controller.h"
-#include "tests/support/requests.h"
 #include "tests/support/task.h"
 
 #include <QLineEdit>
@@ -63,9 +62,6 @@ struct Home : HomeWorld {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         KnownLights::all = {};
         QTest::qWait(50);
-        // What the screen asked ends before the world it used does: an
-        // answer read later would land in a store that is gone.
-        waitForRequests();
     }
 
     DeviceListPageState* state() const { return page->state(); }

@@ -9,6 +9,7 @@
 #include "app/platform/settings_store.h"
 #include "tests/home/home_test_gear.h"
 #include "tests/support/fake_cloud.h"
+#include "tests/support/requests.h"
 
 #include <QTemporaryDir>
 
@@ -29,6 +30,10 @@ struct HomeWorld {
     std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
 
     explicit HomeWorld(const QString& settingsFile) : file(settingsFile) {}
+    // What a screen or the lights model asked ends before the world it used
+    // does: an answer read later, in the next test, would land in a store
+    // that is gone.
+    ~HomeWorld() { waitForRequests(); }
     HomeWorld(const HomeWorld&) = delete;
     HomeWorld& operator=(const HomeWorld&) = delete;
 

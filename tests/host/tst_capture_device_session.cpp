@@ -412,15 +412,15 @@ private slots:
         run.start();
         QTRY_VERIFY(run.device.delivered.load() >= 60);
         run.stop();
+        const qint64 ms = elapsed.elapsed();
         const int published = run.sink.published.load();
         const int delivered = run.device.delivered.load();
         // Never faster than the sink's 30 a second (one picture of slack for
         // the first), and, from a device that keeps its 60, every other
         // picture. A loaded machine may hand fewer over, and then a greater
         // share of them is published: only the pace is held to a bound.
-        const double allowed = elapsed.elapsed() * 30 / 1000.0 + 1;
-        QVERIFY2(published <= allowed,
-                 qPrintable(QStringLiteral("%1 published in %2 ms").arg(published).arg(elapsed.elapsed())));
+        QVERIFY2(published <= ms * 30 / 1000.0 + 1,
+                 qPrintable(QStringLiteral("%1 published in %2 ms").arg(published).arg(ms)));
         QVERIFY2(published >= delivered * 0.4, qPrintable(QStringLiteral("%1 of %2").arg(published).arg(delivered)));
         QCOMPARE(run.device.startedWith->width, 640);
     }

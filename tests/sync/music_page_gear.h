@@ -13,6 +13,7 @@
 #include "tests/support/fake_controller.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/requests.h"
 
 #include <QTest>
 #include <QTimer>
@@ -123,6 +124,10 @@ struct PageOnScreen {
         for (int i = 0; i < 5 && !*closed; ++i)
             QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A stop or the close puts the lights back; the requests end before
+        // the test's controllers do (one still out when the program ends is
+        // never answered, and its waiting coroutine counts as leaked).
+        waitForRequests();
     }
 
     static QCoro::Task<> pushed(QCoro::Task<QVariant> pushing, std::shared_ptr<bool> closed)

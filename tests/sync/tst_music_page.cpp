@@ -17,7 +17,6 @@
 #include "app/ui/segmented_control.h"
 #include "tests/support/engine_values.h"
 #include "tests/support/pictures.h"
-#include "tests/support/requests.h"
 #include "tests/support/task.h"
 #include "tests/sync/music_page_gear.h"
 
@@ -403,7 +402,6 @@ private slots:
         QVERIFY(!state->errorKey);
         state->_stop();
         QCOMPARE(clock.running(), 0);
-        test::waitForRequests();
     }
 
     // The heard test and the analysis read only the bytes a block has; an
@@ -581,12 +579,10 @@ private slots:
         QCOMPARE(state->chosenFx, QStringLiteral("snd_level"));
         WAIT_FOR(c.sets().size() == 1);
         QCOMPARE(c.sets(), QList<QByteArray>{"fx=snd_level&on=1"});
-        // The stop puts the light back; the test ends once it has (a request
-        // still out when the program ends is never answered).
+        // The stop puts the light back.
         state->_stop();
         WAIT_FOR(c.sets().size() == 2);
         QCOMPARE(c.sets().last(), QByteArray("fx=rainbow"));
-        test::waitForRequests();
     }
 
     // Pictures of the screen: together with a substitute, "This light only"
@@ -653,7 +649,6 @@ private slots:
             if (!pictures::save(&s.navigator, QStringLiteral("music-running")))
                 return;
             state->_stop();
-            test::waitForRequests();
         }
     }
 };
