@@ -35,6 +35,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +72,11 @@ std::optional<double> firstFrame(const QString& path)
     const QByteArray exe = QFile::encodeName(path);
     const QByteArray homeDir = QFile::encodeName(home.path());
     const QByteArray runDir = QFile::encodeName(home.filePath(QStringLiteral("run")));
+    // The kernel's start time of the child is in whole clock ticks; the
+    // child counts from this instead (host/first_frame.cpp).
+    timespec start{};
+    clock_gettime(CLOCK_BOOTTIME, &start);
+    const QByteArray startNs = QByteArray::number(qlonglong(start.tv_sec) * 1'000'000'000 + start.tv_nsec);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(err[1], STDERR_FILENO);
@@ -80,6 +86,7 @@ std::optional<double> firstFrame(const QString& path)
         setenv("XDG_CONFIG_HOME", (homeDir + "/config").constData(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("QT_LOGGING_RULES", "lumavex.host.debug=true", 1);
+        setenv("LUMAVEX_START_BOOTTIME_NS", startNs.constData(), 1);
         unsetenv("QT_MESSAGE_PATTERN");
         execl(exe.constData(), exe.constData(), static_cast<char*>(nullptr));
         _exit(127);

@@ -18,13 +18,23 @@ namespace lumavex {
 
 namespace {
 
-// Milliseconds since the process started, from the kernel's start time of
-// the process and the boot clock the kernel counts it on.
+// Milliseconds since the process started. The kernel keeps the start time
+// of a process in clock ticks (10 ms each here), too coarse for a start that
+// takes about 100 ms: a parent that measures the start passes the boot clock
+// it read just before it started the process in LUMAVEX_START_BOOTTIME_NS,
+// which is then counted from. Otherwise the kernel's start time counts.
 double sinceProcessStart()
 {
 #ifndef Q_OS_LINUX
     return -1;
 #else
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    bool given = false;
+    const qlonglong startNs = qgetenv("LUMAVEX_START_BOOTTIME_NS").toLongLong(&given);
+    if (given && startNs > 0)
+        return nowMs - double(startNs) / 1e6;
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -35,9 +45,6 @@ double sinceProcessStart()
     if (fields.size() < 20)
         return -1;
     const double startTicks = fields[19].toDouble();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
     return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 #endif
 }

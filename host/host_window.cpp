@@ -65,6 +65,9 @@ bool HostWindow::OnCreated()
 {
     if (!Win32Window::OnCreated())
         return false;
+    // A window that starts hidden in the tray may never be painted.
+    if (!m_project.launchedHidden)
+        m_backingStoreWarmup = os::warmBackingStore(this);
     m_viewController = std::make_unique<engine::Engine>(m_project.appLibrary);
     if (!m_viewController->start(m_project.arguments) || !m_viewController->rootView()) {
         m_error = m_viewController->errorString();
@@ -106,6 +109,7 @@ void HostWindow::OnDestroying()
 {
     m_tray->remove();
     m_trayShown = false;
+    m_backingStoreWarmup.reset();
     m_quitTimer.stop();
     m_screenCapture.Stop();
     m_audioCapture.Stop();

@@ -134,7 +134,20 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(wakes, 2);
 
+        // The message may come in parts, and a connection that says nothing
+        // holds up no other.
+        const int silent = connectRaw(socket.filePath());
+        const int inParts = connectRaw(socket.filePath());
+        QVERIFY(silent >= 0 && inParts >= 0);
+        QCOMPARE(::write(inParts, "wa", 2), 2);
+        QTest::qWait(50);
+        QCOMPARE(::write(inParts, "ke\n", 3), 3);
+        QTRY_COMPARE(wakes, 3);
+        ::close(inParts);
+        ::close(silent);
+
         receiver.reset();
+        QVERIFY(!QFile::exists(socket.filePath()));
         QVERIFY(!os::postWakeToFirstInstance(name));
     }
 
@@ -178,15 +191,25 @@ private slots:
     }
 
 private:
-    static bool sendRaw(const QString& path, const QByteArray& bytes)
+    // A connected socket, or -1.
+    static int connectRaw(const QString& path)
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray p = QFile::encodeName(path);
         std::memcpy(address.sun_path, p.constData(), std::size_t(p.size()));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static bool sendRaw(const QString& path, const QByteArray& bytes)
+    {
+        const int fd = connectRaw(path);
+        const bool ok = fd >= 0 && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
         ::close(fd);
         return ok;
     }

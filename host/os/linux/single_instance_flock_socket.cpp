@@ -5,9 +5,8 @@
 #include "host/os/single_instance.h"
 
 #include <QByteArray>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
@@ -97,48 +96,125 @@ private:
     bool m_existed = false;
 };
 
+// One connection to the wake socket: read until it has said the wake message,
+// said something else, or said nothing for too long.
+class WakeConnection final : public QObject {
+public:
+    WakeConnection(int fd, std::function<void()>& onWake, QObject* parent)
+        : QObject(parent),
+          m_fd(fd),
+          m_onWake(onWake),
+          m_readable(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_readable, &QSocketNotifier::activated, this, [this] { read(); });
+        QTimer::singleShot(kIdleConnectionMs, this, [this] { drop(); });
+    }
+    ~WakeConnection() override { closeSocket(); }
+
+private:
+    void read()
+    {
+        char chunk[kMaxMessage];
+        const ssize_t n = ::read(m_fd, chunk, std::size_t(kMaxMessage - m_seen.size()));
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (n <= 0) {
+            drop();
+            return;
+        }
+        m_seen.append(chunk, n);
+        if (m_seen == kWakeMessage) {
+            drop();
+            m_onWake();
+        } else if (m_seen.size() >= kMaxMessage || !QByteArray(kWakeMessage).startsWith(m_seen)) {
+            drop();
+        }
+    }
+
+    // The object goes once the event loop is back; the socket goes now.
+    void drop()
+    {
+        closeSocket();
+        deleteLater();
+    }
+
+    void closeSocket()
+    {
+        if (m_fd < 0)
+            return;
+        m_readable.setEnabled(false);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd;
+    std::function<void()>& m_onWake;
+    QSocketNotifier m_readable;
+    QByteArray m_seen;
+};
+
+// A listening Unix socket, made with the system's calls: this is before the
+// first frame, and Qt's local sockets would load a library of their own.
 class LocalWakeReceiver final : public WakeReceiver {
 public:
-    LocalWakeReceiver(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
-    ~LocalWakeReceiver() override { m_server.close(); }
-
-    bool listen(const QString& path)
+    explicit LocalWakeReceiver(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
+    ~LocalWakeReceiver() override
     {
-        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        // The connections hold a reference to m_onWake.
+        m_connections.reset();
+        m_listening.reset();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
+        }
+    }
+
+    bool listen(const QByteArray& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
         // Only the instance that holds the lock listens, so a socket left here
         // belongs to an instance that is gone.
-        QLocalServer::removeServer(path);
-        if (!m_server.listen(path))
+        ::unlink(path.constData());
+        // The folder is the user's own; the socket is too.
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+            ::close(fd);
             return false;
-        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { acceptAll(); });
+        }
+        m_fd = fd;
+        m_path = path;
+        m_connections = std::make_unique<QObject>();
+        m_listening = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(m_listening.get(), &QSocketNotifier::activated, m_listening.get(), [this] { acceptAll(); });
         return true;
     }
 
 private:
     void acceptAll()
     {
-        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            auto seen = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, seen] { read(socket, *seen); });
-            QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
-            read(socket, *seen);
-        }
-    }
-
-    void read(QLocalSocket* socket, QByteArray& seen)
-    {
-        seen += socket->read(kMaxMessage - seen.size());
-        if (seen == kWakeMessage) {
-            socket->disconnectFromServer();
-            m_onWake();
-        } else if (seen.size() >= kMaxMessage || !QByteArray(kWakeMessage).startsWith(seen)) {
-            socket->abort();
+        for (;;) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            new WakeConnection(fd, m_onWake, m_connections.get());
         }
     }
 
     std::function<void()> m_onWake;
-    QLocalServer m_server;
+    int m_fd = -1;
+    QByteArray m_path;
+    std::unique_ptr<QObject> m_connections;
+    std::unique_ptr<QSocketNotifier> m_listening;
 };
 
 } // namespace
@@ -180,7 +256,7 @@ std::unique_ptr<WakeReceiver> WakeReceiver::listen(const QString& name, std::fun
     if (!path)
         return nullptr;
     auto receiver = std::make_unique<LocalWakeReceiver>(std::move(onWake));
-    if (!receiver->listen(QString::fromLocal8Bit(*path)))
+    if (!receiver->listen(*path))
         return nullptr;
     return receiver;
 }
