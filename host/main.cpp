@@ -3,16 +3,12 @@
 
 #include "host/host_logging.h"
 #include "host/host_window.h"
-#include "host/os/autostart_entry.h"
 #include "host/os/program_names.h"
 #include "host/os/single_instance.h"
-#include "host/start_preload.h"
+#include "host/os/start_preload.h"
 #include "host/startup.h"
 
-#include "engine/app_library.h"
-
 #include <QApplication>
-#include <QFileInfo>
 
 namespace lumavex {
 
@@ -26,13 +22,6 @@ int runProgram(const QStringList& arguments, char* programName)
         os::postWakeToFirstInstance(instanceName);
         return 0;
     }
-
-    // Meanwhile the application library and the fonts load on a thread of
-    // their own. Qt cannot tell the program's folder yet; the system can.
-    const QString programPath = os::programPath();
-    StartPreload preload(programPath.isEmpty() ? QString()
-                                               : QFileInfo(programPath).path() + QStringLiteral("/data/")
-                                 + QLatin1String(engine::kAppLibraryFile));
 
     // The application support folder is named after these.
     const os::ProgramNames names = os::programNames();
@@ -48,8 +37,9 @@ int runProgram(const QStringList& arguments, char* programName)
 
     const EngineProject project =
         EngineProject::fromDataFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), arguments);
+    // The application library and the system's fonts get ready meanwhile.
+    const std::unique_ptr<os::StartPreload> preload = os::startPreload(project.appLibrary);
     auto window = std::make_unique<HostWindow>(project);
-    preload.wait();
     if (!window->create()) {
         qCCritical(lcHost, "%s", qUtf8Printable(window->errorString()));
         return 1;
