@@ -3,6 +3,7 @@
 #include "host/app_icon.h"
 #include "host/first_frame.h"
 #include "host/host_logging.h"
+#include "host/os/backing_store.h"
 #include "host/plugin_registrant.h"
 
 #include <QCloseEvent>
@@ -67,7 +68,7 @@ bool HostWindow::OnCreated()
         return false;
     // A window that starts hidden in the tray may never be painted.
     if (!m_project.launchedHidden)
-        m_backingStoreWarmup = os::warmBackingStore(this);
+        os::prepareBackingStore(this);
     m_viewController = std::make_unique<engine::Engine>(m_project.appLibrary);
     if (!m_viewController->start(m_project.arguments) || !m_viewController->rootView()) {
         m_error = m_viewController->errorString();
@@ -109,7 +110,6 @@ void HostWindow::OnDestroying()
 {
     m_tray->remove();
     m_trayShown = false;
-    m_backingStoreWarmup.reset();
     m_quitTimer.stop();
     m_screenCapture.Stop();
     m_audioCapture.Stop();

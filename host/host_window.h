@@ -15,7 +15,6 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "host/audio_capture.h"
-#include "host/os/backing_store.h"
 #include "host/os/tray_icon.h"
 #include "host/screen_capture.h"
 #include "host/startup.h"
@@ -119,8 +118,6 @@ private:
     std::mutex m_pcmMutex;
     std::deque<QByteArray> m_pcmQueue;
     std::unique_ptr<os::TrayIcon> m_tray;
-    // The first frame's memory, made ready while the application starts.
-    std::unique_ptr<os::BackingStoreWarmup> m_backingStoreWarmup;
     bool m_trayShown = false;
     // [1] set by requests from "music", [0] by every other requester.
     std::array<bool, 2> m_hideOnCloseFlags{false, false};

@@ -4,9 +4,6 @@
 
 namespace lumavex::os {
 
-std::unique_ptr<BackingStoreWarmup> warmBackingStore(QWidget*)
-{
-    return nullptr;
-}
+void prepareBackingStore(QWidget*) {}
 
 } // namespace lumavex::os
