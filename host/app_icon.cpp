@@ -78,32 +78,42 @@ QImage drawIcon(int size)
                      premultiplied(leds[i].lighter(115))};
     }
 
+    const double reach = glow + 0.5;
     for (int y = 0; y < size; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double py = y + 0.5;
+        // The LEDs whose glow reaches this row.
+        const Led* near[count];
+        int nearCount = 0;
+        for (const Led& led : placed) {
+            if (std::abs(py - led.y) < reach)
+                near[nearCount++] = &led;
+        }
+        const double qy = std::abs(py - s / 2) - (half - corner);
         for (int x = 0; x < size; ++x) {
             const double px = x + 0.5;
             Rgba pixel;
             // The rounded tile: distance to a box whose corners are rounded.
             const double qx = std::abs(px - s / 2) - (half - corner);
-            const double qy = std::abs(py - s / 2) - (half - corner);
             const double ox = std::max(qx, 0.0);
             const double oy = std::max(qy, 0.0);
-            const double outside = std::sqrt(ox * ox + oy * oy);
+            const double outside = ox > 0 || oy > 0 ? std::sqrt(ox * ox + oy * oy) : 0.0;
             blendOver(pixel, tile, coverageAt(outside + std::min(std::max(qx, qy), 0.0) - corner));
-            for (const Led& led : placed) {
+            for (int i = 0; i < nearCount; ++i) {
+                const Led& led = *near[i];
                 const double dx = px - led.x;
                 const double dy = py - led.y;
                 const double squared = dx * dx + dy * dy;
                 // Beyond the glow's rim (and half a pixel more) the LED adds nothing.
-                if (squared >= (glow + 0.5) * (glow + 0.5))
+                if (squared >= reach * reach)
                     continue;
                 const double d = std::sqrt(squared);
                 // The glow fades from its colour at the centre to nothing at its rim.
                 blendOver(pixel, led.halo, std::max(0.0, 1.0 - d / glow) * coverageAt(d - glow));
                 blendOver(pixel, led.dot, coverageAt(d - dot));
             }
-            const auto channel = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            // Rounded to the nearest step (the value is never negative).
+            const auto channel = [](double v) { return int(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
             line[x] = qRgba(channel(pixel.r), channel(pixel.g), channel(pixel.b), channel(pixel.a));
         }
     }
