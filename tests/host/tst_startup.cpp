@@ -1,6 +1,7 @@
 // Start-up pieces: the command line, the launched-hidden switch, the tray
-// tip's cut, and the single-instance lock with its wake-up.
+// tip's cut, the app icon, and the single-instance lock with its wake-up.
 
+#include "host/app_icon.h"
 #include "host/host_window.h"
 #include "host/os/single_instance.h"
 #include "host/startup.h"
@@ -8,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -108,6 +112,37 @@ private slots:
         const QString lock = m_runtime.filePath(name + QStringLiteral(".lock"));
         QVERIFY(QFile::exists(lock));
         QCOMPARE(QFile::permissions(lock) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    }
+
+    // The icon is worked out pixel by pixel: a dark rounded tile with
+    // coloured LEDs, transparent around it, at every size the window system
+    // asks for.
+    void appIcon_data()
+    {
+        QTest::addColumn<int>("side");
+        for (int side : {16, 32, 64, 128})
+            QTest::addRow("%d px", side) << side;
+    }
+    void appIcon()
+    {
+        QFETCH(int, side);
+        const QIcon icon = lumavex::appIcon();
+        const QImage image = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(side, side));
+        // The rounded corner is clear, the tile's lower middle an opaque dark blue.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(side - 1, side - 1)), 0);
+        const QRgb tile = image.pixel(side / 2, side * 9 / 10);
+        QCOMPARE(qAlpha(tile), 255);
+        QVERIFY(qBlue(tile) > qRed(tile) && qBlue(tile) < 64);
+        // The first LED, left on the arc, is red; the middle one green.
+        const QRgb first = image.pixel(int(side * 0.5 + side * 0.3 * std::cos(0.9 * M_PI)),
+                                       int(side * 0.62 - side * 0.3 * std::sin(0.9 * M_PI)));
+        QVERIFY2(qRed(first) > 2 * qGreen(first) && qRed(first) > 2 * qBlue(first), "the first LED is not red");
+        const QRgb middle = image.pixel(side / 2, int(side * 0.62 - side * 0.3));
+        QVERIFY2(qGreen(middle) > qRed(middle) && qGreen(middle) > qBlue(middle), "the middle LED is not green");
+        // Asked again, the same picture.
+        QCOMPARE(icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32), image);
     }
 
     void wake()
