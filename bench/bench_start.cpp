@@ -27,9 +27,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,6 +43,7 @@
 namespace {
 
 constexpr int kGiveUpMs = 20'000;
+constexpr int kRepetitions = 7;
 
 QString binDir()
 {
@@ -140,8 +143,17 @@ bool displayReady(QString& why)
     return true;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void startToFirstFrame(benchmark::State& state)
 {
+    // Every repetition's figures, for the ratios of the medians at the end.
+    static std::vector<double> bares, texts, homes;
     static int argc = 1;
     static char name[] = "bench_start";
     static char* argv[] = {name, nullptr};
@@ -169,10 +181,21 @@ void startToFirstFrame(benchmark::State& state)
         state.counters["home_ms"] = *homeMs;
         state.counters["ratio_text"] = *homeMs / *textMs;
         state.counters["ratio_bare"] = *homeMs / *bareMs;
+        bares.push_back(*bareMs);
+        texts.push_back(*textMs);
+        homes.push_back(*homeMs);
+    }
+    // The median rows give the median of each repetition's ratio; the ratio
+    // of the medians is the other way to read the same starts.
+    if (homes.size() == std::size_t(kRepetitions)) {
+        const double home = median(homes);
+        std::printf("medians: bare %.1f ms, text %.1f ms, program %.1f ms; program / text %.3f, program / bare "
+                    "%.3f\n",
+                    median(bares), median(texts), home, home / median(texts), home / median(bares));
     }
 }
 
 // Seven starts of each; the median row is the figure to read.
-BENCHMARK(startToFirstFrame)->Iterations(1)->Repetitions(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(startToFirstFrame)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
