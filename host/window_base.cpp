@@ -87,6 +87,9 @@ void Win32Window::ApplyTitleBarTheme(QWidget* window)
     static const char* const kAsk = "lumavex.titleBarAsk";
     const int ask = window->property(kAsk).toInt() + 1;
     window->setProperty(kAsk, ask);
+    // The look of the last answer until the desktop answers again.
+    if (const std::optional<bool> last = os::lastDesktopPrefersDark())
+        os::setDarkTitleBar(window, *last);
     // Never called once the window is gone.
     os::readDesktopPrefersDark(window, [window, ask](std::optional<bool> dark) {
         if (window->property(kAsk).toInt() != ask)

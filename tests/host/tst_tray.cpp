@@ -9,13 +9,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace lumavex;
 using namespace lumavex::engine;
@@ -54,6 +57,32 @@ QString themeVariant(WId window)
     return at < 0 ? QString() : out.mid(at + 4).section(QLatin1Char('"'), 0, 0);
 }
 
+// Where the desktop's last answer is kept.
+QString keptAnswerFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/title-bar");
+}
+
+// The kept answer's bytes; none when nothing is kept.
+std::optional<QByteArray> keptAnswer()
+{
+    QFile f(keptAnswerFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+void setKeptAnswer(const std::optional<QByteArray>& bytes)
+{
+    QFile::remove(keptAnswerFile());
+    if (!bytes)
+        return;
+    QDir().mkpath(QFileInfo(keptAnswerFile()).absolutePath());
+    QFile f(keptAnswerFile());
+    if (f.open(QIODevice::WriteOnly))
+        f.write(*bytes);
+}
+
 // Sets PATH for one scope; the old one comes back however the scope ends.
 struct PathOverride {
     explicit PathOverride(const QByteArray& path) : saved(qgetenv("PATH")) { qputenv("PATH", path); }
@@ -75,6 +104,8 @@ private slots:
                              + qEnvironmentVariable("LUMAVEX_TEST_NO_DISPLAY")));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(m_dir.isValid());
+        // The desktop's last answer is kept here, not in the user's cache.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
         qApp->setQuitOnLastWindowClosed(false);
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
@@ -189,6 +220,7 @@ private slots:
             fake.close();
             QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         }
+        setKeptAnswer(std::nullopt);
         Win32Window window;
         QSignalSpy read(&window, &Win32Window::titleBarThemeRead);
         bool created = false;
@@ -198,9 +230,77 @@ private slots:
             created = window.CreateAt(QStringLiteral("theme"), {10, 10}, {320, 200});
         }
         QVERIFY(created);
-        // The window is made without waiting for the answer.
+        // The window is made without waiting for the answer; one that stays
+        // hidden is asked all the same.
         QVERIFY(read.wait(5000));
         QCOMPARE(themeVariant(window.winId()), variant);
+    }
+
+    // The answer is kept for the next start, whose window has that look from
+    // the moment it is made; the desktop is asked once the window is on the
+    // screen, and what it says then counts.
+    void titleBarKeptLook_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("kept");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("madeWith");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<std::optional<QByteArray>>("keptAfter");
+        using Kept = std::optional<QByteArray>;
+        const QByteArray dark("echo \"'prefer-dark'\"");
+        const QByteArray light("echo \"'prefer-light'\"");
+        const QByteArray silent("echo 'No such key' >&2; exit 1");
+        QTest::newRow("dark kept, now light") << Kept("dark\n") << light << "dark"
+                                              << "light" << Kept("light\n");
+        QTest::newRow("light kept, now dark") << Kept("light\n") << dark << "light"
+                                              << "dark" << Kept("dark\n");
+        QTest::newRow("same again") << Kept("dark\n") << dark << "dark"
+                                    << "dark" << Kept("dark\n");
+        QTest::newRow("nothing kept") << Kept() << dark << ""
+                                      << "dark" << Kept("dark\n");
+        QTest::newRow("kept, now silent") << Kept("dark\n") << silent << "dark"
+                                          << "dark" << Kept();
+        QTest::newRow("not a look") << Kept("sepia\n") << light << ""
+                                    << "light" << Kept("light\n");
+        QTest::newRow("empty") << Kept("") << light << ""
+                               << "light" << Kept("light\n");
+        QTest::newRow("too long") << Kept(QByteArray(100000, 'k')) << dark << ""
+                                  << "dark" << Kept("dark\n");
+    }
+    void titleBarKeptLook()
+    {
+        QFETCH(std::optional<QByteArray>, kept);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, madeWith);
+        QFETCH(QString, variant);
+        QFETCH(std::optional<QByteArray>, keptAfter);
+        const QString bin = m_dir.filePath(QStringLiteral("kept-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(bin));
+        // The fake notes that it ran.
+        const QString asked = bin + QStringLiteral("/asked");
+        QFile fake(bin + QStringLiteral("/gsettings"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n: > '" + QFile::encodeName(asked) + "'\n" + script + "\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        setKeptAnswer(kept);
+
+        PathOverride first(QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        Win32Window window;
+        QSignalSpy read(&window, &Win32Window::titleBarThemeRead);
+        QVERIFY(window.CreateAt(QStringLiteral("kept"), {10, 10}, {320, 200}));
+        QCOMPARE(themeVariant(window.winId()), madeWith);
+        // Not asked while the window has not been on the screen.
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(asked));
+        QCOMPARE(read.size(), 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(read.wait(5000));
+        QVERIFY(QFile::exists(asked));
+        QCOMPARE(themeVariant(window.winId()), variant);
+        QCOMPARE(keptAnswer(), keptAfter);
     }
 
     // The look follows a change of the desktop's setting.
@@ -231,9 +331,13 @@ private slots:
         fake.close();
         QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         PathOverride first(QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        setKeptAnswer(std::nullopt);
         Win32Window window;
         QSignalSpy read(&window, &Win32Window::titleBarThemeRead);
         QVERIFY(window.CreateAt(QStringLiteral("theme"), {10, 10}, {320, 200}));
+        // A window on the screen is asked at once when the setting changes.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(read.wait(5000));
         QCOMPARE(themeVariant(window.winId()), QStringLiteral("light"));
         setAnswer("'prefer-dark'");

@@ -27,6 +27,11 @@ void readDesktopPrefersDark(QObject* context, std::function<void(std::optional<b
         done(desktopPrefersDark());
 }
 
+std::optional<bool> lastDesktopPrefersDark()
+{
+    return std::nullopt;
+}
+
 void setDarkTitleBar(QWidget* window, bool dark)
 {
     if (window)
