@@ -1,6 +1,7 @@
 #include "app/ui/label.h"
 
 #include <QEvent>
+#include <QMovie>
 #include <QPainter>
 
 #include "app/ui/metrics.h"
@@ -63,6 +64,34 @@ QSize Label::minimumSizeHint() const
     if (!m_elided)
         return QLabel::minimumSizeHint();
     return {0, fontMetrics().height()};
+}
+
+Label::Measure Label::measure() const
+{
+    return {text(),       font(),     contentsMargins(), margin(),    indent(),
+            frameWidth(), wordWrap(), textFormat(),      alignment(), devicePixelRatioF()};
+}
+
+int Label::heightForWidth(int width) const
+{
+    // A picture is not text: asked each time.
+    if (!pixmap().isNull() || movie())
+        return QLabel::heightForWidth(width);
+    Measure now = measure();
+    if (!(now == m_measured)) {
+        m_measured = std::move(now);
+        m_heights.clear();
+    }
+    for (const auto& [w, h] : std::as_const(m_heights)) {
+        if (w == width)
+            return h;
+    }
+    const int height = QLabel::heightForWidth(width);
+    constexpr qsizetype kKept = 4;
+    if (m_heights.size() == kKept)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
 }
 
 void Label::applyColor()

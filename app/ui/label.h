@@ -3,6 +3,8 @@
 // setTextFormat asks for markup, so no outside name is read as rich text.
 
 #include <QLabel>
+#include <QList>
+#include <QMargins>
 
 #include "app/ui/theme.h"
 #include "app/ui/typography.h"
@@ -26,13 +28,35 @@ public:
     void setElided(bool elided);
 
     QSize minimumSizeHint() const override;
+    // Wrapped text is laid out anew for each width asked, and a layout asks
+    // for the same few widths again and again: the heights are kept until
+    // anything they depend on changes.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // What the height for a width depends on.
+    struct Measure {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = 0;
+        int frame = 0;
+        bool wrap = false;
+        Qt::TextFormat format = Qt::PlainText;
+        Qt::Alignment alignment;
+        qreal pixelRatio = 1;
+        bool operator==(const Measure&) const = default;
+    };
+    Measure measure() const;
     void applyColor();
+
+    mutable Measure m_measured;
+    mutable QList<QPair<int, int>> m_heights;
 
     TextStyle m_style;
     Role m_role;

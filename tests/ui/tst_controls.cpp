@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <iterator>
 
 #include "app/ui/card.h"
 #include "app/ui/chip.h"
@@ -266,6 +267,64 @@ private slots:
         Label rich(QStringLiteral("<b>x</b>"));
         rich.setTextFormat(Qt::RichText);
         QVERIFY(rich.sizeHint().width() < rich.fontMetrics().horizontalAdvance(QStringLiteral("<b>x</b>")));
+    }
+
+    // A wrapped label's height for a width is kept between asks: it follows
+    // every change that moves the text, and matches a plain label's.
+    void labelHeightFollowsChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        const char* names[] = {"longer text", "bigger font", "contents margins",
+                               "margin",      "indent",      "no wrap",
+                               "rich text",   "style",       "bold"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << i;
+    }
+    void labelHeightFollowsChanges()
+    {
+        QFETCH(int, change);
+        const QString words = QStringLiteral("Your phone must be on the same Wi-Fi as the controller.");
+        Label label(words);
+        label.setWordWrap(true);
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        auto same = [&] {
+            plain.setText(label.text());
+            plain.setFont(label.font());
+            plain.setContentsMargins(label.contentsMargins());
+            plain.setMargin(label.margin());
+            plain.setIndent(label.indent());
+            plain.setWordWrap(label.wordWrap());
+            plain.setTextFormat(label.textFormat());
+        };
+        const int widths[] = {120, 300, 120, 800};
+        same();
+        for (int w : widths)
+            QCOMPARE(label.heightForWidth(w), plain.heightForWidth(w));
+        const int before = label.heightForWidth(120);
+
+        switch (change) {
+        case 0: label.setText(words + QLatin1Char(' ') + words); break;
+        case 1: label.setTextStyle(TextStyle::headlineLarge); break;
+        case 2: label.setContentsMargins(30, 0, 30, 0); break;
+        case 3: label.setMargin(20); break;
+        case 4: label.setIndent(40); break;
+        case 5: label.setWordWrap(false); break;
+        case 6:
+            label.setTextFormat(Qt::RichText);
+            label.setText(QStringLiteral("<p style='font-size:40px'>") + words + QStringLiteral("</p>"));
+            break;
+        case 7: label.setTextStyle(TextStyle::labelSmall); break;
+        case 8: label.setBold(true); break;
+        }
+        same();
+        for (int w : widths)
+            QCOMPARE(label.heightForWidth(w), plain.heightForWidth(w));
+        // Each change here moves the text at the narrow width, but a bold
+        // face may still wrap into as many lines.
+        if (change != 8)
+            QVERIFY(label.heightForWidth(120) != before);
     }
 
     void haptics()
