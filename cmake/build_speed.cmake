@@ -18,16 +18,19 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
-# The linker: mold, else lld, else the compiler's own. The test suite is some
-# sixty programs, each linking the application's libraries with their debug
-# information; the default linker spends most of a rebuild there.
-set(LUMAVEX_LINKER "auto" CACHE STRING "Linker for -fuse-ld (auto: mold, else lld, else the default)")
-# mold links no Windows programs, so the MinGW tree keeps the default.
+# The linker: lld, else the compiler's own. The test suite is some sixty
+# programs, each linking the application's libraries with their debug
+# information; the default linker spends most of a rebuild there. mold is
+# not chosen by itself: Debian 12's (1.10) sizes its table of a program's
+# debug strings from an estimate that can fall short, and then links forever
+# (a test program with full debug information did).
+set(LUMAVEX_LINKER "auto" CACHE STRING "Linker for -fuse-ld (auto: lld, else the default; mold on request)")
+# The MinGW tree keeps its own linker.
 if(LUMAVEX_LINKER STREQUAL "auto" AND WIN32)
   set(LUMAVEX_LINKER "")
 elseif(LUMAVEX_LINKER STREQUAL "auto")
   set(LUMAVEX_LINKER "")
-  foreach(_ld mold lld)
+  foreach(_ld lld)
     find_program(_ld_program ld.${_ld})
     if(_ld_program)
       set(LUMAVEX_LINKER ${_ld})
