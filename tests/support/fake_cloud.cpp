@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
+
+#include <vector>
 
 namespace lumavex::test {
 
@@ -98,11 +101,26 @@ bool LocalCloud::start()
         m_why = QStringLiteral("no server certificate: ") + m_authority.error();
         return false;
     }
-    m_server = std::make_unique<FakeCloud>(*certificate);
-    if (!m_server->listen()) {
-        m_why = QStringLiteral("the fake cloud cannot listen");
-        return false;
+    // The app's HTTP client keeps its connection to a host and port, with the
+    // TLS trust it was opened with, for a while after the last answer: a fake
+    // cloud on a port that an earlier one of this process had, with an
+    // authority of its own, would meet the earlier trust and be refused. Each
+    // gets a port no earlier one had; the ports refused stay taken meanwhile.
+    static QSet<quint16> portsUsed;
+    std::vector<std::unique_ptr<FakeCloud>> refused;
+    for (;;) {
+        auto server = std::make_unique<FakeCloud>(*certificate);
+        if (!server->listen() || refused.size() >= 100) {
+            m_why = QStringLiteral("the fake cloud cannot listen");
+            return false;
+        }
+        if (!portsUsed.contains(server->port())) {
+            m_server = std::move(server);
+            break;
+        }
+        refused.push_back(std::move(server));
     }
+    portsUsed.insert(m_server->port());
     pointCloudAt(m_server->baseUrl(), {m_authority.certificate()});
     return true;
 }
