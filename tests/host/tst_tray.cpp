@@ -375,6 +375,8 @@ private slots:
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.path());
+        // The program's settings go there too, not into the user's.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.path());
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(binaryDir() + QStringLiteral("/bin/LUMAVEX"), {});
@@ -397,15 +399,43 @@ private slots:
                 && std::abs(r.width() - expected.width()) <= 2 && std::abs(r.height() - expected.height()) <= 2;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(near(outer = programWindowOuter(pid)),
-                                  qPrintable(QStringLiteral("the window's frame is %1x%2+%3+%4")
+                                  qPrintable(QStringLiteral("the window's frame is %1x%2+%3+%4; %5")
                                                  .arg(outer.width())
                                                  .arg(outer.height())
                                                  .arg(outer.x())
-                                                 .arg(outer.y())),
+                                                 .arg(outer.y())
+                                                 .arg(describe(program))),
                                   20000);
     }
 
 private:
+    // What became of a program whose window did not come: how it ended, or
+    // what each of its threads waits in (with their stacks where gdb is).
+    static QString describe(const QProcess& program)
+    {
+        if (program.state() == QProcess::NotRunning)
+            return program.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("the program crashed or was killed")
+                : QStringLiteral("the program ended with %1").arg(program.exitCode());
+        const QString pid = QString::number(program.processId());
+        QString text = QStringLiteral("the program runs; its threads wait in:");
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+            const QString name =
+                comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
+            const QString in = wchan.open(QIODevice::ReadOnly) ? QString::fromUtf8(wchan.readAll()) : QString();
+            text += QStringLiteral(" %1 (%2) %3;").arg(task, name, in);
+        }
+        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+            text += QLatin1Char('\n')
+                + run(QStringLiteral("gdb"),
+                      {QStringLiteral("-p"), pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
+                       QStringLiteral("thread apply all bt 30")});
+        return text;
+    }
+
     // The outer rectangle, with the window manager's frame, of the mapped and
     // framed window titled LUMAVEX that process `pid` owns; null while there
     // is none. The whole tree is searched, since the window manager puts the
