@@ -398,14 +398,18 @@ private slots:
             return !r.isNull() && std::abs(r.x() - expected.x()) <= 2 && std::abs(r.y() - expected.y()) <= 2
                 && std::abs(r.width() - expected.width()) <= 2 && std::abs(r.height() - expected.height()) <= 2;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(near(outer = programWindowOuter(pid)),
-                                  qPrintable(QStringLiteral("the window's frame is %1x%2+%3+%4; %5")
-                                                 .arg(outer.width())
-                                                 .arg(outer.height())
-                                                 .arg(outer.x())
-                                                 .arg(outer.y())
-                                                 .arg(describe(program))),
-                                  20000);
+        // How often the window was looked for: a display that hangs looks few times.
+        int looks = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            near(outer = (++looks, programWindowOuter(pid))),
+            qPrintable(QStringLiteral("the window's frame is %1x%2+%3+%4, looked for %5 times; %6")
+                           .arg(outer.width())
+                           .arg(outer.height())
+                           .arg(outer.x())
+                           .arg(outer.y())
+                           .arg(looks)
+                           .arg(describe(program))),
+            20000);
     }
 
 private:
