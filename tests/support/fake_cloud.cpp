@@ -2,14 +2,11 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSet>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
-
-#include <vector>
 
 namespace lumavex::test {
 
@@ -92,36 +89,50 @@ QString FakeCloud::baseUrl() const
     return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
+namespace {
+
+// The process's authority and the server certificate it issued, made once.
+struct SharedTrust {
+    QSslCertificate authority;
+    std::optional<TestCertificate> server;
+    QString why;
+};
+
+const SharedTrust& sharedTrust()
+{
+    // Never destroyed: the certificates outlive the application object,
+    // whose TLS back end would free them.
+    static const SharedTrust* const trust = [] {
+        auto* made = new SharedTrust;
+        TestAuthority authority;
+        if (!authority.ok()) {
+            made->why = QStringLiteral("no test certificate authority (openssl): ") + authority.error();
+            return made;
+        }
+        made->authority = authority.certificate();
+        made->server = authority.issue(QStringLiteral("IP:127.0.0.1"));
+        if (!made->server)
+            made->why = QStringLiteral("no server certificate: ") + authority.error();
+        return made;
+    }();
+    return *trust;
+}
+
+} // namespace
+
+LocalCloud::LocalCloud() : m_why(sharedTrust().why) {}
+
 bool LocalCloud::start()
 {
     if (!available())
         return false;
-    auto certificate = m_authority.issue(QStringLiteral("IP:127.0.0.1"));
-    if (!certificate) {
-        m_why = QStringLiteral("no server certificate: ") + m_authority.error();
+    const SharedTrust& trust = sharedTrust();
+    m_server = std::make_unique<FakeCloud>(*trust.server);
+    if (!m_server->listen()) {
+        m_why = QStringLiteral("the fake cloud cannot listen");
         return false;
     }
-    // The app's HTTP client keeps its connection to a host and port, with the
-    // TLS trust it was opened with, for a while after the last answer: a fake
-    // cloud on a port that an earlier one of this process had, with an
-    // authority of its own, would meet the earlier trust and be refused. Each
-    // gets a port no earlier one had; the ports refused stay taken meanwhile.
-    static QSet<quint16> portsUsed;
-    std::vector<std::unique_ptr<FakeCloud>> refused;
-    for (;;) {
-        auto server = std::make_unique<FakeCloud>(*certificate);
-        if (!server->listen() || refused.size() >= 100) {
-            m_why = QStringLiteral("the fake cloud cannot listen");
-            return false;
-        }
-        if (!portsUsed.contains(server->port())) {
-            m_server = std::move(server);
-            break;
-        }
-        refused.push_back(std::move(server));
-    }
-    portsUsed.insert(m_server->port());
-    pointCloudAt(m_server->baseUrl(), {m_authority.certificate()});
+    pointCloudAt(m_server->baseUrl(), {trust.authority});
     return true;
 }
 

@@ -66,28 +66,31 @@ private:
 // authorities. Tests that do not call it reach nothing.
 void pointCloudAt(const QString& baseUrl, const QList<QSslCertificate>& trusted);
 
-// A fake cloud on 127.0.0.1 with a certificate of a test authority of its
-// own, and the test build's cloud address pointed at it:
+// A fake cloud on 127.0.0.1 with a certificate of the process's test
+// authority, and the test build's cloud address pointed at it:
 //
 //     test::LocalCloud local;
 //     START_LOCAL_CLOUD(local);
 //     test::FakeCloud& cloud = local.server();
+//
+// Every fake cloud of a test program has the same authority and certificate.
+// The app's HTTP client keeps its connection to a host and port, with the
+// trust it was opened with, for a while after the last answer; a fake cloud
+// that the system gives a port an earlier one had then meets that same trust.
 class LocalCloud {
 public:
-    // Whether a test authority could be made (the openssl program).
-    bool available() const { return m_authority.ok(); }
-    // Issues the server's certificate, listens and points the cloud address
-    // at the server; false with why() set when a step fails.
+    LocalCloud();
+    // Whether the test authority could be made (the openssl program).
+    bool available() const { return m_why.isEmpty(); }
+    // Listens and points the cloud address at the server; false with why()
+    // set when a step fails.
     bool start();
     QString why() const { return m_why; }
     FakeCloud& server() { return *m_server; }
 
 private:
-    TestAuthority m_authority;
     std::unique_ptr<FakeCloud> m_server;
-    QString m_why = m_authority.ok()
-        ? QString()
-        : QStringLiteral("no test certificate authority (openssl): ") + m_authority.error();
+    QString m_why;
 };
 
 // Starts `local` in a test function, or skips the test (with the reason)
