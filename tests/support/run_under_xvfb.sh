@@ -53,20 +53,46 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-  i=$((i + 1))
+# A display number of its own, on the whole machine. Xvfb claims the number
+# with a lock file in /tmp and ends at once when another server holds it, so
+# the next number is tried. (With -displayfd it would take no lock, and every
+# display in a network namespace of its own would be :0: the servers would
+# share the socket file and the compiled keymap's file, and one would fail to
+# start or stop answering.) With -noreset: a server resets when its last
+# client leaves, and openbox, connecting right after the check below had
+# left, was refused now and then.
+xvfb_ready() {
+  [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$xvfb_pid" ] &&
+    timeout 10 xprop -display ":$number" -root >/dev/null 2>&1
+}
+number=$((100 + $$ % 500))
+tries=0
+while :; do
+  tries=$((tries + 1))
+  Xvfb ":$number" -screen 0 1600x900x24 -nolisten tcp -noreset 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  # It is up once it holds the number's lock and a client gets an answer
+  # from it (another server with the number would answer as well).
+  i=0
+  while kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 200 ]; do
+    xvfb_ready && break
+    sleep 0.05
+    i=$((i + 1))
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && xvfb_ready; then
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+  if [ $tries -ge 20 ] || ! grep -q 'already active\|server already running' "$work/xvfb.log"; then
+    echo "run_under_xvfb: Xvfb did not start on :$number:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  number=$((number + 1))
 done
-if [ ! -s "$work/display" ]; then
-  echo "run_under_xvfb: Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$number"
 export DISPLAY
 
 # openbox with its default settings: the user's own configuration and
@@ -83,8 +109,10 @@ while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &
   i=$((i + 1))
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-  echo "run_under_xvfb: openbox did not start:" >&2
+  echo "run_under_xvfb: openbox did not start on $DISPLAY:" >&2
   cat "$work/openbox.log" >&2
+  kill -0 "$xvfb_pid" 2>/dev/null || echo "run_under_xvfb: Xvfb has ended:" >&2
+  cat "$work/xvfb.log" >&2
   exit 1
 fi
 

@@ -3,11 +3,8 @@
 // raw drawing the tests need: a fullscreen window painted in blocks.
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include "tests/support/service_process.h"
 
@@ -25,50 +22,29 @@ public:
     // Starts Xvfb on a free display (`number` < 0) or on `:number`, with
     // `extra` arguments (such as "-extension DAMAGE"); false with `why` set
     // when it cannot.
+    //
+    // A free display is looked for from a number of this process's own:
+    // Xvfb claims its number with a lock file and ends at once when another
+    // server holds it. (With -displayfd it takes no lock, and servers in
+    // network namespaces of their own would all be :0, sharing the socket
+    // file and the compiled keymap's file.)
     bool start(int width, int height, int number = -1, const QString& extra = QString())
     {
-        stop();
-        m_taken = false;
-        if (!m_dir.isValid()) {
-            m_why = QStringLiteral("no temporary folder");
-            return false;
-        }
-        const QString file = m_dir.filePath(QStringLiteral("display"));
-        QFile::remove(file);
-        const QString screen = QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(m_depth);
-        // With a fixed number, readiness is a successful connection.
-        const QString script = number < 0
-            ? QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1 -nolisten tcp -noreset %2 3>'%3'")
-                  .arg(screen, extra, file)
-            : QStringLiteral("exec Xvfb :%1 -screen 0 %2 -nolisten tcp -noreset %3").arg(number).arg(screen, extra);
-        const bool up = m_service.start(
-            QStringLiteral("Xvfb"), QStringLiteral("sh"), {QStringLiteral("-c"), script},
-            [&] {
-                if (number < 0) {
-                    QFile f(file);
-                    if (!f.open(QIODevice::ReadOnly))
-                        return false;
-                    const QByteArray text = f.readAll().trimmed();
-                    if (text.isEmpty())
-                        return false;
-                    m_number = text.toInt();
-                    return true;
-                }
-                if (!canConnect(number))
-                    return false;
-                // Someone else's server would answer as well: ours must still run.
-                QThread::msleep(100);
-                if (!m_service.running()) {
-                    m_taken = true;
-                    return false;
-                }
-                m_number = number;
+        if (number >= 0)
+            return startOn(width, height, number, extra);
+        // The next number after the one this process last had.
+        static int next = 100 + int(QCoreApplication::applicationPid() % 500);
+        const int first = next;
+        for (int n = first; n < first + 20; ++n) {
+            if (startOn(width, height, n, extra)) {
+                next = n + 1;
                 return true;
-            },
-            m_why);
-        if (!up && m_taken)
-            m_why = QStringLiteral("display :%1 is taken").arg(number);
-        return up;
+            }
+            if (!m_taken)
+                return false;
+        }
+        m_why = QStringLiteral("displays :%1 to :%2 are taken").arg(first).arg(first + 19);
+        return false;
     }
 
     void stop() { m_service.stop(); }
@@ -79,12 +55,12 @@ public:
     QString display() const { return QStringLiteral(":%1").arg(m_number); }
     QString why() const { return m_why; }
 
-    // A display number away from the low ones that -displayfd hands out,
-    // unused at the moment.
+    // A display number above the ones that start() and run_under_xvfb.sh
+    // look for a free display from, unused at the moment.
     static int freeHighNumber()
     {
-        for (int n = 600 + int(QCoreApplication::applicationPid() % 300); n < 1200; ++n)
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) && !canConnect(n))
+        for (int n = 700 + int(QCoreApplication::applicationPid() % 400); n < 1200; ++n)
+            if (!QFile::exists(lockFile(n)) && !canConnect(n))
                 return n;
         return -1;
     }
@@ -98,7 +74,45 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    bool startOn(int width, int height, int number, const QString& extra)
+    {
+        stop();
+        m_taken = false;
+        const QString screen = QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(m_depth);
+        const QString script =
+            QStringLiteral("exec Xvfb :%1 -screen 0 %2 -nolisten tcp -noreset %3").arg(number).arg(screen, extra);
+        const bool up = m_service.start(
+            QStringLiteral("Xvfb"), QStringLiteral("sh"), {QStringLiteral("-c"), script},
+            [&] {
+                // Someone else's server would answer as well: ours must hold
+                // the number's lock.
+                if (!holdsLock(number) || !canConnect(number))
+                    return false;
+                m_number = number;
+                return true;
+            },
+            m_why);
+        // Ours ended while another server holds the number.
+        if (!up && !m_service.running() && (QFile::exists(lockFile(number)) || canConnect(number))) {
+            m_taken = true;
+            m_why = QStringLiteral("display :%1 is taken").arg(number);
+        }
+        return up;
+    }
+
+    static QString lockFile(int number) { return QStringLiteral("/tmp/.X%1-lock").arg(number); }
+
+    // The lock file holds the server's process ID.
+    bool holdsLock(int number)
+    {
+        QFile f(lockFile(number));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        bool ok = false;
+        const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
+        return ok && pid == m_service.pid();
+    }
+
     ServiceProcess m_service;
     int m_number = -1;
     bool m_taken = false;
