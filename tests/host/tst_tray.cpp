@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -39,11 +40,11 @@ QWidget* trayWidget()
     return nullptr;
 }
 
-QString run(const QString& program, const QStringList& arguments)
+QString run(const QString& program, const QStringList& arguments, int waitMs = 10000)
 {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(10000))
+    if (!p.waitForFinished(waitMs))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -414,30 +415,50 @@ private slots:
 
 private:
     // What became of a program whose window did not come: how it ended, or
-    // what each of its threads waits in (with their stacks where gdb is).
+    // what each of its threads, and those of the processes it started, wait
+    // in (with their stacks, where gdb is, on the standard error).
     static QString describe(const QProcess& program)
     {
         if (program.state() == QProcess::NotRunning)
             return program.exitStatus() == QProcess::CrashExit
                 ? QStringLiteral("the program crashed or was killed")
                 : QStringLiteral("the program ended with %1").arg(program.exitCode());
-        const QString pid = QString::number(program.processId());
-        QString text = QStringLiteral("the program runs; its threads wait in:");
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-            QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
-            const QString name =
-                comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
-            const QString in = wchan.open(QIODevice::ReadOnly) ? QString::fromUtf8(wchan.readAll()) : QString();
-            text += QStringLiteral(" %1 (%2) %3;").arg(task, name, in);
+        QString text = QStringLiteral("the program runs;");
+        QStringList processes{QString::number(program.processId())};
+        for (qsizetype i = 0; i < processes.size() && i < 8; ++i) {
+            const QString pid = processes[i];
+            if (i > 0)
+                text += QStringLiteral(" it started %1 (%2);").arg(pid, readProc(pid, QStringLiteral("cmdline")));
+            text += QStringLiteral(" the threads of %1 wait in:").arg(pid);
+            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QString in = QStringLiteral("%1/task/%2").arg(pid, task);
+                text += QStringLiteral(" %1 (%2) %3;")
+                            .arg(task, readProc(in, QStringLiteral("comm")), readProc(in, QStringLiteral("wchan")));
+                processes += readProc(in, QStringLiteral("children")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            }
+            // The stacks are too long for a failure's message, which is cut.
+            if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+                const QString stacks = run(QStringLiteral("gdb"),
+                                           {QStringLiteral("-p"), pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                            QStringLiteral("thread apply all bt 40")},
+                                           60000);
+                std::fputs(stacks.toLocal8Bit().constData(), stderr);
+                text += QStringLiteral(" (stacks above)");
+            }
         }
-        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
-            text += QLatin1Char('\n')
-                + run(QStringLiteral("gdb"),
-                      {QStringLiteral("-p"), pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
-                       QStringLiteral("thread apply all bt 30")});
         return text;
+    }
+
+    // A file of /proc/`path`, as one line of text.
+    static QString readProc(const QString& path, const QString& name)
+    {
+        QFile f(QStringLiteral("/proc/%1/%2").arg(path, name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray data = f.read(4096).trimmed();
+        data.replace('\0', ' ');
+        return QString::fromUtf8(data);
     }
 
     // The outer rectangle, with the window manager's frame, of the mapped and

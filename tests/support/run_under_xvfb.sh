@@ -18,6 +18,14 @@ if [ "${LUMAVEX_PRIVATE_NET:-}" != 1 ] && command -v unshare >/dev/null 2>&1 && 
   exec unshare -n sh -c 'ip link set lo up 2>/dev/null; exec "$@"' sh "$0" "$@"
 fi
 
+# No session bus: Qt then talks the X11 tray protocol to the tray host. The
+# address is one where no bus can be: left unset, libdbus would fork to start
+# a bus (dbus-launch) from a process whose other threads may hold a lock at
+# that moment, and under the sanitizers the forked child hung on the
+# allocator's lock, and with it the program's connection and its window.
+DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/lumavex-no-session-bus"
+export DBUS_SESSION_BUS_ADDRESS
+
 with_trayer=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -44,10 +52,26 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lumavex-xvfb.XXXXXX") || exit 1
 xvfb_pid=""
 wm_pid=""
 trayer_pid=""
+# Asks a service of ours to end, and ends it after 2 s: openbox now and then
+# lets a first request pass unanswered.
+stop() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  i=0
+  while [ $i -lt 40 ]; do
+    # A child that has ended stays a zombie (Z) until it is waited for.
+    state=$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null)
+    { [ -z "$state" ] || [ "$state" = Z ]; } && break
+    sleep 0.05
+    i=$((i + 1))
+  done
+  [ $i -lt 40 ] || kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 cleanup() {
-  [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null && wait "$trayer_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop "$trayer_pid"
+  stop "$wm_pid"
+  stop "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -82,8 +106,7 @@ while :; do
   if kill -0 "$xvfb_pid" 2>/dev/null && xvfb_ready; then
     break
   fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  stop "$xvfb_pid"
   xvfb_pid=""
   if [ $tries -ge 20 ] || ! grep -q 'already active\|server already running' "$work/xvfb.log"; then
     echo "run_under_xvfb: Xvfb did not start on :$number:" >&2
@@ -128,8 +151,6 @@ if [ "$with_trayer" = 1 ]; then
   done
 fi
 
-# No session bus: Qt then talks the X11 tray protocol to the tray host.
-unset DBUS_SESSION_BUS_ADDRESS
 # Under the sanitizers, two things differ on X11:
 # - libxkbcommon-x11 copies the atom names xcb hands it with strndup, and they
 #   are not NUL-terminated: the strict string checks would read past them;
