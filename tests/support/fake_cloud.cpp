@@ -95,7 +95,10 @@ namespace {
 struct SharedTrust {
     QSslCertificate authority;
     std::optional<TestCertificate> server;
-    QString why;
+    // Why there is no authority (the test is skipped), or no server
+    // certificate of it (the test fails).
+    QString noAuthority;
+    QString noServer;
 };
 
 const SharedTrust& sharedTrust()
@@ -106,13 +109,13 @@ const SharedTrust& sharedTrust()
         auto* made = new SharedTrust;
         TestAuthority authority;
         if (!authority.ok()) {
-            made->why = QStringLiteral("no test certificate authority (openssl): ") + authority.error();
+            made->noAuthority = QStringLiteral("no test certificate authority (openssl): ") + authority.error();
             return made;
         }
         made->authority = authority.certificate();
         made->server = authority.issue(QStringLiteral("IP:127.0.0.1"));
         if (!made->server)
-            made->why = QStringLiteral("no server certificate: ") + authority.error();
+            made->noServer = QStringLiteral("no server certificate: ") + authority.error();
         return made;
     }();
     return *trust;
@@ -120,13 +123,17 @@ const SharedTrust& sharedTrust()
 
 } // namespace
 
-LocalCloud::LocalCloud() : m_why(sharedTrust().why) {}
+LocalCloud::LocalCloud() : m_why(sharedTrust().noAuthority) {}
 
 bool LocalCloud::start()
 {
     if (!available())
         return false;
     const SharedTrust& trust = sharedTrust();
+    if (!trust.server) {
+        m_why = trust.noServer;
+        return false;
+    }
     m_server = std::make_unique<FakeCloud>(*trust.server);
     if (!m_server->listen()) {
         m_why = QStringLiteral("the fake cloud cannot listen");

@@ -19,10 +19,8 @@ if [ "${LUMAVEX_PRIVATE_NET:-}" != 1 ] && command -v unshare >/dev/null 2>&1 && 
 fi
 
 # No session bus: Qt then talks the X11 tray protocol to the tray host. The
-# address is one where no bus can be: left unset, libdbus would fork to start
-# a bus (dbus-launch) from a process whose other threads may hold a lock at
-# that moment, and under the sanitizers the forked child hung on the
-# allocator's lock, and with it the program's connection and its window.
+# address is one where no bus can be, as in private_net.sh (which says why it
+# is not left unset).
 DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/lumavex-no-session-bus"
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -97,15 +95,14 @@ while :; do
   xvfb_pid=$!
   # It is up once it holds the number's lock and a client gets an answer
   # from it (another server with the number would answer as well).
+  up=0
   i=0
   while kill -0 "$xvfb_pid" 2>/dev/null && [ $i -lt 200 ]; do
-    xvfb_ready && break
+    xvfb_ready && { up=1; break; }
     sleep 0.05
     i=$((i + 1))
   done
-  if kill -0 "$xvfb_pid" 2>/dev/null && xvfb_ready; then
-    break
-  fi
+  [ $up = 1 ] && break
   stop "$xvfb_pid"
   xvfb_pid=""
   if [ $tries -ge 20 ] || ! grep -q 'already active\|server already running' "$work/xvfb.log"; then
