@@ -55,9 +55,12 @@ struct ReplyDeleter {
     {
         if (!r)
             return;
-        r->disconnect();
+        // Abort before disconnecting: the reply reaches its network thread
+        // through connections of its own, and a reply cut off from them
+        // never closes the connection (a stream left open keeps receiving).
         if (r->isRunning())
             r->abort();
+        r->disconnect();
         r->deleteLater();
     }
 };
@@ -207,18 +210,38 @@ struct Stream::Private {
     std::unique_ptr<ReplyWatch> watch;
     qint64 maxBody = 0;
     qint64 received = 0;
-    QByteArray buffer; // body bytes read but not yet handed out as lines
+    // Body bytes read but not yet handed out as lines start at `start`; the
+    // bytes before it were handed out and are dropped once they are the
+    // larger part, so taking many lines from one big chunk stays linear.
+    QByteArray buffer;
+    qsizetype start = 0;
+    // Where the search for the next line ending goes on: the bytes from
+    // `start` to here hold none.
+    qsizetype scanned = 0;
     bool skipLf = false; // the last line ended in CR; a following LF belongs to it
+    // More came than the answer may hold; the buffer holds what fitted.
+    bool overflow = false;
 
-    // Moves what the reply holds into the buffer; throws when it grows too big.
+    // Moves what the reply holds into the buffer, up to the answer's cap.
     void pull()
     {
-        const QByteArray more = reply->readAll();
+        if (overflow)
+            return;
+        QByteArray more = reply->readAll();
+        if (more.size() > maxBody - received) {
+            overflow = true;
+            more.truncate(maxBody - received);
+        }
         received += more.size();
-        if (received > maxBody)
-            throw Error(Error::Kind::TooLarge, "answer too large");
+        if (start > 0 && start >= buffer.size() - start) {
+            buffer.remove(0, start);
+            scanned -= start;
+            start = 0;
+        }
         buffer.append(more);
     }
+
+    [[noreturn]] static void tooLarge() { throw Error(Error::Kind::TooLarge, "answer too large"); }
 
     bool failed() const
     {
@@ -226,31 +249,50 @@ struct Stream::Private {
             && !mirrorsStatus(reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute));
     }
 
-    // A complete line from the buffer, if one is there.
+    qsizetype pending() const { return buffer.size() - start; }
+
+    // The bytes not handed out yet, and the buffer emptied.
+    QByteArray takeRest()
+    {
+        QByteArray out = buffer.mid(start);
+        buffer.clear();
+        start = scanned = 0;
+        return out;
+    }
+
+    // A complete line from the buffer, if one is there. Throws TooLarge when
+    // the line under way is longer than a line may be.
     std::optional<QByteArray> takeLine()
     {
-        if (skipLf && !buffer.isEmpty()) {
-            if (buffer.front() == '\n')
-                buffer.remove(0, 1);
+        if (skipLf && start < buffer.size()) {
+            if (buffer.at(start) == '\n')
+                ++start;
             skipLf = false;
         }
-        for (qsizetype i = 0; i < buffer.size(); ++i) {
-            const char c = buffer.at(i);
-            if (c == '\n' || c == '\r') {
-                QByteArray line = buffer.left(i);
-                qsizetype drop = i + 1;
-                if (c == '\r') {
-                    if (i + 1 < buffer.size()) {
-                        if (buffer.at(i + 1) == '\n')
-                            ++drop;
-                    } else {
-                        skipLf = true;
-                    }
+        scanned = std::max(scanned, start);
+        const char* data = buffer.constData();
+        for (qsizetype i = scanned; i < buffer.size(); ++i) {
+            const char c = data[i];
+            if (c != '\n' && c != '\r')
+                continue;
+            if (i - start > Stream::kMaxLineBytes)
+                throw Error(Error::Kind::TooLarge, "line too long");
+            QByteArray line = buffer.mid(start, i - start);
+            start = i + 1;
+            if (c == '\r') {
+                if (start < buffer.size()) {
+                    if (buffer.at(start) == '\n')
+                        ++start;
+                } else {
+                    skipLf = true;
                 }
-                buffer.remove(0, drop);
-                return line;
             }
+            scanned = start;
+            return line;
         }
+        scanned = buffer.size();
+        if (pending() > Stream::kMaxLineBytes)
+            throw Error(Error::Kind::TooLarge, "line too long");
         return std::nullopt;
     }
 };
@@ -272,6 +314,8 @@ QCoro::Task<QByteArray> Stream::readAll(std::chrono::milliseconds deadline)
     QNetworkReply* reply = d->reply.get();
     for (;;) {
         d->pull();
+        if (d->overflow)
+            Private::tooLarge();
         if (reply->isFinished())
             break;
         const bool inTime =
@@ -283,9 +327,7 @@ QCoro::Task<QByteArray> Stream::readAll(std::chrono::milliseconds deadline)
     }
     if (d->failed())
         throwTransport(reply);
-    QByteArray out = std::move(d->buffer);
-    d->buffer.clear();
-    co_return out;
+    co_return d->takeRest();
 }
 
 QCoro::Task<Line> Stream::nextLine(std::chrono::milliseconds idle)
@@ -296,14 +338,14 @@ QCoro::Task<Line> Stream::nextLine(std::chrono::milliseconds idle)
         d->pull();
         if (auto line = d->takeLine())
             co_return textLine(*line);
+        // The lines within the cap were handed out; the rest is refused.
+        if (d->overflow)
+            Private::tooLarge();
         if (reply->isFinished()) {
             if (d->failed())
                 throwTransport(reply);
-            if (!d->buffer.isEmpty()) {
-                QByteArray last = std::move(d->buffer);
-                d->buffer.clear();
-                co_return textLine(last);
-            }
+            if (d->pending() > 0)
+                co_return textLine(d->takeRest());
             co_return Line{Line::Kind::End, {}};
         }
         const bool inTime =

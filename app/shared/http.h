@@ -125,8 +125,14 @@ public:
     // The next line of the body, split at LF, CRLF or CR, decoded as UTF-8 a
     // whole line at a time (so a character split across network chunks
     // decodes right). A last line without an ending is given before End.
-    // Throws Error when the connection fails mid-answer.
+    // Throws Error when the connection fails mid-answer, and TooLarge when a
+    // line grows past kMaxLineBytes. A line that arrives in many pieces costs
+    // its length: the scan goes on where it stopped.
     QCoro::Task<Line> nextLine(std::chrono::milliseconds idle);
+
+    // No line of an event stream comes near this; a longer one is a device
+    // that went wrong, not one to hold in memory.
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
     void abort();
 

@@ -267,6 +267,13 @@ private slots:
             << QStringList{QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), "<end>"};
         QTest::newRow("last line without ending") << L{"a\nlast"} << QStringList{"a", "last", "<end>"};
         QTest::newRow("line split across pieces") << L{"da", "ta: 1", "2\n"} << QStringList{"data: 12", "<end>"};
+        QByteArray many;
+        QStringList manyLines;
+        for (int i = 0; i < 20000; ++i) {
+            many += "line " + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+            manyLines << QStringLiteral("line %1").arg(i);
+        }
+        QTest::newRow("many lines in one piece") << L{many} << (manyLines << QStringLiteral("<end>"));
     }
     void lineStream()
     {
@@ -307,6 +314,64 @@ private slots:
         QCOMPARE(test::run(readLines(std::move(stream), 300ms)), (QStringList{"one", "<idle>"}));
         QVERIFY(t.elapsed() >= 280);
         server.closeAll();
+    }
+
+    // A line may be as long as the cap, whether it comes at once or in many
+    // pieces; a longer one fails the read, ended or not.
+    void lineCap_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<bool>("fits");
+        const qsizetype cap = http::Stream::kMaxLineBytes;
+        const QByteArray atCap(cap, 'x');
+        QList<QByteArray> inPieces;
+        for (qsizetype at = 0; at < cap; at += 1000)
+            inPieces << atCap.mid(at, 1000);
+        inPieces << "\n";
+        QTest::newRow("at the cap") << QList<QByteArray>{atCap + "\n"} << true;
+        QTest::newRow("at the cap, in pieces") << inPieces << true;
+        QTest::newRow("over the cap") << QList<QByteArray>{atCap + "y\n"} << false;
+        QTest::newRow("over the cap, no ending yet") << QList<QByteArray>{atCap, "yy"} << false;
+    }
+    void lineCap()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(bool, fits);
+        FixtureReply r;
+        for (const auto& p : pieces)
+            r.pieces.append({10, p});
+        r.keepOpen = true;
+        server.on("GET", "/events", r);
+        auto stream = test::run(http::open(request(server, "GET", "/events"), 4s));
+        std::optional<http::Error::Kind> error;
+        http::Line line;
+        try {
+            line = test::run(stream->nextLine(2s));
+        } catch (const http::Error& e) {
+            error = e.kind();
+        }
+        if (fits) {
+            QCOMPARE(line.kind, http::Line::Kind::Text);
+            QCOMPARE(line.text.size(), http::Stream::kMaxLineBytes);
+        } else {
+            QCOMPARE(error, std::optional(http::Error::Kind::TooLarge));
+        }
+        server.closeAll();
+    }
+
+    // Letting go of a stream whose body still comes closes its connection:
+    // the server stops being read from at once.
+    void droppedStreamClosesTheConnection()
+    {
+        FixtureReply r;
+        r.repeatEveryMs = 50;
+        r.repeat = [](int n) { return "tick " + QByteArray::number(n) + "\n"; };
+        server.on("GET", "/events", r);
+        auto stream = test::run(http::open(request(server, "GET", "/events"), 4s));
+        QCOMPARE(test::run(stream->nextLine(2s)).text, QStringLiteral("tick 1"));
+        QCOMPARE(server.openConnections(), 1);
+        stream.reset();
+        QTRY_COMPARE(server.openConnections(), 0);
     }
 
     void headerDeadlineOfTheStream()

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace lumavex::test {
 
 namespace {
@@ -140,6 +142,15 @@ void FixtureServer::closeAll()
     m_pending.clear();
 }
 
+int FixtureServer::openConnections() const
+{
+    int open = 0;
+    for (const auto& s : m_sockets)
+        if (s && s->state() == QAbstractSocket::ConnectedState)
+            ++open;
+    return open;
+}
+
 void FixtureServer::onConnection(QTcpSocket* socket)
 {
     m_sockets.append(socket);
@@ -217,7 +228,8 @@ void FixtureServer::answer(QTcpSocket* socket, const LoggedRequest& request)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto& h : reply.headers)
             head += h.first + ": " + h.second + "\r\n";
-        const bool streamed = !reply.pieces.isEmpty();
+        const bool repeats = reply.repeatEveryMs > 0 && reply.repeat;
+        const bool streamed = !reply.pieces.isEmpty() || repeats;
         if (!streamed)
             head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
@@ -236,7 +248,7 @@ void FixtureServer::answer(QTcpSocket* socket, const LoggedRequest& request)
             at += reply.pieces[i].first;
             const QByteArray bytes = reply.pieces[i].second;
             const bool last = i + 1 == reply.pieces.size();
-            const bool close = last && !reply.keepOpen;
+            const bool close = last && !reply.keepOpen && !repeats;
             QTimer::singleShot(at, this, [guard, bytes, close] {
                 if (!guard)
                     return;
@@ -245,6 +257,18 @@ void FixtureServer::answer(QTcpSocket* socket, const LoggedRequest& request)
                 if (close)
                     guard->disconnectFromHost();
             });
+        }
+        if (repeats) {
+            // Goes on until the client closes: the timer goes with the socket.
+            auto* timer = new QTimer(s);
+            auto n = std::make_shared<int>(0);
+            QObject::connect(timer, &QTimer::timeout, s, [guard, n, reply] {
+                if (guard && guard->state() == QAbstractSocket::ConnectedState) {
+                    guard->write(reply.repeat(++*n));
+                    guard->flush();
+                }
+            });
+            QTimer::singleShot(at, s, [timer, every = reply.repeatEveryMs] { timer->start(every); });
         }
     };
     if (reply.delayMs > 0)

@@ -46,6 +46,11 @@ struct FixtureReply {
     // closes after the last piece unless `keepOpen`.
     QList<QPair<int, QByteArray>> pieces;
     bool keepOpen = false;
+    // When set, after the pieces (or right after the headers) the body goes
+    // on with `repeat(n)` (n = 1, 2, …) every `repeatEveryMs` for as long as
+    // the client keeps the connection: a device that never stops talking.
+    int repeatEveryMs = 0;
+    std::function<QByteArray(int)> repeat;
 
     static FixtureReply json(const QByteArray& body, int status = 200);
     FixtureReply& header(const QByteArray& name, const QByteArray& value)
@@ -87,6 +92,8 @@ public:
 
     // Closes every open connection (e.g. to end streams).
     void closeAll();
+    // Connections open now, from clients that have not closed theirs.
+    int openConnections() const;
 
 signals:
     void requestReceived(const lumavex::test::LoggedRequest& request);
