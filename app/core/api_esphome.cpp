@@ -10,21 +10,21 @@ namespace lumavex {
 
 void TextMap::insert(const QString& key, const QString& value)
 {
-    for (Entry& e : m_entries) {
-        if (e.first == key) {
-            e.second = value;
-            return;
-        }
+    const auto it = m_index.constFind(key);
+    if (it != m_index.constEnd()) {
+        m_entries[*it].second = value;
+        return;
     }
+    m_index.insert(key, m_entries.size());
     m_entries.append(qMakePair(key, value));
 }
 
 std::optional<QString> TextMap::value(const QString& key) const
 {
-    for (const Entry& e : m_entries)
-        if (e.first == key)
-            return e.second;
-    return std::nullopt;
+    const auto it = m_index.constFind(key);
+    if (it == m_index.constEnd())
+        return std::nullopt;
+    return m_entries.at(*it).second;
 }
 
 QList<TextMap::Entry> EspHomeDevice::listedReadings() const
@@ -57,10 +57,23 @@ EntityId splitId(const QString& id)
     return {QString(), id};
 }
 
+// A text from the device, cut to what is kept of it.
+QString kept(QString text)
+{
+    if (text.size() > EspHomeDevice::kMaxText) {
+        qsizetype at = EspHomeDevice::kMaxText;
+        // Never half of a character outside the basic plane.
+        if (text.at(at - 1).isHighSurrogate())
+            --at;
+        text.truncate(at);
+    }
+    return text;
+}
+
 // The state's text form: a text unchanged, any other value as JSON text.
 QString stateText(const Json& state)
 {
-    return state.is_string() ? qstr(state.get<std::string>()) : qstr(json::dump(state));
+    return kept(state.is_string() ? qstr(state.get<std::string>()) : qstr(json::dump(state)));
 }
 
 void takeState(EspHomeDevice& device, const Json& data)
@@ -81,8 +94,10 @@ void takeState(EspHomeDevice& device, const Json& data)
         return;
 
     const EntityId entity = splitId(id ? qstr(*id) : QString());
-    const QString key = name && !name->empty() ? qstr(*name) : entity.object;
+    const QString key = kept(name && !name->empty() ? qstr(*name) : entity.object);
     if (key.isEmpty())
+        return;
+    if (!device.states.contains(key) && device.states.size() >= EspHomeDevice::kMaxEntities)
         return;
     const QString text = stateText(*state);
     device.states.insert(key, text);
@@ -104,10 +119,72 @@ void takeLine(EspHomeDevice& device, const QString& line, QString& event)
         return;
     if (event == QLatin1String("ping")) {
         if (auto title = json::getString(*data, "title"))
-            device.title = qstr(*title);
+            device.title = kept(qstr(*title));
     } else if (event == QLatin1String("state")) {
         takeState(device, *data);
     }
+}
+
+} // namespace
+
+namespace {
+
+// One read of the device's stream, from the request to the closed connection.
+QCoro::Task<Done> readStream(std::shared_ptr<EspHomeDevice> device)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto url = Api::url(device->address, QStringLiteral("/events"));
+    if (!url) {
+        device->online = false;
+        co_return Done{};
+    }
+    std::unique_ptr<http::Stream> stream;
+    try {
+        http::Request request;
+        request.url = *url;
+        request.maxBodyBytes = EspHomeDevice::kMaxStreamBytes;
+        auto opening = http::open(std::move(request), EspHomeDevice::headerWait);
+        stream = co_await std::move(opening);
+        if (stream->status() != 200) {
+            device->online = false;
+            // Take the short error body before letting go: cutting off an
+            // answer that is just finishing races Qt's network thread.
+            try {
+                auto rest = stream->readAll(EspHomeDevice::idleEnd);
+                co_await std::move(rest);
+            } catch (const http::Error&) {
+            }
+        } else {
+            device->online = true;
+            const auto until = Clock::now() + EspHomeDevice::readFor;
+            QString event;
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+                // The read's time is up: a normal end, with what it read.
+                if (left.count() <= 0)
+                    break;
+                auto next = stream->nextLine(std::min(EspHomeDevice::idleEnd, left));
+                const http::Line line = co_await std::move(next);
+                // The device closing the stream or going quiet ends the read
+                // normally; a last line without an ending was still a whole line.
+                if (line.kind != http::Line::Kind::Text)
+                    break;
+                if (!line.validUtf8) {
+                    device->online = false;
+                    break;
+                }
+                takeLine(*device, line.text, event);
+            }
+        }
+    } catch (const std::exception&) {
+        // A broken connection, a line or a stream too long.
+        device->online = false;
+    }
+    // However the read ended, the connection goes with it (dropping the
+    // stream aborts it): a node keeps sending into a stream left open, and
+    // has room for few of them.
+    stream.reset();
+    co_return Done{};
 }
 
 } // namespace
@@ -116,43 +193,18 @@ QCoro::Task<> EspHomeDevice::refresh(std::shared_ptr<EspHomeDevice> device)
 {
     if (!device)
         co_return;
-    const auto url = Api::url(device->address, QStringLiteral("/events"));
-    if (!url) {
-        device->online = false;
-        co_return;
+    if (!device->reading.valid() || device->reading.done()) {
+        device->reading = SharedOutcome<Done>::start(readStream(device));
+        // Let go of the read once it ended, so the device holds no frame of it.
+        std::weak_ptr<EspHomeDevice> weak = device;
+        device->reading.whenSettled([weak] {
+            if (auto d = weak.lock())
+                d->reading = {};
+        });
     }
-    try {
-        http::Request request;
-        request.url = *url;
-        // The stream is this refresh's own; dropping it closes the connection.
-        const std::unique_ptr<http::Stream> stream = co_await http::open(std::move(request), headerWait);
-        if (stream->status() != 200) {
-            device->online = false;
-            // Take the short error body before letting go: cutting off an
-            // answer that is just finishing races Qt's network thread.
-            try {
-                co_await stream->readAll(idleEnd);
-            } catch (const http::Error&) {
-            }
-            co_return;
-        }
-        device->online = true;
-        QString event;
-        for (;;) {
-            const http::Line line = co_await stream->nextLine(idleEnd);
-            // The device closing the stream or going quiet ends the read
-            // normally; a last line without an ending was still a whole line.
-            if (line.kind != http::Line::Kind::Text)
-                break;
-            if (!line.validUtf8) {
-                device->online = false;
-                break;
-            }
-            takeLine(*device, line.text, event);
-        }
-    } catch (const std::exception&) {
-        device->online = false;
-    }
+    const SharedOutcome<Done> read = device->reading;
+    if (read.valid())
+        co_await read;
 }
 
 } // namespace lumavex

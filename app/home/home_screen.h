@@ -281,6 +281,8 @@ public:
     std::vector<EspHomeDevicePtr> _espSorted() const;
     // A thermostat when a reading holds a degree sign, else a circuit board.
     static QString _espIcon(const EspHomeDevice& device);
+    // The same of readings already listed.
+    static QString espIconOf(const QList<TextMap::Entry>& readings);
     LightTile* _espTile(const EspHomeDevicePtr& device);
     SensorCard* _espCard(const EspHomeDevicePtr& device);
     QCoro::Task<> _openEsp(EspHomeDevicePtr device);

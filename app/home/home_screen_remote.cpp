@@ -531,7 +531,12 @@ std::vector<EspHomeDevicePtr> DeviceListPageState::_espSorted() const
 
 QString DeviceListPageState::_espIcon(const EspHomeDevice& device)
 {
-    for (const TextMap::Entry& reading : device.listedReadings()) {
+    return espIconOf(device.listedReadings());
+}
+
+QString DeviceListPageState::espIconOf(const QList<TextMap::Entry>& readings)
+{
+    for (const TextMap::Entry& reading : readings) {
         if (reading.second.contains(QChar(0x00B0)))
             return QStringLiteral("thermostat");
     }
@@ -540,8 +545,10 @@ QString DeviceListPageState::_espIcon(const EspHomeDevice& device)
 
 LightTileLook DeviceListPageState::espTileLook(const EspHomeDevice& device) const
 {
+    // Worked out once for the tile: the text and the icon both read them.
+    const QList<TextMap::Entry> readings = device.listedReadings();
     QStringList parts;
-    for (const TextMap::Entry& reading : device.listedReadings())
+    for (const TextMap::Entry& reading : readings)
         parts << reading.second;
     parts << (device.online ? QStringLiteral("ESPHome · ") + device.address
                             : lumavex::tr(m_page, QStringLiteral("offline")));
@@ -551,7 +558,7 @@ LightTileLook DeviceListPageState::espTileLook(const EspHomeDevice& device) cons
     look.host = device.address;
     look.online = device.online;
     look.taps = device.online;
-    look.icon = _espIcon(device);
+    look.icon = espIconOf(readings);
     look.iconColor = device.online ? ui::Theme::color(ui::Role::primary) : remoteDisabled();
     return look;
 }
@@ -563,7 +570,7 @@ SensorCardLook DeviceListPageState::espCardLook(const EspHomeDevice& device) con
     for (qsizetype i = 0; i < std::min<qsizetype>(2, readings.size()); ++i)
         firstTwo << readings[i].second;
     SensorCardLook look;
-    look.icon = _espIcon(device);
+    look.icon = espIconOf(readings);
     look.online = device.online;
     look.readings = firstTwo.join(QStringLiteral("  "));
     look.title = device.title;

@@ -1,4 +1,5 @@
 #include "app/core/api_esphome.h"
+#include "app/shared/http.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/task.h"
 
@@ -53,14 +54,26 @@ class TestEspHome : public QObject {
 
     EspHomeDevicePtr device() const { return std::make_shared<EspHomeDevice>(server.host(), QStringLiteral("svc")); }
 
+    // The read's bounds, shortened so that no test waits for seconds.
+    static constexpr std::chrono::milliseconds kIdle{400};
+    static constexpr std::chrono::milliseconds kReadFor{1200};
+
 private slots:
     void initTestCase() { QVERIFY(server.listen()); }
     void init()
     {
         server.clearRoutes();
         server.clearLog();
+        EspHomeDevice::idleEnd = kIdle;
+        EspHomeDevice::readFor = kReadFor;
     }
-    void cleanup() { server.closeAll(); }
+    void cleanup()
+    {
+        server.closeAll();
+        EspHomeDevice::idleEnd = EspHomeDevice::kIdleEnd;
+        EspHomeDevice::readFor = EspHomeDevice::kReadFor;
+        EspHomeDevice::headerWait = EspHomeDevice::kHeaderWait;
+    }
 
     void eventStream_data()
     {
@@ -144,8 +157,8 @@ private slots:
         row("data not JSON", {state("{'id':") + after}, {"a=1"}, {"a=1"});
         row("data not an object", {state("['sensor/x']") + after}, {"a=1"}, {"a=1"});
         // Once overflowed the stack when the state was written as text.
-        row("state nested 200000 deep",
-            {state("{'id':'sensor/x','state':" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}") + after},
+        row("state nested 30000 deep",
+            {state("{'id':'sensor/x','state':" + QByteArray(30000, '[') + QByteArray(30000, ']') + "}") + after},
             {"a=1"}, {"a=1"});
         row("empty key", {state("{'id':'sensor/','state':'1'}") + after}, {"a=1"}, {"a=1"});
         row("ping title not text", {"event: ping\ndata: " + q("{'title':3}\n")}, {}, {});
@@ -203,6 +216,7 @@ private slots:
         QCOMPARE(d.readings.size(), 7); // stored all the same
     }
 
+    // However the read ends, the device sees its stream closed.
     void quietDeviceEndsTheRead()
     {
         FixtureReply r = stream({state("{'id':'sensor/a','state':1}")}, 0);
@@ -213,30 +227,149 @@ private slots:
         t.start();
         test::run(EspHomeDevice::refresh(d));
         const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 1450 && ms < 2500, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= kIdle.count() - 50 && ms < kReadFor.count(), qPrintable(QString::number(ms)));
         QVERIFY(d->online);
         QCOMPARE(show(d->readings), QStringList{"a=1"});
+        QTRY_COMPARE(server.openConnections(), 0);
     }
 
-    void talkingDeviceKeepsTheReadGoing()
+    // A node that publishes a reading more often than the quiet time (a
+    // power meter) ends its read at the bound, online with what it read, and
+    // its stream is closed: it sends nothing more into it.
+    void talkingDeviceEndsAtTheBound()
     {
-        // A line every second: the read runs as long as the device talks,
-        // then ends 1.5 s after its last line.
-        Pieces pieces;
-        for (int i = 1; i <= 4; ++i)
-            pieces << state("{'id':'sensor/n','state':" + QByteArray::number(i) + "}");
-        FixtureReply r = stream(pieces, 1000);
-        r.keepOpen = true;
+        FixtureReply r = stream(
+            {"event: ping\ndata: " + q("{'title':'Meter'}\n\n"), state("{'id':'switch/relay','state':'ON'}")}, 0);
+        r.repeatEveryMs = 150;
+        r.repeat = [](int n) {
+            return state("{'id':'sensor/power','name':'Power','state':" + QByteArray::number(n) + "}");
+        };
         server.on("GET", "/events", r);
         auto d = device();
         QElapsedTimer t;
         t.start();
         test::run(EspHomeDevice::refresh(d));
         const qint64 ms = t.elapsed();
-        // The fixture's timers for the pieces may fire up to 5 % early.
-        QVERIFY2(ms >= 3800 + 1450 && ms < 4000 + 2500, qPrintable(QString::number(ms)));
-        QCOMPARE(show(d->readings), QStringList{"n=4"});
+        QVERIFY2(ms >= kReadFor.count() - 50 && ms < kReadFor.count() + 800, qPrintable(QString::number(ms)));
         QVERIFY(d->online);
+        QCOMPARE(d->title, QStringLiteral("Meter"));
+        QVERIFY(d->readings.contains(QStringLiteral("Power")));
+        QCOMPARE(d->states.value(QStringLiteral("relay")), QStringLiteral("ON"));
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
+
+    // A refresh that finds a read under way waits for it: one stream per
+    // node, and both refreshes end with what that read brought.
+    void overlappingRefreshesShareOneStream()
+    {
+        FixtureReply r = stream({state("{'id':'sensor/a','state':1}")}, 0);
+        r.repeatEveryMs = 100;
+        r.repeat = [](int n) { return state("{'id':'sensor/n','state':" + QByteArray::number(n) + "}"); };
+        server.on("GET", "/events", r);
+        auto d = device();
+        int mostOpen = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { mostOpen = std::max(mostOpen, server.openConnections()); });
+        watch.start(20);
+        bool firstDone = false;
+        auto first = [](EspHomeDevicePtr d, bool& done) -> QCoro::Task<> {
+            co_await EspHomeDevice::refresh(d);
+            done = true;
+        }(d, firstDone);
+        QTRY_COMPARE(server.requestsTo("/events").size(), 1);
+        QTest::qWait(200);
+        test::run(EspHomeDevice::refresh(d));
+        QVERIFY(firstDone);
+        QCOMPARE(server.requestsTo("/events").size(), 1);
+        QCOMPARE(mostOpen, 1);
+        QVERIFY(d->online);
+        QCOMPARE(d->states.value(QStringLiteral("a")), QStringLiteral("1"));
+        QTRY_COMPARE(server.openConnections(), 0);
+        // The next refresh reads afresh.
+        test::run(EspHomeDevice::refresh(d));
+        QCOMPARE(server.requestsTo("/events").size(), 2);
+    }
+
+    // The line reader holds one line of up to 64 KiB, however it arrives; a
+    // longer line, or a stream past its cap, fails the read and keeps the
+    // states read before it.
+    void boundedLines_data()
+    {
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<bool>("online");
+        const QByteArray first = state("{'id':'sensor/a','state':1}");
+        const auto longState = [](qsizetype bytes) {
+            const QByteArray head = "data: {\"id\":\"sensor/b\",\"state\":\"";
+            const QByteArray tail = "\"}";
+            return head + QByteArray(bytes - head.size() - tail.size(), 'x') + tail;
+        };
+        const qsizetype cap = http::Stream::kMaxLineBytes;
+        const QString kept = QStringLiteral("b=") + QString(EspHomeDevice::kMaxText, 'x');
+        QTest::newRow("a line of the cap, at once")
+            << Pieces{first + "event: state\n" + longState(cap) + "\n\n"} << QStringList{"a=1", kept} << true;
+        Pieces inPieces{first + "event: state\n"};
+        const QByteArray line = longState(cap) + "\n\n";
+        for (qsizetype at = 0; at < line.size(); at += 1024)
+            inPieces << line.mid(at, 1024);
+        QTest::newRow("a line of the cap, in 1 KiB pieces") << inPieces << QStringList{"a=1", kept} << true;
+        QTest::newRow("a line of 70 KiB")
+            << Pieces{first + "event: state\n" + longState(70 * 1024) + "\n\n"} << QStringList{"a=1"} << false;
+        QTest::newRow("70 KiB without a line ending")
+            << Pieces{first, QByteArray(70 * 1024, 'y')} << QStringList{"a=1"} << false;
+        Pieces tooMuch{first};
+        const QByteArray comment = ": " + QByteArray(1000, 'c') + "\n";
+        for (int i = 0; i < 1100; ++i)
+            tooMuch << comment;
+        QTest::newRow("more than 1 MiB in all") << tooMuch << QStringList{"a=1"} << false;
+    }
+    void boundedLines()
+    {
+        QFETCH(Pieces, pieces);
+        QFETCH(QStringList, states);
+        QFETCH(bool, online);
+        FixtureReply r = stream(pieces, 0);
+        r.keepOpen = true;
+        server.on("GET", "/events", r);
+        auto d = device();
+        test::run(EspHomeDevice::refresh(d));
+        QCOMPARE(show(d->states), states);
+        QCOMPARE(d->online, online);
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
+
+    // A node keeps at most so many entities, later values of those it keeps
+    // still count, and names and texts are cut.
+    void boundedEntities()
+    {
+        QByteArray events = "event: ping\ndata: " + q("{'title':'" + QByteArray(300, 'T') + "'}\n\n");
+        for (int i = 0; i < EspHomeDevice::kMaxEntities + 40; ++i)
+            events += state("{'id':'sensor/e" + QByteArray::number(i) + "','state':" + QByteArray::number(i) + "}");
+        events += state("{'id':'sensor/e0','state':'again'}");
+        events += state("{'id':'sensor/x','name':'" + QByteArray(300, 'n') + "','state':1}");
+        server.on("GET", "/events", stream({events}));
+        auto d = device();
+        test::run(EspHomeDevice::refresh(d));
+        QCOMPARE(d->states.size(), EspHomeDevice::kMaxEntities);
+        QCOMPARE(d->readings.size(), EspHomeDevice::kMaxEntities);
+        QCOMPARE(d->states.entries().last().first, QStringLiteral("e%1").arg(EspHomeDevice::kMaxEntities - 1));
+        QCOMPARE(d->states.value(QStringLiteral("e0")), QStringLiteral("again"));
+        QVERIFY(!d->states.contains(QStringLiteral("e%1").arg(EspHomeDevice::kMaxEntities)));
+        QCOMPARE(d->title, QString(EspHomeDevice::kMaxText, 'T'));
+        QVERIFY(d->online);
+    }
+
+    void textMapKeepsOrderAndFindsByKey()
+    {
+        TextMap m;
+        for (int i = 0; i < 1000; ++i)
+            m.insert(QString::number(i), QString::number(i));
+        m.insert(QStringLiteral("500"), QStringLiteral("new"));
+        QCOMPARE(m.size(), 1000);
+        QCOMPARE(m.entries().at(500), qMakePair(QStringLiteral("500"), QStringLiteral("new")));
+        QCOMPARE(m.value(QStringLiteral("999")), std::optional<QString>(QStringLiteral("999")));
+        QVERIFY(!m.value(QStringLiteral("1000")));
+        QVERIFY(m.contains(QStringLiteral("0")) && !m.contains(QStringLiteral("x")));
     }
 
     void failedRefreshKeepsTheReadings_data()
@@ -274,7 +407,7 @@ private slots:
         r.header("Transfer-Encoding", "chunked");
         r.keepOpen = true;
         server.on("GET", "/events", r);
-        QTimer::singleShot(300, &server, [this] { server.closeAll(); });
+        QTimer::singleShot(200, &server, [this] { server.closeAll(); });
         auto d = device();
         test::run(EspHomeDevice::refresh(d));
         QCOMPARE(show(d->readings), QStringList{"a=1"});
@@ -283,8 +416,9 @@ private slots:
 
     void headersLateFailsAtTheWait()
     {
+        EspHomeDevice::headerWait = std::chrono::milliseconds(500);
         FixtureReply r = stream({state("{'id':'sensor/a','state':1}")});
-        r.delayMs = 5000;
+        r.delayMs = 1500;
         server.on("GET", "/events", r);
         auto d = device();
         d->online = true;
@@ -292,7 +426,7 @@ private slots:
         t.start();
         test::run(EspHomeDevice::refresh(d));
         const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 3900 && ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 450 && ms < 1400, qPrintable(QString::number(ms)));
         QVERIFY(!d->online);
         QVERIFY(d->states.isEmpty());
     }

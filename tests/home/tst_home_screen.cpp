@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace lumavex;
 using namespace std::chrono_literals;
@@ -202,7 +203,12 @@ class TestHomeScreen : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { KnownLights::all = {}; }
+    void cleanup()
+    {
+        KnownLights::all = {};
+        EspHomeDevice::readFor = EspHomeDevice::kReadFor;
+        EspHomeDevice::idleEnd = EspHomeDevice::kIdleEnd;
+    }
 
     // The own search runs at every discovery start and at ticks 1, 4, 8, 12…
     // of the 15 s refresh, which refreshes every controller each tick.
@@ -575,6 +581,55 @@ private slots:
         QCOMPARE(s->lights()._wled.size(), size_t(1));
         QCOMPARE(s->lights()._wled[0], strip);
         QCOMPARE(s->lights()._peers.size(), size_t(3));
+    }
+
+    // A node whose power sensor reports more often than the quiet time never
+    // lets its stream go quiet: the cycle still ends at the read's bound, so
+    // every tick reaches the first controller's peers and the redraw, and
+    // the node has one stream open at most, closed when its read ends.
+    void busyEspHomeNodeEndsEveryCycle()
+    {
+        EspHomeDevice::readFor = 500ms;
+        EspHomeDevice::idleEnd = 300ms;
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:0d"), QStringLiteral("First"));
+        FixtureServer node;
+        QVERIFY(node.listen());
+        FixtureReply events;
+        events.header("Content-Type", "text/event-stream");
+        events.pieces.append(qMakePair(0, QByteArray("event: ping\ndata: {\"title\":\"Meter\"}\n\n")));
+        events.repeatEveryMs = 100;
+        events.repeat = [](int n) {
+            return "event: state\ndata: {\"id\":\"sensor/power\",\"name\":\"Power\",\"state\":" + QByteArray::number(n)
+                + "}\n\n";
+        };
+        node.on("GET", "/events", events);
+        int mostOpen = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { mostOpen = std::max(mostOpen, node.openConnections()); });
+        watch.start(20);
+
+        Home home;
+        home.settings->setStringList(QStringLiteral("manual_hosts"), {a.host()});
+        DeviceListPageState* s = home.start();
+        s->lights()._esp.insert(node.host(), std::make_shared<EspHomeDevice>(node.host(), QStringLiteral("svc")));
+        QTRY_VERIFY(home.online(a.host()));
+        QSignalSpy redraws(&s->lights(), &HomeLights::changed);
+        for (int tick = 1; tick <= 4; ++tick) {
+            const int peers = a.gets("/api/peers");
+            const int events = node.requestsTo("/events").size();
+            redraws.clear();
+            home.clock.advance(15s);
+            QTRY_VERIFY(a.gets("/api/peers") > peers);
+            QTRY_VERIFY(!redraws.isEmpty());
+            QVERIFY(node.requestsTo("/events").size() > events);
+        }
+        const EspHomeDevicePtr meter = s->lights()._esp.value(node.host());
+        QCOMPARE(meter->title, QStringLiteral("Meter"));
+        QVERIFY(meter->online);
+        QVERIFY(meter->readings.contains(QStringLiteral("Power")));
+        QCOMPARE(mostOpen, 1);
+        home.close();
+        QTRY_COMPARE(node.openConnections(), 0);
     }
 
     // Both service types are browsed; a found service adds its first IPv4
