@@ -1,9 +1,10 @@
 #pragma once
 // The work of the start that the first frame does not need, run once the
-// window has painted that frame on the screen, or after kAtLatest when it is
-// not shown (a start hidden in the tray).
+// window has painted that frame on the screen, or after its latest time when
+// it is not shown (a start hidden in the tray).
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -18,10 +19,13 @@ class AfterFirstPaint : public QObject {
 public:
     static constexpr std::chrono::milliseconds kAtLatest{1000};
 
-    // Waits for the window's first paint on the screen; the work added
-    // before waits too. The picture the engine draws of the window before it
-    // is shown does not count: the window is still to be mapped and painted.
-    void watch(QWidget* window);
+    // Waits for the first paint on the screen of `view` or of any widget in
+    // it: a view covered whole by its children (the shell under its opaque
+    // page) gets no paint of its own. The work added before waits too. The
+    // picture the engine draws of the view before it is shown does not
+    // count: the window is still to be mapped and painted. `atLatest` is
+    // how long a view that is never shown is waited for.
+    void watch(QWidget* view, std::chrono::milliseconds atLatest = kAtLatest);
     // Runs `work` now when the frame is on the screen, else once it is.
     void add(std::function<void()> work);
 
@@ -31,6 +35,7 @@ protected:
 private:
     void run();
 
+    QPointer<QWidget> m_view;
     QTimer m_late;
     std::vector<std::function<void()>> m_work;
     bool m_queued = false;
