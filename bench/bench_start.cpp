@@ -7,6 +7,11 @@
 // painted N ms after the process started"), so the time a busy machine
 // takes to hand the line over is not counted.
 //
+// The program also has a controller added by address: a socket on loopback
+// that this benchmark listens on. The time from the process start to the
+// program's first request there is when the first light can show; it is
+// measured here, when the request is read.
+//
 // Needs an X display with a window manager (the program's window is made
 // hidden and shown once its first frame is ready) and no network: run it as
 //
@@ -33,9 +38,12 @@
 #include <optional>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,20 +66,76 @@ QString program()
     return other.isEmpty() ? binDir() + QStringLiteral("/LUMAVEX") : QString::fromLocal8Bit(other);
 }
 
+double msSince(const timespec& start)
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec - start.tv_sec) * 1000.0 + double(now.tv_nsec - start.tv_nsec) / 1e6;
+}
+
+// A controller that the program knows by address: a listening socket on
+// loopback, which answers nothing (only the time of the first request
+// counts).
+struct FakeController {
+    int fd = -1;
+    int port = 0;
+
+    FakeController()
+    {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
+            || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            close();
+            return;
+        }
+        port = ntohs(address.sin_port);
+    }
+    ~FakeController() { close(); }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+// What one start reported: its first frame, and (for the program) its first
+// request to the controller; both in milliseconds since the process started.
+struct Start {
+    std::optional<double> frame;
+    std::optional<double> request;
+};
+
 // Starts `path` with a fresh home, runtime and settings folder and the
 // host's debug lines on, reads its standard error until it reports its first
-// frame, then stops it. The milliseconds it reports, or none.
-std::optional<double> firstFrame(const QString& path)
+// frame (and, with `controller`, until it has asked the controller added by
+// address), then stops it.
+Start startOnce(const QString& path, bool controller)
 {
+    Start out;
     QTemporaryDir home;
     if (!home.isValid())
-        return std::nullopt;
+        return out;
     QDir(home.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FakeController lights;
+    if (controller) {
+        // The program's settings file, as it keeps it (app support folder).
+        const QString folder = home.filePath(QStringLiteral("data/Lumavex/LUMAVEX"));
+        QDir().mkpath(folder);
+        QFile settings(folder + QStringLiteral("/settings.json"));
+        if (lights.fd < 0 || !settings.open(QIODevice::WriteOnly))
+            return out;
+        settings.write(R"({"manual_hosts":["127.0.0.1:)" + QByteArray::number(lights.port) + R"("]})");
+    }
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0)
-        return std::nullopt;
+        return out;
     const QByteArray exe = QFile::encodeName(path);
     const QByteArray homeDir = QFile::encodeName(home.path());
     const QByteArray runDir = QFile::encodeName(home.filePath(QStringLiteral("run")));
@@ -95,30 +159,65 @@ std::optional<double> firstFrame(const QString& path)
         _exit(127);
     }
     close(err[1]);
-    std::optional<double> ms;
     QByteArray seen;
     static const QRegularExpression painted(QStringLiteral("first frame painted ([0-9.]+) ms"));
-    pollfd fd{err[0], POLLIN, 0};
+    pollfd fds[2] = {{err[0], POLLIN, 0}, {lights.fd, POLLIN, 0}};
+    std::vector<int> asking;
+    QByteArray asked;
     QElapsedTimer waited;
     waited.start();
-    while (!ms && waited.elapsed() < kGiveUpMs && poll(&fd, 1, 200) >= 0) {
-        if (!(fd.revents & (POLLIN | POLLHUP)))
-            continue;
-        char chunk[4096];
-        const ssize_t n = read(err[0], chunk, sizeof(chunk));
-        if (n <= 0)
+    bool open = true;
+    while ((!out.frame || (controller && !out.request)) && waited.elapsed() < kGiveUpMs) {
+        std::vector<pollfd> watch;
+        if (open)
+            watch.push_back(fds[0]);
+        if (controller && !out.request) {
+            watch.push_back(fds[1]);
+            for (int fd : asking)
+                watch.push_back({fd, POLLIN, 0});
+        }
+        if (watch.empty() || poll(watch.data(), nfds_t(watch.size()), 200) < 0)
             break;
-        seen.append(chunk, int(n));
-        const QRegularExpressionMatch m = painted.match(QString::fromUtf8(seen));
-        if (m.hasMatch())
-            ms = m.captured(1).toDouble();
+        for (const pollfd& p : watch) {
+            if (!(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            if (p.fd == err[0]) {
+                char chunk[4096];
+                const ssize_t n = read(err[0], chunk, sizeof(chunk));
+                if (n <= 0) {
+                    open = false;
+                    continue;
+                }
+                seen.append(chunk, int(n));
+                const QRegularExpressionMatch m = painted.match(QString::fromUtf8(seen));
+                if (m.hasMatch() && !out.frame)
+                    out.frame = m.captured(1).toDouble();
+            } else if (p.fd == lights.fd) {
+                const int fd = accept4(lights.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd >= 0)
+                    asking.push_back(fd);
+            } else {
+                // The request counts once its line is there.
+                char chunk[4096];
+                const ssize_t n = read(p.fd, chunk, sizeof(chunk));
+                if (n > 0) {
+                    asked.append(chunk, int(n));
+                    if (asked.contains("\r\n") && !out.request)
+                        out.request = msSince(start);
+                }
+            }
+        }
     }
+    for (int fd : asking)
+        close(fd);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(err[0]);
-    if (!ms)
+    if (!out.frame)
         std::fprintf(stderr, "%s reported no first frame:\n%s\n", exe.constData(), seen.constData());
-    return ms;
+    else if (controller && !out.request)
+        std::fprintf(stderr, "%s did not ask the controller:\n%s\n", exe.constData(), seen.constData());
+    return out;
 }
 
 // Whether the display can show the program's window: an X display with a
@@ -153,7 +252,7 @@ double median(std::vector<double> values)
 void startToFirstFrame(benchmark::State& state)
 {
     // Every repetition's figures, for the ratios of the medians at the end.
-    static std::vector<double> bares, texts, homes;
+    static std::vector<double> bares, texts, homes, requests, afterFrames;
     static int argc = 1;
     static char name[] = "bench_start";
     static char* argv[] = {name, nullptr};
@@ -168,11 +267,16 @@ void startToFirstFrame(benchmark::State& state)
     const QString text = binDir() + QStringLiteral("/bench_start_text");
     const QString lumavex = program();
     for (auto _ : state) {
-        const std::optional<double> bareMs = firstFrame(bare);
-        const std::optional<double> textMs = firstFrame(text);
-        const std::optional<double> homeMs = firstFrame(lumavex);
+        const std::optional<double> bareMs = startOnce(bare, false).frame;
+        const std::optional<double> textMs = startOnce(text, false).frame;
+        const Start program = startOnce(lumavex, true);
+        const std::optional<double> homeMs = program.frame;
         if (!bareMs || !textMs || !homeMs) {
             state.SkipWithError("a program reported no first frame");
+            return;
+        }
+        if (!program.request) {
+            state.SkipWithError("the program did not ask its controller");
             return;
         }
         state.SetIterationTime(*homeMs / 1000.0);
@@ -181,6 +285,10 @@ void startToFirstFrame(benchmark::State& state)
         state.counters["home_ms"] = *homeMs;
         state.counters["ratio_text"] = *homeMs / *textMs;
         state.counters["ratio_bare"] = *homeMs / *bareMs;
+        state.counters["request_ms"] = *program.request;
+        state.counters["request_after_frame_ms"] = *program.request - *homeMs;
+        requests.push_back(*program.request);
+        afterFrames.push_back(*program.request - *homeMs);
         bares.push_back(*bareMs);
         texts.push_back(*textMs);
         homes.push_back(*homeMs);
@@ -192,6 +300,9 @@ void startToFirstFrame(benchmark::State& state)
         std::printf("medians: bare %.1f ms, text %.1f ms, program %.1f ms; program / text %.3f, program / bare "
                     "%.3f\n",
                     median(bares), median(texts), home, home / median(texts), home / median(bares));
+        std::printf("first request to the controller: median %.1f ms, latest %.1f ms after the process started; "
+                    "median %.1f ms after the first frame\n",
+                    median(requests), *std::max_element(requests.begin(), requests.end()), median(afterFrames));
     }
 }
 
