@@ -39,7 +39,7 @@ struct LumavexAppEntry {
     std::uint32_t abiVersion; // LUMAVEX_APP_ABI_VERSION of the library
     // Runs on the UI thread; answers the application's root view (a top-level
     // widget that the program puts into its window and then owns), or null when
-    // the application cannot start.
+    // the application cannot start (an exception out of it counts as null).
     QWidget* (*start)(const LumavexAppStart* start);
     // Runs on the UI thread after the root view is gone and before the
     // messenger goes: the application drops everything that still uses it.

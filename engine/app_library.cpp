@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <exception>
 #include <vector>
 
 namespace lumavex::engine {
@@ -74,10 +75,20 @@ QWidget* AppLibrary::start(Messenger& appEnd, const QStringList& arguments)
 
     const LumavexAppStart start{LUMAVEX_APP_ABI_VERSION, &appEnd, static_cast<int>(utf8.size()), argv.data()};
     m_started = true;
-    QWidget* view = m_entry->start(&start);
-    if (!view)
-        m_error = QStringLiteral("the application in %1 did not start").arg(QDir::toNativeSeparators(m_path));
-    return view;
+    const QString failed = QStringLiteral("the application in %1 did not start").arg(QDir::toNativeSeparators(m_path));
+    // An exception out of the application's start is a failed start (the
+    // program says why and exits 1), not the end of the process.
+    try {
+        QWidget* view = m_entry->start(&start);
+        if (!view)
+            m_error = failed;
+        return view;
+    } catch (const std::exception& e) {
+        m_error = failed + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        m_error = failed;
+    }
+    return nullptr;
 }
 
 void AppLibrary::shutdown()
@@ -85,8 +96,13 @@ void AppLibrary::shutdown()
     if (!m_started)
         return;
     m_started = false;
-    if (m_entry && m_entry->shutdown)
+    if (!m_entry || !m_entry->shutdown)
+        return;
+    // Runs while the program ends: an exception out of it ends nothing more.
+    try {
         m_entry->shutdown();
+    } catch (...) {
+    }
 }
 
 } // namespace lumavex::engine

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -17,9 +18,15 @@ std::unique_ptr<lumavex::engine::MethodChannel> echo;
 // started it with, so the test sees both the messenger and the start record.
 QWidget* startApp(const LumavexAppStart* start)
 {
-#ifdef LUMAVEX_TEST_MODULE_NO_VIEW
+#if defined(LUMAVEX_TEST_MODULE_NO_VIEW)
     (void)start;
     return nullptr;
+#elif defined(LUMAVEX_TEST_MODULE_THROWS)
+    (void)start;
+    throw std::runtime_error("the settings cannot be read");
+#elif defined(LUMAVEX_TEST_MODULE_THROWS_OTHER)
+    (void)start;
+    throw 42;
 #else
     lumavex::engine::ValueList args;
     for (int i = 0; i < start->argc; ++i)

@@ -1,7 +1,7 @@
 # Stand-in application libraries: one that works and one for each way a
 # library can be refused. The test finds each by its path, and also loads the
 # real bin/data/app.so.
-foreach(flavour GOOD WRONG_ABI NO_ENTRY NO_VIEW)
+foreach(flavour GOOD WRONG_ABI NO_ENTRY NO_VIEW THROWS THROWS_OTHER)
   string(TOLOWER ${flavour} name)
   set(module ${TEST_TARGET}_${name})
   add_library(${module} MODULE ${CMAKE_CURRENT_LIST_DIR}/app_module.cpp)

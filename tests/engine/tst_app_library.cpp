@@ -97,6 +97,11 @@ private slots:
         QTest::newRow("no entry point") << QStringLiteral(TEST_MODULE_NO_ENTRY)
                                         << "has no entry point lumavex_app_entry";
         QTest::newRow("no view") << QStringLiteral(TEST_MODULE_NO_VIEW) << "did not start";
+        // An exception out of the start is a start that failed, not the end
+        // of the process.
+        QTest::newRow("start throws") << QStringLiteral(TEST_MODULE_THROWS)
+                                      << "did not start: the settings cannot be read";
+        QTest::newRow("start throws a non-exception") << QStringLiteral(TEST_MODULE_THROWS_OTHER) << "did not start";
     }
     void refused()
     {
