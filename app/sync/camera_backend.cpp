@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace lumavex {
 
 namespace {
@@ -29,6 +33,40 @@ private:
     QString m_why;
 };
 
+} // namespace
+
+CameraBackend& CameraBackend::fromModule(const QString& path)
+{
+    using Entry = CameraBackend* (*)();
+    using Version = std::uint32_t (*)();
+    // Each module tried stays loaded, and the backend made for it with it.
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<QLibrary>> modules;
+    static std::vector<std::unique_ptr<NoCameras>> refusals;
+    const std::lock_guard lock(mutex);
+    auto refuse = [&](const QString& why) -> CameraBackend& {
+        refusals.push_back(std::make_unique<NoCameras>(why));
+        return *refusals.back();
+    };
+    auto& module = *modules.emplace_back(std::make_unique<QLibrary>(path));
+    if (!module.load())
+        return refuse(QStringLiteral("the camera module cannot be loaded: %1").arg(module.errorString()));
+    const auto entry = reinterpret_cast<Entry>(module.resolve("lumavex_camera_backend"));
+    const auto version = reinterpret_cast<Version>(module.resolve("lumavex_camera_version"));
+    if (!entry || !version)
+        return refuse(QStringLiteral("the camera module has no entry point"));
+    if (const std::uint32_t built = version(); built != kCameraModuleVersion)
+        return refuse(QStringLiteral("the camera module has version %1; this program needs version %2")
+                          .arg(built)
+                          .arg(kCameraModuleVersion));
+    CameraBackend* backend = entry();
+    if (!backend)
+        return refuse(QStringLiteral("the camera module answers no cameras"));
+    return *backend;
+}
+
+namespace {
+
 CameraBackend& loadModule()
 {
 #ifdef Q_OS_WIN
@@ -36,14 +74,7 @@ CameraBackend& loadModule()
     static NoCameras none(QStringLiteral("no camera interface on this system"));
     return none;
 #else
-    using Entry = CameraBackend* (*)();
-    static QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/data/camera.so"));
-    if (module.load()) {
-        if (auto entry = reinterpret_cast<Entry>(module.resolve("lumavex_camera_backend")))
-            return *entry();
-    }
-    static NoCameras none(QStringLiteral("the camera module cannot be loaded: %1").arg(module.errorString()));
-    return none;
+    return CameraBackend::fromModule(QCoreApplication::applicationDirPath() + QStringLiteral("/data/camera.so"));
 #endif
 }
 

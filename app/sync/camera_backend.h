@@ -66,6 +66,11 @@ public:
     virtual QCoro::Task<> release() = 0;
 };
 
+// The camera module's entry, `lumavex_camera_backend`, answers its backend;
+// `lumavex_camera_version` answers the version of this interface it was
+// built with, which changes whenever CameraBackend or OpenCamera does.
+inline constexpr std::uint32_t kCameraModuleVersion = 1;
+
 class CameraBackend {
 public:
     virtual ~CameraBackend() = default;
@@ -79,6 +84,11 @@ public:
     // (data/camera.so) opened at the first call; where there is none, listing
     // the cameras fails.
     static CameraBackend& platform();
+    // The backend of the camera module at `path`: one that cannot be loaded,
+    // lacks either entry, answers no backend or was built for another
+    // version gives a backend whose listing fails with the reason. The
+    // module stays loaded.
+    static CameraBackend& fromModule(const QString& path);
 };
 
 } // namespace lumavex

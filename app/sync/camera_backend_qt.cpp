@@ -279,7 +279,14 @@ public:
 
 } // namespace lumavex
 
-// The one entry point of the camera module (CameraBackend::platform opens it).
+// The entry points of the camera module (CameraBackend::platform opens it):
+// the version of the interface it was built with, checked first, and its
+// backend.
+extern "C" __attribute__((visibility("default"))) std::uint32_t lumavex_camera_version()
+{
+    return lumavex::kCameraModuleVersion;
+}
+
 extern "C" __attribute__((visibility("default"))) lumavex::CameraBackend* lumavex_camera_backend()
 {
     static lumavex::QtCameraBackend backend;
