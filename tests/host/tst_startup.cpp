@@ -6,7 +6,9 @@
 #include "host/os/single_instance.h"
 #include "host/startup.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,12 +18,45 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using namespace lumavex;
+
+namespace {
+
+// Sets (or, with a null value, unsets) an environment variable for one
+// scope; the old value comes back however the scope ends.
+struct EnvOverride {
+    EnvOverride(const char* name, const QByteArray& value) : name(name), had(qEnvironmentVariableIsSet(name))
+    {
+        saved = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (had)
+            qputenv(name, saved);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    bool had;
+    QByteArray saved;
+};
+
+QString ownFolderName()
+{
+    return QStringLiteral("lumavex-runtime-") + QString::number(::geteuid());
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -223,6 +258,132 @@ private slots:
         const QString own = tmp + QStringLiteral("/lumavex-runtime-") + QString::number(::geteuid());
         QVERIFY(QFile::exists(own + QStringLiteral("/test.shared.lock")));
         QCOMPARE(QFileInfo(own).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), 0);
+    }
+
+    // Without a runtime folder of the session, the fallback folder in the
+    // temporary folder may have been made by someone else first: then a
+    // fresh one of our own is made beside it, and both the lock and the
+    // wake-up work there.
+    void fallbackFolderTakenFirst_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("another user's folder") << "other user";
+        QTest::newRow("a link to a folder of ours") << "link";
+        QTest::newRow("our folder, open to others") << "open";
+    }
+    void fallbackFolderTakenFirst()
+    {
+        QFETCH(QString, taken);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString first = tmp.filePath(ownFolderName());
+        const QByteArray firstPath = QFile::encodeName(first);
+        QTemporaryDir elsewhere;
+        if (taken == u"other user") {
+            if (::geteuid() != 0)
+                QSKIP("only root can make a folder for another user");
+            QVERIFY(QDir().mkdir(first));
+            QVERIFY(::chmod(firstPath.constData(), 0700) == 0);
+            QVERIFY(::chown(firstPath.constData(), 65534, 65534) == 0);
+        } else if (taken == u"link") {
+            QVERIFY(QFile::link(elsewhere.path(), first));
+            QVERIFY(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700) == 0);
+        } else {
+            QVERIFY(QDir().mkdir(first));
+            QVERIFY(::chmod(firstPath.constData(), 0755) == 0);
+        }
+        EnvOverride noSession("XDG_RUNTIME_DIR", QByteArray());
+        EnvOverride temporary("TMPDIR", QFile::encodeName(tmp.path()));
+
+        const QString name = QStringLiteral("test.taken");
+        auto lock = os::InstanceMutex::create(name);
+        QVERIFY(!lock->alreadyExisted());
+        QVERIFY(os::InstanceMutex::create(name)->alreadyExisted());
+        const QString fresh = first + QStringLiteral("-1");
+        QVERIFY(QFile::exists(fresh + QStringLiteral("/test.taken.lock")));
+        QCOMPARE(QFileInfo(fresh).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), 0);
+        QVERIFY(!QFileInfo::exists(first + QStringLiteral("/test.taken.lock")));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+
+        int wakes = 0;
+        auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
+        QVERIFY(receiver);
+        QVERIFY(QFileInfo::exists(fresh + QStringLiteral("/test.taken")));
+        QVERIFY(os::postWakeToFirstInstance(name));
+        QTRY_COMPARE(wakes, 1);
+    }
+
+    // A long temporary folder (and no runtime folder of the session): the
+    // lock stays there, the wake socket, whose address holds at most 108
+    // bytes, goes to a short private folder, and a second start still wakes
+    // the first.
+    void longTemporaryFolder()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString longFolder = tmp.filePath(QString(120, QLatin1Char('t')));
+        QVERIFY(QDir().mkpath(longFolder));
+        EnvOverride noSession("XDG_RUNTIME_DIR", QByteArray());
+        EnvOverride temporary("TMPDIR", QFile::encodeName(longFolder));
+
+        const QString name = QStringLiteral("test.long");
+        auto lock = os::InstanceMutex::create(name);
+        QVERIFY(QFile::exists(longFolder + '/' + ownFolderName() + QStringLiteral("/test.long.lock")));
+        int wakes = 0;
+        auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
+        QVERIFY(receiver);
+        QVERIFY(os::postWakeToFirstInstance(name));
+        QTRY_COMPARE(wakes, 1);
+    }
+
+    // When no wake-up can be offered, the program says so.
+    void noWakeUpIsSaid()
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("a second start cannot bring this window up")));
+        QVERIFY(!os::WakeReceiver::listen(QStringLiteral("no/name"), [] {}));
+    }
+
+    // A listener out of descriptors does not spin: it leaves the waiting
+    // connection for a while, and takes it once it can.
+    void listenerOutOfDescriptors()
+    {
+        const QString name = QStringLiteral("test.descriptors");
+        int wakes = 0;
+        auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
+        QVERIFY(receiver);
+        const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(client >= 0);
+        const int lowestFree = ::dup(0);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowestFree);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_runtime.filePath(name));
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::write(client, "wake\n", 5) == 5;
+        // How often the event loop goes to sleep while the connection waits:
+        // a listener that spins wakes it thousands of times.
+        int sleeps = 0;
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        const auto counting = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++sleeps; });
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(counting);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY(connected);
+        QCOMPARE(wakes, 0);
+        QVERIFY2(sleeps < 100, qPrintable(QStringLiteral("the event loop woke %1 times").arg(sleeps)));
+        QTRY_COMPARE(wakes, 1);
+        ::close(client);
     }
 
 private:

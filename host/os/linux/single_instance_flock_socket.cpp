@@ -4,6 +4,8 @@
 
 #include "host/os/single_instance.h"
 
+#include "host/host_logging.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
@@ -31,11 +33,39 @@ constexpr qsizetype kMaxMessage = 64;
 // A connection that says nothing is dropped after this long.
 constexpr int kIdleConnectionMs = 2000;
 
+// A descriptor-starved listener (EMFILE, ENFILE, ENOBUFS) tries to accept
+// again after this long; meanwhile its notifier is off, which would fire on
+// every turn of the event loop while the connection waits.
+constexpr int kAcceptBackoffMs = 250;
+// The numbered names tried after the first one for the folder of our own in
+// the temporary folder, when another user (or a link) holds a name first:
+// enough to get past a few squatted names, few enough that a start never
+// walks far.
+constexpr int kFolderNameTries = 8;
+
+// A folder of ours that nobody else may enter or change, and not a link.
 bool isPrivateFolder(const QByteArray& path)
 {
     struct stat st {};
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & 077) == 0;
+}
+
+// A private folder of our own in `base`: "lumavex-runtime-<uid>", made when
+// missing. A name that someone else took first (another user's folder, a
+// link, a folder open to others) is never used: the next numbered name is
+// tried, in the same order by every start, so that the instances still meet.
+std::optional<QByteArray> privateFolderIn(const QByteArray& base)
+{
+    const QByteArray stem = base + "/lumavex-runtime-" + QByteArray::number(::geteuid());
+    for (int i = 0; i < kFolderNameTries; ++i) {
+        const QByteArray folder = i == 0 ? stem : stem + '-' + QByteArray::number(i);
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return std::nullopt;
+        if (isPrivateFolder(folder))
+            return folder;
+    }
+    return std::nullopt;
 }
 
 // $XDG_RUNTIME_DIR when it is the user's private folder; otherwise a private
@@ -46,19 +76,17 @@ std::optional<QByteArray> runtimeFolder()
     if (xdg && xdg[0] == '/' && isPrivateFolder(xdg))
         return QByteArray(xdg);
     const char* tmp = std::getenv("TMPDIR");
-    QByteArray folder = (tmp && tmp[0] == '/') ? QByteArray(tmp) : QByteArray("/tmp");
-    folder += "/lumavex-runtime-" + QByteArray::number(::geteuid());
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    // Someone else's folder of that name is never used.
-    if (!isPrivateFolder(folder))
-        return std::nullopt;
-    return folder;
+    return privateFolderIn((tmp && tmp[0] == '/') ? QByteArray(tmp) : QByteArray("/tmp"));
+}
+
+bool validName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/'));
 }
 
 std::optional<QByteArray> pathFor(const QString& name, const char* suffix)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+    if (!validName(name))
         return std::nullopt;
     const std::optional<QByteArray> folder = runtimeFolder();
     if (!folder)
@@ -66,17 +94,59 @@ std::optional<QByteArray> pathFor(const QString& name, const char* suffix)
     return *folder + '/' + name.toUtf8() + suffix;
 }
 
+bool fitsSocketAddress(const QByteArray& path)
+{
+    return static_cast<std::size_t>(path.size()) < sizeof(sockaddr_un::sun_path);
+}
+
+// The wake socket's path: in the runtime folder where the whole path fits a
+// socket address (108 bytes), else in a private folder of our own in /tmp
+// (a long $TMPDIR or $XDG_RUNTIME_DIR). Both starts choose alike. Nothing,
+// with `why`, when there is no such folder.
+std::optional<QByteArray> socketPath(const QString& name, QByteArray* why)
+{
+    if (!validName(name)) {
+        *why = "the name " + name.toUtf8() + " is no file name";
+        return std::nullopt;
+    }
+    if (const std::optional<QByteArray> folder = runtimeFolder()) {
+        const QByteArray path = *folder + '/' + name.toUtf8();
+        if (fitsSocketAddress(path))
+            return path;
+    }
+    if (const std::optional<QByteArray> folder = privateFolderIn("/tmp")) {
+        const QByteArray path = *folder + '/' + name.toUtf8();
+        if (fitsSocketAddress(path))
+            return path;
+    }
+    *why = "no private folder of this user holds a socket path that fits";
+    return std::nullopt;
+}
+
+sockaddr_un socketAddress(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    return address;
+}
+
 class FlockMutex final : public InstanceMutex {
 public:
     explicit FlockMutex(const QString& name)
     {
         const std::optional<QByteArray> path = pathFor(name, ".lock");
-        if (!path)
+        if (!path) {
+            qCWarning(lcHost, "no private folder for the single-instance lock; a second start opens a second window");
             return;
+        }
         // Close-on-exec: a child the program starts must not keep the lock.
         m_fd = ::open(path->constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            qCWarning(lcHost, "the single-instance lock %s cannot be opened: %s", path->constData(),
+                      std::strerror(errno));
             return;
+        }
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             m_existed = errno == EWOULDBLOCK;
             ::close(m_fd);
@@ -169,22 +239,22 @@ public:
         }
     }
 
-    bool listen(const QByteArray& path)
+    // False, with `why`, when the socket cannot be made.
+    bool listen(const QByteArray& path, QByteArray* why)
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path))
-            return false;
-        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        const sockaddr_un address = socketAddress(path);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
+        if (fd < 0) {
+            *why = QByteArray("no socket: ") + std::strerror(errno);
             return false;
+        }
         // Only the instance that holds the lock listens, so a socket left here
         // belongs to an instance that is gone.
         ::unlink(path.constData());
         // The folder is the user's own; the socket is too.
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
             || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+            *why = path + ": " + std::strerror(errno);
             ::close(fd);
             return false;
         }
@@ -193,6 +263,11 @@ public:
         m_connections = std::make_unique<QObject>();
         m_listening = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(m_listening.get(), &QSocketNotifier::activated, m_listening.get(), [this] { acceptAll(); });
+        m_backoff.setSingleShot(true);
+        QObject::connect(&m_backoff, &QTimer::timeout, m_listening.get(), [this] {
+            m_listening->setEnabled(true);
+            acceptAll();
+        });
         return true;
     }
 
@@ -201,12 +276,21 @@ private:
     {
         for (;;) {
             const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
+            if (fd >= 0) {
+                new WakeConnection(fd, m_onWake, m_connections.get());
+                continue;
             }
-            new WakeConnection(fd, m_onWake, m_connections.get());
+            // A caller that gave up before it was taken leaves the next one.
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: the connection waits in the
+                // queue, and the notifier would say so on every turn of the
+                // event loop. Tried again a little later.
+                m_listening->setEnabled(false);
+                m_backoff.start(kAcceptBackoffMs);
+            }
+            return;
         }
     }
 
@@ -215,6 +299,7 @@ private:
     QByteArray m_path;
     std::unique_ptr<QObject> m_connections;
     std::unique_ptr<QSocketNotifier> m_listening;
+    QTimer m_backoff;
 };
 
 } // namespace
@@ -226,15 +311,13 @@ std::unique_ptr<InstanceMutex> InstanceMutex::create(const QString& name)
 
 bool postWakeToFirstInstance(const QString& name)
 {
-    const std::optional<QByteArray> path = pathFor(name, "");
-    if (!path)
+    QByteArray why;
+    const std::optional<QByteArray> path = socketPath(name, &why);
+    if (!path) {
+        qCWarning(lcHost, "another instance runs, but its window cannot be woken: %s", why.constData());
         return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path->size()) >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path->constData(), static_cast<std::size_t>(path->size()));
-
+    }
+    const sockaddr_un address = socketAddress(*path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -252,12 +335,13 @@ bool postWakeToFirstInstance(const QString& name)
 
 std::unique_ptr<WakeReceiver> WakeReceiver::listen(const QString& name, std::function<void()> onWake)
 {
-    const std::optional<QByteArray> path = pathFor(name, "");
-    if (!path)
-        return nullptr;
+    QByteArray why;
+    const std::optional<QByteArray> path = socketPath(name, &why);
     auto receiver = std::make_unique<LocalWakeReceiver>(std::move(onWake));
-    if (!receiver->listen(*path))
+    if (!path || !receiver->listen(*path, &why)) {
+        qCWarning(lcHost, "a second start cannot bring this window up: %s", why.constData());
         return nullptr;
+    }
     return receiver;
 }
 
