@@ -16,6 +16,14 @@ Engine::~Engine()
     m_library.shutdown();
 }
 
+bool Engine::load()
+{
+    if (m_library.load())
+        return true;
+    m_error = m_library.errorString();
+    return false;
+}
+
 bool Engine::start(const QStringList& arguments)
 {
     if (m_rootView)

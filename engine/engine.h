@@ -31,6 +31,9 @@ public:
     // down, then closes the messenger. Threads that send must have stopped.
     ~Engine() override;
 
+    // Loads the library (start does too, when it has not been); false, with
+    // errorString(), when it cannot be loaded.
+    bool load();
     // Loads the library and starts the application with `arguments` (without
     // the program name). False, with errorString(), when the library cannot
     // be loaded or the application answers no view.

@@ -70,7 +70,10 @@ bool HostWindow::OnCreated()
     if (!m_project.launchedHidden)
         os::prepareBackingStore(this);
     m_viewController = std::make_unique<engine::Engine>(m_project.appLibrary);
-    if (!m_viewController->start(m_project.arguments) || !m_viewController->rootView()) {
+    const bool loaded = m_viewController->load();
+    if (loaded && m_beforeAppStart)
+        m_beforeAppStart();
+    if (!loaded || !m_viewController->start(m_project.arguments) || !m_viewController->rootView()) {
         m_error = m_viewController->errorString();
         m_viewController.reset();
         return false;

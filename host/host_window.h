@@ -27,6 +27,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,11 @@ public:
     explicit HostWindow(EngineProject project);
     HostWindow(EngineProject project, Sources sources);
     ~HostWindow() override;
+
+    // Runs on the UI thread once the application library is loaded, right
+    // before the application starts (the program waits there for what the
+    // application's first fonts need).
+    void setBeforeAppStart(std::function<void()> step) { m_beforeAppStart = std::move(step); }
 
     // Creates the window with its title, origin and size.
     bool create() { return CreateAt(QString::fromLatin1(kTitle), kOrigin, kSize); }
@@ -127,6 +133,7 @@ private:
     QString m_trayTip = QStringLiteral("LUMAVEX");
     QTimer m_quitTimer;
     QString m_error;
+    std::function<void()> m_beforeAppStart;
 };
 
 } // namespace lumavex

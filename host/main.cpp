@@ -40,6 +40,9 @@ int runProgram(const QStringList& arguments, char* programName)
     // The application library and the system's fonts get ready meanwhile.
     const std::unique_ptr<os::StartPreload> preload = os::startPreload(project.appLibrary);
     auto window = std::make_unique<HostWindow>(project);
+    // The application's first use of a font comes right after its start.
+    if (preload)
+        window->setBeforeAppStart([p = preload.get()] { p->waitForFonts(); });
     if (!window->create()) {
         qCCritical(lcHost, "%s", qUtf8Printable(window->errorString()));
         return 1;

@@ -12,6 +12,10 @@ namespace lumavex::os {
 class StartPreload {
 public:
     virtual ~StartPreload() = default;
+    // Returns once the system's font configuration has been read. The UI
+    // thread calls it before its first use of a font: the font
+    // configuration is not made to be set up by two threads at once.
+    virtual void waitForFonts() {}
 };
 
 // Starts, once the QApplication exists, reading the system's font

@@ -275,6 +275,66 @@ private slots:
 
     // An instance that was killed leaves its socket behind; the kernel drops
     // its lock, and the next start takes over.
+    // The font configuration is read once, though a thread of the program
+    // reads it ahead while the window is made and the application uses fonts
+    // at its start: with a cold font cache (one of its own here), two at
+    // once would each scan every font folder.
+    void fontsAreReadOnce()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile config(home.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                     "<fontconfig><dir>/usr/share/fonts</dir><cachedir>"
+                     + QFile::encodeName(home.filePath(QStringLiteral("font-cache"))) + "</cachedir></fontconfig>\n");
+        config.close();
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("run")));
+        QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+        // Fontconfig says each folder it scans on the standard output.
+        env.insert(QStringLiteral("FC_DEBUG"), QStringLiteral("128"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumavex.host.debug=true"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(binaryDir() + QStringLiteral("/bin/LUMAVEX"), {});
+        QVERIFY(program.waitForStarted());
+        Output out(program);
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.text().contains("first frame painted") && waited.elapsed() < kStartMs
+               && program.state() == QProcess::Running)
+            program.waitForReadyRead(50);
+        const bool painted = out.text().contains("first frame painted");
+        stop(program);
+        const QByteArray text = out.text();
+        QVERIFY2(painted, text.right(2000).constData());
+        // A second reader that starts later takes the caches the first has
+        // written by then, and scans the folders after them again.
+        QStringList scanned;
+        QStringList twice;
+        for (const QByteArray& line : text.split('\n')) {
+            const qsizetype at = line.indexOf("Scanning dir ");
+            if (at < 0)
+                continue;
+            const QString folder = QString::fromLocal8Bit(line.mid(at + 13));
+            if (scanned.contains(folder))
+                twice << folder;
+            scanned << folder;
+        }
+        QVERIFY(!scanned.isEmpty());
+        QCOMPARE(twice, QStringList());
+    }
+
     void killedInstanceIsReplaced()
     {
         Install install;
