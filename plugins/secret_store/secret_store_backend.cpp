@@ -7,17 +7,11 @@
 
 #include "plugins/secret_store/secret_store_backend.h"
 
-#include <QHash>
 #include <QLoggingCategory>
-
-#include <mutex>
 
 namespace lumavex {
 
 namespace {
-
-// Whether the Secret Service is there; never a key's value.
-Q_LOGGING_CATEGORY(lcSecretStore, "lumavex.plugin.secretstore", QtWarningMsg)
 
 constexpr const char* kServiceName = "org.freedesktop.secrets";
 
@@ -54,33 +48,15 @@ const SecretSchema* schema()
     throw SecretStoreBackendError(text);
 }
 
-// The values of a run without a Secret Service, shared by every backend of
-// the process.
-struct MemoryValues {
-    std::mutex mutex;
-    QHash<QString, QString> values;
-};
-
-MemoryValues& memory()
-{
-    static MemoryValues m;
-    return m;
-}
-
-void sayOnceInMemory()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        qCWarning(lcSecretStore, "no Secret Service is running; the cloud sign-in is kept in memory for this run only");
-    });
-}
+// A bus that has not answered by then counts as having no Secret Service.
+constexpr int kBusCallTimeoutMs = 5000;
 
 // A bus call answering one value of `type`; null when it failed.
 GVariant* busCall(GDBusConnection* bus, const char* method, GVariant* args, const char* type, GCancellable* cancel)
 {
     return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                       method, args, G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 5000, cancel,
-                                       nullptr);
+                                       method, args, G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs,
+                                       cancel, nullptr);
 }
 
 // Whether the session bus has the Secret Service, running or to be started
@@ -121,31 +97,30 @@ struct SecretStoreBackend::Store {
     ~Store() { g_object_unref(cancel); }
 };
 
-SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Store>())
-{
-    m_persistent = secretServiceOnBus(g->cancel);
-    if (m_persistent)
-        qCDebug(lcSecretStore, "the Secret Service is on the session bus");
-    else
-        sayOnceInMemory();
-}
+SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Store>()) {}
 
 SecretStoreBackend::~SecretStoreBackend() = default;
+
+bool SecretStoreBackend::openStore(std::string& why)
+{
+    const bool found = secretServiceOnBus(g->cancel);
+    // A look cut short says nothing of the bus: asked again, it looks again.
+    if (g_cancellable_is_cancelled(g->cancel))
+        throw SecretStoreBackendError("the secret store is closing");
+    if (found)
+        qCDebug(lcSecretStore, "the Secret Service is on the session bus");
+    else
+        why = "no Secret Service is running";
+    return found;
+}
 
 void SecretStoreBackend::cancel()
 {
     g_cancellable_cancel(g->cancel);
 }
 
-std::optional<QString> SecretStoreBackend::read(const QString& key)
+std::optional<QString> SecretStoreBackend::readStored(const QString& key)
 {
-    if (!m_persistent) {
-        std::lock_guard lock(memory().mutex);
-        auto it = memory().values.constFind(key);
-        if (it == memory().values.constEnd())
-            return std::nullopt;
-        return *it;
-    }
     const QByteArray k = key.toUtf8();
     GError* error = nullptr;
     gchar* value = secret_password_lookup_sync(schema(), g->cancel, &error, "key", k.constData(), nullptr);
@@ -158,13 +133,8 @@ std::optional<QString> SecretStoreBackend::read(const QString& key)
     return out;
 }
 
-void SecretStoreBackend::write(const QString& key, const QString& value)
+void SecretStoreBackend::writeStored(const QString& key, const QString& value)
 {
-    if (!m_persistent) {
-        std::lock_guard lock(memory().mutex);
-        memory().values.insert(key, value);
-        return;
-    }
     const QByteArray k = key.toUtf8();
     QByteArray v = value.toUtf8();
     const QByteArray label = "LUMAVEX " + k;
@@ -176,13 +146,8 @@ void SecretStoreBackend::write(const QString& key, const QString& value)
         fail("the Secret Service did not keep the value", error);
 }
 
-void SecretStoreBackend::remove(const QString& key)
+void SecretStoreBackend::removeStored(const QString& key)
 {
-    if (!m_persistent) {
-        std::lock_guard lock(memory().mutex);
-        memory().values.remove(key);
-        return;
-    }
     const QByteArray k = key.toUtf8();
     GError* error = nullptr;
     // False without an error means there was nothing to remove.

@@ -2,10 +2,9 @@
 // folder, "secrets.dat", holding one JSON object of every key and its value,
 // sealed with DPAPI for the current user; the clear text is never written.
 // When the folder cannot be made, the values live in this process's memory
-// for this run only, and the program says so once on the standard error
-// stream. The clear bytes that this file holds are wiped before their memory
-// goes (Qt's own copies inside QString and QJsonObject are out of its
-// reach). Calls do not wait on anything, so cancel has nothing to end.
+// for this run only (secret_store_backend_memory.cpp). The clear bytes that
+// this file holds are wiped before their memory goes (Qt's own copies inside
+// QString and QJsonObject are out of its reach). Calls do not wait on anything, so cancel has nothing to end.
 
 #include "plugins/secret_store/secret_store_backend.h"
 
@@ -13,45 +12,18 @@
 #include "plugins/secret_store/secret_store_dpapi.h"
 
 #include <QFile>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <mutex>
 
 namespace lumavex {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSecretStore, "lumavex.plugin.secretstore", QtWarningMsg)
-
 constexpr auto kFileName = "secrets.dat";
-
-// The values of a run without a folder to keep them in, shared by every
-// backend of the process.
-struct MemoryValues {
-    std::mutex mutex;
-    QHash<QString, QString> values;
-};
-
-MemoryValues& memory()
-{
-    static MemoryValues m;
-    return m;
-}
-
-void sayOnceInMemory()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        qCWarning(lcSecretStore,
-                  "the application support folder cannot be made; the cloud sign-in is kept in memory for this "
-                  "run only");
-    });
-}
 
 // Clear bytes that are wiped when they go.
 struct ClearBytes {
@@ -136,52 +108,38 @@ struct SecretStoreBackend::Store {
     }
 };
 
-SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Store>())
-{
-    const QString folder = appSupportDir();
-    m_persistent = !folder.isEmpty();
-    if (m_persistent)
-        g->path = folder + QLatin1Char('/') + QLatin1String(kFileName);
-    else
-        sayOnceInMemory();
-}
+SecretStoreBackend::SecretStoreBackend() : g(std::make_unique<Store>()) {}
 
 SecretStoreBackend::~SecretStoreBackend() = default;
 
-std::optional<QString> SecretStoreBackend::read(const QString& key)
+bool SecretStoreBackend::openStore(std::string& why)
 {
-    if (!m_persistent) {
-        std::lock_guard lock(memory().mutex);
-        const auto it = memory().values.constFind(key);
-        if (it == memory().values.constEnd())
-            return std::nullopt;
-        return *it;
+    const QString folder = appSupportDir();
+    if (folder.isEmpty()) {
+        why = "the application support folder cannot be made";
+        return false;
     }
+    g->path = folder + QLatin1Char('/') + QLatin1String(kFileName);
+    return true;
+}
+
+std::optional<QString> SecretStoreBackend::readStored(const QString& key)
+{
     const QJsonValue value = g->load().value(key);
     if (!value.isString())
         return std::nullopt;
     return value.toString();
 }
 
-void SecretStoreBackend::write(const QString& key, const QString& value)
+void SecretStoreBackend::writeStored(const QString& key, const QString& value)
 {
-    if (!m_persistent) {
-        std::lock_guard lock(memory().mutex);
-        memory().values.insert(key, value);
-        return;
-    }
     QJsonObject values = g->loadForChange();
     values.insert(key, value);
     g->save(values);
 }
 
-void SecretStoreBackend::remove(const QString& key)
+void SecretStoreBackend::removeStored(const QString& key)
 {
-    if (!m_persistent) {
-        std::lock_guard lock(memory().mutex);
-        memory().values.remove(key);
-        return;
-    }
     QJsonObject values = g->loadForChange();
     if (!values.contains(key))
         return;

@@ -74,6 +74,13 @@ void g_cancellable_cancel(GCancellable* cancellable)
         LUMAVEX_FORWARD(libsecret(), g_cancellable_cancel, , cancellable);
 }
 
+gboolean g_cancellable_is_cancelled(GCancellable* cancellable)
+{
+    if (!cancellable)
+        return FALSE;
+    LUMAVEX_FORWARD(libsecret(), g_cancellable_is_cancelled, FALSE, cancellable);
+}
+
 void g_object_unref(gpointer object)
 {
     if (object)

@@ -25,7 +25,10 @@ const QString kFailed = QStringLiteral("secret_store_failed");
 enum class Op { Read, Write, Delete };
 
 // What the worker thread works on. The backend is made there on first use,
-// so looking for the Secret Service never holds up the UI thread.
+// so looking for the Secret Service never holds up the UI thread; making it
+// waits for nothing (the look is its first call's), so the mutex is never
+// held through a bus call: the plugin's end takes it to cancel whatever call
+// is under way, and must not wait seconds for that call first.
 struct Work {
     std::mutex mutex;
     std::unique_ptr<SecretStoreBackend> backend;
