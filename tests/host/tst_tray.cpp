@@ -304,6 +304,30 @@ private slots:
         QCOMPARE(keptAnswer(), keptAfter);
     }
 
+    // A desktop slow to answer (over a second) still corrects the look that
+    // the last start kept.
+    void titleBarSlowAnswer()
+    {
+        const QString bin = m_dir.filePath(QStringLiteral("bin-slow"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile fake(bin + QStringLiteral("/gsettings"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n/bin/sleep 1.3\necho \"'prefer-dark'\"\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        setKeptAnswer(QByteArray("light\n"));
+        PathOverride first(QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        Win32Window window;
+        QSignalSpy read(&window, &Win32Window::titleBarThemeRead);
+        QVERIFY(window.CreateAt(QStringLiteral("slow"), {10, 10}, {320, 200}));
+        QCOMPARE(themeVariant(window.winId()), QStringLiteral("light"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(read.wait(5000));
+        QCOMPARE(themeVariant(window.winId()), QStringLiteral("dark"));
+        QCOMPARE(keptAnswer(), std::optional<QByteArray>("dark\n"));
+    }
+
     // The look follows a change of the desktop's setting.
     void titleBarFollowsChange()
     {

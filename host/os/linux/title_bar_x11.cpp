@@ -6,8 +6,9 @@
 // starting up beside the window's first frame slows that frame down. A window
 // that has not been on the screen yet is therefore asked for once its first
 // frame is there (or a second after it was made, should it stay hidden); the
-// answer is kept in the cache folder, and the next start gives the title bar
-// that look from the moment the window is made.
+// answer corrects the look whenever it comes, and is kept in the cache
+// folder, and the next start gives the title bar that look from the moment
+// the window is made.
 
 #include "host/os/title_bar.h"
 
@@ -34,8 +35,11 @@ namespace lumavex::os {
 
 namespace {
 
-// A desktop that does not answer within this time counts as saying nothing.
-constexpr int kReadTimeoutMs = 1000;
+// A helper that has not answered by then is ended, and the desktop counts as
+// saying nothing. Nothing waits for the answer meanwhile: the window keeps
+// the look it has until the answer comes, however late (a desktop that
+// starts its settings service on demand may take seconds).
+constexpr int kReadTimeoutMs = 30'000;
 // A window that is not shown is asked for this long after it was made.
 constexpr int kHiddenAskMs = 1000;
 // The kept answer: "dark" or "light".
