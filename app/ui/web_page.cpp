@@ -61,8 +61,10 @@ WebPage::WebPage(QString title, QString url, QWidget* parent)
     auto* icon = new IconView(QStringLiteral("open_in_browser"), Role::primary);
     icon->setIconSize(48);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    // An address that is never handed on is not said to have opened.
-    const QString said = isWebAddress(this->url) ? QStringLiteral("web.inBrowser") : QStringLiteral("web.notOpened");
+    // An address that is never handed on is not said to have opened, nor
+    // offered again.
+    const bool web = isWebAddress(this->url);
+    const QString said = web ? QStringLiteral("web.inBrowser") : QStringLiteral("web.notOpened");
     m_text = new Label(lumavex::tr(this, said, {{QStringLiteral("url"), this->url}}), TextStyle::bodyLarge);
     m_text->setObjectName(said);
     m_text->setTextFormat(Qt::PlainText);
@@ -70,10 +72,12 @@ WebPage::WebPage(QString title, QString url, QWidget* parent)
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_text);
-    m_again = new Button(lumavex::tr(this, QStringLiteral("web.openAgain")), Button::Kind::Filled);
-    m_again->setObjectName(QStringLiteral("web.openAgain"));
-    connect(m_again, &Button::clicked, this, [this] { _open(); });
-    column->addWidget(m_again, 0, Qt::AlignHCenter);
+    if (web) {
+        m_again = new Button(lumavex::tr(this, QStringLiteral("web.openAgain")), Button::Kind::Filled);
+        m_again->setObjectName(QStringLiteral("web.openAgain"));
+        connect(m_again, &Button::clicked, this, [this] { _open(); });
+        column->addWidget(m_again, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
     setBody(body, Scroll::Vertical);
 }

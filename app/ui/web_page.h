@@ -38,6 +38,7 @@ public:
     // Whether an address may be handed to the browser.
     static bool isWebAddress(const QString& url);
 
+    // None for an address that is never handed on: nothing to open again.
     Button* openAgainButton() const { return m_again; }
     Label* textLabel() const { return m_text; }
 
@@ -46,7 +47,7 @@ protected:
 
 private:
     Label* m_text;
-    Button* m_again;
+    Button* m_again = nullptr;
     bool m_opened = false;
 };
 

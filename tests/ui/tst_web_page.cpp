@@ -85,6 +85,9 @@ private slots:
                                     : QStringLiteral("This address was not opened: only web addresses (http or "
                                                      "https) are.\n");
         QCOMPARE(page.textLabel()->text(), said + url);
+        // Nothing is offered to open where nothing was opened.
+        QCOMPARE(page.findChild<ui::Button*>(QStringLiteral("web.openAgain")) != nullptr, opened);
+        QCOMPARE(page.openAgainButton() != nullptr, opened);
     }
 };
 
