@@ -298,10 +298,17 @@ void LightTile::setLook(const LightTileLook& look, LightActions actions)
         if (!m_switch) {
             m_switch = new ui::Switch;
             connect(m_switch, &ui::Switch::toggled, this, [this](bool on) {
-                // The switch shows what the user chose: a later look that
-                // says otherwise (a light switched only once it answers)
-                // puts it back.
-                m_look.on = on;
+                if (m_look.switchWaits) {
+                    // It shows what the light reports: back at once, moved
+                    // by the look that the next reading brings.
+                    const QSignalBlocker quiet(m_switch);
+                    m_switch->setChecked(!on);
+                } else {
+                    // The switch shows what the user chose: a later look
+                    // that says otherwise (a light switched only once it
+                    // answers) puts it back.
+                    m_look.on = on;
+                }
                 if (m_actions.onToggle)
                     m_actions.onToggle(on);
             });

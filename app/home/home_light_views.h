@@ -94,6 +94,9 @@ struct LightTileLook {
     bool lit = false;
     // The switch, when the tile has one.
     std::optional<bool> on;
+    // A press leaves the switch as it is until a later look moves it (a
+    // light whose state is only known once its service reports it).
+    bool switchWaits = false;
     bool taps = false;
     bool holds = false;
     // The leading icon, and its colour: invalid gives amber while lit, else

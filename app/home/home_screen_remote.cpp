@@ -234,6 +234,8 @@ LightTileLook DeviceListPageState::remoteTileLook(const CloudLight& light) const
     look.lit = d.online && d.on.value_or(false);
     if (d.online)
         look.on = d.on;
+    // No optimistic change: the refresh after the command moves it.
+    look.switchWaits = true;
     look.taps = d.online;
     look.holds = d.online;
     look.icon = QStringLiteral("cloud");

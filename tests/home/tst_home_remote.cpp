@@ -424,11 +424,12 @@ private slots:
         auto* shelf = home.view<LightTile>(QStringLiteral("Desk · Shelf"));
         QVERIFY(shelf && shelf->findChild<ui::Switch*>()->isChecked());
 
-        // A command the cloud refuses: the switch shows the state the
-        // refresh reads, still on.
+        // A command the cloud refuses: the switch does not move when
+        // pressed, and shows the state the refresh reads, still on.
         cloud.on("POST", cmd, FixtureReply::json(R"({"detail":"busy"})", 503));
         int listed = int(cloud.requestsTo("/v1/devices").size());
         shelf->findChild<ui::Switch*>()->click();
+        QVERIFY(shelf->findChild<ui::Switch*>()->isChecked());
         QTRY_COMPARE(cloud.requestsTo(cmd).size(), 1);
         QTRY_VERIFY(int(cloud.requestsTo("/v1/devices").size()) > listed);
         QTRY_VERIFY(home.view<LightTile>(QStringLiteral("Desk · Shelf"))->findChild<ui::Switch*>()->isChecked());
@@ -438,7 +439,9 @@ private slots:
         listed = int(cloud.requestsTo("/v1/devices").size());
         devices = R"([{"id":"rv-cccccccccc01","name":"Desk","online":true,
             "state":{"on":true,"level":127,"type":"rgb","lights":[{},{"name":"Shelf","on":false}]}}])";
+        shelf = home.view<LightTile>(QStringLiteral("Desk · Shelf"));
         shelf->findChild<ui::Switch*>()->click();
+        QVERIFY(shelf->findChild<ui::Switch*>()->isChecked());
         QTRY_COMPARE(cloud.requestsTo(cmd).size(), 2);
         QCOMPARE(cloud.requestsTo(cmd).back().body, QByteArray(R"({"on":0,"light":1})"));
         QTRY_VERIFY(int(cloud.requestsTo("/v1/devices").size()) > listed);
