@@ -44,6 +44,8 @@ QCoro::Task<> UpdateBannerState::_install()
     texts.body = t("updateBody", {{QStringLiteral("mb"), updateMegabytes(map)}});
     texts.confirm = t("update");
     texts.cancel = t("cancel");
+    // Installing removes nothing: Enter may say yes.
+    texts.enterConfirms = true;
     m_installing = true;
     auto asking = ui::confirm(m_banner, texts);
     const bool yes = co_await std::move(asking);

@@ -354,7 +354,8 @@ QCoro::Task<> AccountPageState::_delete()
         field->edit()->clear();
         return QVariant(typed);
     });
-    dialog->setDefaultAction(ok);
+    // Enter deletes only from the password field, once the password is
+    // typed; the dialog has no default that a stray Enter could press.
     QObject::connect(field, &ui::TextField::submitted, ok, &ui::Button::click);
     auto asking = dialog->open<QString>(m_page);
     std::optional<QString> password = co_await std::move(asking);

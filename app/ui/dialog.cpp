@@ -115,7 +115,9 @@ QCoro::Task<bool> confirm(QWidget* context, ConfirmTexts texts)
     auto* d = new Dialog(texts.title);
     d->setText(texts.body);
     d->addAction(texts.cancel, Button::Kind::Text, false);
-    d->setDefaultAction(d->addAction(texts.confirm, Button::Kind::Filled, true));
+    Button* yes = d->addAction(texts.confirm, Button::Kind::Filled, true);
+    if (texts.enterConfirms)
+        d->setDefaultAction(yes);
     const auto answer = co_await d->open<bool>(context);
     co_return answer.value_or(false);
 }

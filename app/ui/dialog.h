@@ -2,7 +2,8 @@
 // A dialog: extra-large corners (28), surface container high, 24 padding, a
 // headline-small title, a body text and/or a content widget, and actions as
 // buttons at the bottom right. An action closes it with its answer; a
-// dismissed dialog answers nothing. Enter presses the default action.
+// dismissed dialog answers nothing. Enter presses the default action, when
+// the dialog has one.
 //
 //     auto* d = new Dialog(tr("addByIp"));
 //     auto* field = new TextField;
@@ -51,8 +52,10 @@ public:
     // A button in the action row that leaves closing to its own handler
     // (an answer that must be checked first).
     Button* addButton(const QString& text, Button::Kind kind);
-    // The button Enter presses (when it is enabled).
+    // The button Enter presses (when it is enabled); none: Enter presses
+    // nothing but the focused button.
     void setDefaultAction(Button* button) { m_default = button; }
+    Button* defaultAction() const { return m_default; }
 
     Label* titleLabel() const { return m_title; }
     Label* textLabel() const { return m_text; }
@@ -76,6 +79,10 @@ struct ConfirmTexts {
     QString body;
     QString confirm = QStringLiteral("OK");
     QString cancel = QStringLiteral("Cancel");
+    // Whether Enter answers yes. A question whose yes removes, leaves or
+    // ends something keeps this off, so that a stray Enter destroys
+    // nothing; Escape and the cancel button answer no either way.
+    bool enterConfirms = false;
 };
 
 // Answers true only when the confirm button closed the dialog.
