@@ -125,6 +125,8 @@ void ControlPageState::makeView()
     ControlView& v = *m_view;
     v.scroll = new QScrollArea;
     v.scroll->setObjectName(QStringLiteral("controls"));
+    // No focus stop of its own: the page scrolls it by its keys.
+    v.scroll->setFocusPolicy(Qt::NoFocus);
     v.scroll->setFrameShape(QFrame::NoFrame);
     v.scroll->setWidgetResizable(true);
     v.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

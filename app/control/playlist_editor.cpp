@@ -130,6 +130,8 @@ QCoro::Task<std::optional<Json>> _editPlaylist(QWidget* context, Json scenes, st
     showChosen();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("playlistScroll"));
+    // No focus stop of its own: Tab goes to its rows.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

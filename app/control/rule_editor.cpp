@@ -82,6 +82,8 @@ public:
     explicit RuleEditorScroll(QWidget* content)
     {
         setObjectName(QStringLiteral("ruleEditorScroll"));
+        // No focus stop of its own: Tab goes to its fields.
+        setFocusPolicy(Qt::NoFocus);
         setWidget(content);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);

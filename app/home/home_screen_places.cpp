@@ -66,6 +66,8 @@ QCoro::Task<> DeviceListPageState::_placeSheet()
 
     auto* sheet = new ui::BottomSheet;
     sheet->setObjectName(QStringLiteral("placeSheet"));
+    // It shows no title: named for what it is, not by its first place.
+    sheet->setAccessibleName(lumavex::tr(m_page, QStringLiteral("places")));
     QVBoxLayout* column = sheet->column();
     column->setSpacing(0);
     // What was chosen runs once the sheet has closed.

@@ -11,11 +11,15 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "app/ui/app_bar.h"
 #include "app/ui/chip.h"
+#include "app/ui/dialog.h"
 #include "app/ui/dropdown.h"
 #include "app/ui/icon_button.h"
+#include "app/ui/label.h"
 #include "app/ui/menu.h"
 #include "app/ui/modal.h"
+#include "app/ui/page.h"
 #include "app/ui/pressable.h"
 #include "app/ui/reorder_list.h"
 #include "app/ui/segmented_control.h"
@@ -487,8 +491,30 @@ private:
     mutable QHash<QAction*, QAccessible::Id> m_items;
 };
 
+// The first shown text under a widget, or "", with `skipOwn` none that
+// is a row's or button's own (those name what they do, not what holds
+// them).
+QString firstText(const QWidget* w, const QWidget* shownIn, bool skipOwn = true)
+{
+    if (!w)
+        return {};
+    for (const QLabel* l : w->findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || !l->isVisibleTo(shownIn))
+            continue;
+        bool own = false;
+        for (const QWidget* up = l->parentWidget(); skipOwn && up && up != w && !own; up = up->parentWidget())
+            own = qobject_cast<const Pressable*>(up) || qobject_cast<const QAbstractButton*>(up);
+        if (!own)
+            return l->text();
+    }
+    return {};
+}
+
 // A sheet's or dialog's panel (it takes the focus when nothing inside
-// does): a dialog, named by the modal's name or its first text.
+// does): a dialog, named by the modal's name, else by a dialog's title or
+// its text (a question without a title is its text), else by its heading:
+// its first text outside its rows, which would name it for what it lists,
+// not for what it is.
 class PanelAccessible : public QAccessibleWidget {
 public:
     explicit PanelAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Dialog) {}
@@ -497,13 +523,37 @@ public:
     {
         if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
             return QAccessibleWidget::text(t);
-        if (QWidget* modal = widget()->parentWidget(); modal && !modal->accessibleName().isEmpty())
+        QWidget* modal = widget()->parentWidget();
+        if (modal && !modal->accessibleName().isEmpty())
             return modal->accessibleName();
-        for (const QLabel* l : widget()->findChildren<QLabel*>()) {
-            if (!l->text().isEmpty() && l->isVisibleTo(widget()))
-                return l->text();
+        if (const auto* dialog = qobject_cast<const Dialog*>(modal)) {
+            for (const Label* l : {dialog->titleLabel(), dialog->textLabel()}) {
+                if (l && !l->text().isEmpty() && l->isVisibleTo(widget()))
+                    return l->text();
+            }
+            return firstText(dialog->content(), widget());
         }
-        return {};
+        return firstText(widget(), widget());
+    }
+};
+
+// A page of the navigator, which holds the focus when it opens: a pane
+// named by its title (the app bar's text, or the first text of its title
+// widget), so that a screen reader says which screen came.
+class PageAccessible : public QAccessibleWidget {
+public:
+    explicit PageAccessible(Page* p) : QAccessibleWidget(p, QAccessible::Pane) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        const AppBar* bar = static_cast<const Page*>(widget())->appBar();
+        if (!bar)
+            return {};
+        if (!bar->title().isEmpty() && bar->titleLabel()->isVisibleTo(bar))
+            return bar->title();
+        return firstText(bar, bar, false);
     }
 };
 
@@ -541,6 +591,8 @@ QAccessibleInterface* kitAccessible(const QString&, QObject* object)
         return new MenuAccessible(m);
     if (qobject_cast<ModalPanel*>(object))
         return new PanelAccessible(static_cast<QWidget*>(object));
+    if (auto* page = qobject_cast<Page*>(object))
+        return new PageAccessible(page);
     if (qobject_cast<DragHandle*>(object))
         return new HandleAccessible(static_cast<QWidget*>(object));
     return nullptr;

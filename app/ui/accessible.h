@@ -16,7 +16,9 @@
 // - a menu a widget opens (ui::Menu, QMenu) is its child in the tree while
 //   it is open; the kit's menu names that widget as its parent and reads
 //   its items with their texts and checked states;
-// - a sheet or dialog panel is a dialog named by its title.
+// - a sheet or dialog panel is a dialog named by its own name, a dialog's
+//   by its title or else its text;
+// - a page is a pane named by its title.
 // Each widget installs this from its constructor; installing it twice does
 // nothing.
 

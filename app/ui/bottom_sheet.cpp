@@ -44,6 +44,8 @@ BottomSheet::BottomSheet(QWidget* parent)
     handle->resize(metrics::sheetHandleWidth, metrics::sheetHandleHeight);
     m_column->setContentsMargins(metrics::pagePadding, 0, metrics::pagePadding, metrics::pagePadding);
     m_column->setSpacing(metrics::gapSmall);
+    // No focus stop of its own: Tab goes to its rows, which it scrolls to.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

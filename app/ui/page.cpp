@@ -1,6 +1,8 @@
 #include "app/ui/page.h"
 
+#include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,6 +46,9 @@ void Page::setBody(QWidget* body, Scroll scroll)
         return;
     if (scroll == Scroll::Vertical) {
         m_scroll = new QScrollArea(this);
+        // No focus stop of its own: the page holds the focus and scrolls
+        // it by its keys (keyPressEvent), its controls are reached by Tab.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -71,6 +76,29 @@ void Page::pop(const QVariant& answer)
     dispose();
     m_answer.give(answer);
     deleteLater();
+}
+
+void Page::keyPressEvent(QKeyEvent* event)
+{
+    // The page's own scrolling body, or the first one of a body that
+    // scrolls by itself.
+    QScrollArea* area = m_scroll;
+    if (!area && m_body)
+        area =
+            qobject_cast<QScrollArea*>(m_body) ? static_cast<QScrollArea*>(m_body) : m_body->findChild<QScrollArea*>();
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+    if (bar) {
+        switch (event->key()) {
+        case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); return;
+        case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
+        case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+        case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+        case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); return;
+        case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); return;
+        default: break;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<bool> Page::mayLeave()

@@ -50,6 +50,8 @@ protected:
     virtual QCoro::Task<bool> mayLeave();
     // Runs once when the page is closed, before its timers are stopped.
     virtual void onDispose() {}
+    // The page's own keys, while it holds the focus: they scroll its body.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class Navigator;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMetaEnum>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -46,6 +47,7 @@ public:
             problems << QStringLiteral("no accessible interface for the window");
             return;
         }
+        checkFocus(window);
         visit(root, QString(), 0);
     }
 
@@ -96,9 +98,30 @@ private:
         return !o || !o->isWidgetType() || (static_cast<QWidget*>(o)->focusPolicy() & Qt::TabFocus);
     }
 
+    // What a screen reader says first: the widget that holds the focus
+    // (the page, a dialog's panel, a field) has a name and a role of its
+    // own; a page or pane is announced as such by its name.
+    void checkFocus(QWidget* window)
+    {
+        QWidget* focus = window->focusWidget();
+        QAccessibleInterface* a = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+        if (!a)
+            return;
+        const QAccessible::Role role = a->role();
+        const QString where = QStringLiteral("focus ") + label(a) + QStringLiteral(" [") + roleName(role)
+            + QStringLiteral("] \"") + a->text(QAccessible::Name) + QStringLiteral("\": ");
+        if (role != QAccessible::Pane && plainContainer(role))
+            problems << where + QStringLiteral("no role");
+        if (a->text(QAccessible::Name).trimmed().isEmpty())
+            problems << where + QStringLiteral("no name");
+    }
+
     void check(QAccessibleInterface* a, const QString& path)
     {
         const QAccessible::State st = a->state();
+        // A scrolling body is no stop of its own: Tab reaches what it holds.
+        if (auto* area = qobject_cast<QScrollArea*>(a->object()); area && (area->focusPolicy() & Qt::TabFocus))
+            problems << path + QStringLiteral(": a scroll area that takes the focus");
         if (!reached(a) || exempt(a))
             return;
         ++controls;

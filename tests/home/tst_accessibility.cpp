@@ -362,6 +362,99 @@ bool act(QAccessibleInterface* a, const QString& action)
     return true;
 }
 
+// The shown widget of this kind and name in a window, the first one found.
+template<typename W>
+W* shownIn(QWidget* window, const QString& name)
+{
+    for (W* w : window->findChildren<W*>(name)) {
+        if (w->isVisibleTo(window))
+            return w;
+    }
+    return nullptr;
+}
+// Presses a key where a keyboard user would: on the focused widget.
+void press(QWidget* window, Qt::Key key)
+{
+    QWidget* at = QApplication::focusWidget();
+    QTest::keyClick(at ? at : window, key);
+}
+
+// The confirmations a user meets, each opened on its screen; "enter" says
+// what Enter does there ("nothing", or "answers" for the question whose yes
+// ends nothing, and for the account's deletion once the password is typed).
+struct Confirmation {
+    Opener open;
+    bool enterAnswers = false;
+    bool needsCloud = false;
+};
+const QHash<QString, Confirmation>& confirmations()
+{
+    const auto home = [](const std::function<void(Home&)>& ask) {
+        return [ask](World& w) { return w.homeScreen(true, ask); };
+    };
+    const auto onControlPage = [](const char* card, const char* button) {
+        return [card, button](World& w) {
+            return w.controlPage(QStringLiteral("color"), [card, button](ControlPage* page) {
+                QWidget* in = page->findChild<QWidget*>(QString::fromLatin1(card));
+                if (auto* b = in ? shownIn<QAbstractButton>(in, QString::fromLatin1(button)) : nullptr)
+                    b->click();
+            });
+        };
+    };
+    static const QHash<QString, Confirmation> all = {
+        {"remove a controller", {home([](Home& h) {
+             DevicePtr d = h.add(QStringLiteral("rv-aaaaaaaaaa09"), QStringLiteral("Porch"), false);
+             d->manual = true;
+             h.state()->_confirmRemove(d);
+         })}},
+        {"delete a room", {home([](Home& h) {
+             PlacePtr place = h.places->places.front();
+             h.state()->_deleteRoom(place, place->rooms.front());
+         })}},
+        {"delete a place", {home([](Home& h) { h.state()->_deletePlace(h.places->places.back()); })}},
+        {"leave a place", {home([](Home& h) { h.state()->_leavePlace(h.places->places.back()); })}},
+        {"delete a schedule", {onControlPage("timeCard", "delete")}},
+        {"delete a rule", {onControlPage("rulesCard", "delete")}},
+        {"install an update", {onControlPage("updateBanner", "update"), true}},
+        {"remove a member",
+         {[](World& w) {
+              QWidget* nav = screens().value(QStringLiteral("members"))(w);
+              if (auto* action = nav->findChild<QAction*>(QStringLiteral("remove")))
+                  action->trigger();
+              return nav;
+          },
+          false, true}},
+        {"leave a place, from its members",
+         {[](World& w) {
+              QWidget* nav = screens().value(QStringLiteral("members"))(w);
+              if (auto* leave = shownIn<QAbstractButton>(nav, QStringLiteral("leavePlace")))
+                  leave->click();
+              return nav;
+          },
+          false, true}},
+        {"unlink a voice assistant",
+         {[](World& w) {
+              QWidget* nav = screens().value(QStringLiteral("voice"))(w);
+              if (auto* unlink = shownIn<QAbstractButton>(nav, QStringLiteral("unlink")))
+                  unlink->click();
+              return nav;
+          },
+          false, true}},
+        {"delete the account, the password typed",
+         {[](World& w) {
+              QWidget* nav = screens().value(QStringLiteral("account, signed in"))(w);
+              if (auto* del = shownIn<QAbstractButton>(nav, QStringLiteral("deleteAccount")))
+                  del->click();
+              if (auto* field = nav->findChild<ui::TextField*>(QStringLiteral("deletePassword"))) {
+                  field->edit()->setFocus();
+                  field->edit()->setText(QStringLiteral("secret pw"));
+              }
+              return nav;
+          },
+          true, true}},
+    };
+    return all;
+}
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -411,6 +504,77 @@ private slots:
             qWarning().noquote() << line;
         QVERIFY2(walk.controls > 0, "nothing to walk");
         QVERIFY2(lines.isEmpty(), qPrintable(QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+    }
+
+    // What a screen reader says when a screen or sheet opens: the focus
+    // holder named for itself (a page by its title, the place sheet by
+    // what it is, not by its first place).
+    void openedScreenIsNamed_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("control page") << "control, colour"
+                                      << "Desk" << int(QAccessible::Pane);
+        QTest::newRow("home screen") << "home, list"
+                                     << "Home" << int(QAccessible::Pane);
+        QTest::newRow("place sheet") << "home, place sheet"
+                                     << "Places" << int(QAccessible::Dialog);
+    }
+    void openedScreenIsNamed()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        World world;
+        QWidget* window = screens().value(screen)(world);
+        QVERIFY(window);
+        QTRY_VERIFY(window->focusWidget());
+        QAccessibleInterface* focus = accessibleOf(window->focusWidget());
+        QCOMPARE(int(focus->role()), role);
+        QCOMPARE(focus->text(QAccessible::Name), name);
+    }
+
+    // A stray Enter destroys nothing: a confirmation whose yes removes,
+    // leaves or ends something has no Enter default (Enter in the field the
+    // action needs still submits); Escape answers no.
+    void confirmationKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QStringList names = confirmations().keys();
+        names.sort();
+        for (const QString& name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void confirmationKeys()
+    {
+        QFETCH(QString, name);
+        const Confirmation& c = confirmations().value(name);
+        World world;
+        if (c.needsCloud && !world.cloudUp)
+            QSKIP(qPrintable(world.cloud.why()));
+        QWidget* window = c.open(world);
+        QVERIFY(window);
+        auto* nav = qobject_cast<ui::Navigator*>(window);
+        QVERIFY(nav);
+        QTRY_VERIFY(qobject_cast<ui::Dialog*>(nav->topModal()));
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ui::Modal* dialog = nav->topModal();
+        QSignalSpy answered(dialog, &ui::Modal::finished);
+        press(window, Qt::Key_Return);
+        if (c.enterAnswers) {
+            QCOMPARE(answered.size(), 1);
+            const QVariant answer = answered.front().front();
+            QVERIFY2(answer.toBool() || !answer.toString().isEmpty(), qPrintable(answer.toString()));
+            return;
+        }
+        QTest::qWait(50);
+        QCOMPARE(answered.size(), 0);
+        QCOMPARE(nav->topModal(), dialog);
+        press(window, Qt::Key_Escape);
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(!answered.front().front().toBool());
+        QVERIFY(nav->topModal() != dialog);
     }
 
     // The control page's tabs are page tabs: pressing one shows its tab,
