@@ -94,6 +94,8 @@ QCoro::Task<std::optional<QColor>> pickColor(QWidget* context, QColor initial)
     state->at = wheelPositionOf(initial);
 
     auto* d = new ui::Dialog;
+    // It shows no title: named for what it picks.
+    d->setAccessibleName(lumavex::tr(context, QStringLiteral("color")));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

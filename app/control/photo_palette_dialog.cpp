@@ -117,6 +117,8 @@ private:
 // at the window).
 class PhotoScroll : public QScrollArea {
 public:
+    // No focus stop of its own: Tab goes to the photo's colours.
+    PhotoScroll() { setFocusPolicy(Qt::NoFocus); }
     QSize sizeHint() const override
     {
         QWidget* w = widget();

@@ -7,6 +7,8 @@
 #include "app/sync/camera_pane.h"
 #include "app/ui/ui.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,6 +78,14 @@ private:
     int m_index;
 };
 
+// A corner reads as a button named for its corner (the view names it),
+// which the arrow keys move; a plain widget would read as a nameless filler.
+QAccessibleInterface* cornerAccessible(const QString&, QObject* object)
+{
+    auto* corner = dynamic_cast<CornerHandle*>(object);
+    return corner ? new QAccessibleWidget(corner, QAccessible::Button) : nullptr;
+}
+
 } // namespace
 
 CameraView::CameraView(CameraPaneState& state, int maxHeight, QWidget* parent)
@@ -87,6 +97,11 @@ CameraView::CameraView(CameraPaneState& state, int maxHeight, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMouseTracking(false);
+    static const bool readable = [] {
+        QAccessible::installFactory(cornerAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     for (int i = 0; i < 4; ++i)
         m_corners[std::size_t(i)] = new CornerHandle(state, i, this);
     refresh();

@@ -7,14 +7,18 @@
 #include "app/control/control_page.h"
 #include "app/control/control_page_view.h"
 #include "app/control/effect_tab.h"
+#include "app/control/photo_palette.h"
 #include "app/core/cloud.h"
 #include "app/effects/fx_editor_page.h"
 #include "app/effects/fx_engine_templates.h"
 #include "app/effects/fx_gallery_page.h"
+#include "app/effects/fx_share_dialogs.h"
 #include "app/effects/link_page.h"
 #include "app/effects/wall_page.h"
+#include "app/effects/wall_wiring_dialog.h"
 #include "app/home/about_page.h"
 #include "app/home/home_pages.h"
+#include "app/sync/camera_pane.h"
 #include "app/sync/music_page.h"
 #include "app/sync/screen_sync_page.h"
 #include "app/ui/button.h"
@@ -33,13 +37,17 @@
 #include "tests/support/cloud_session.h"
 #include "tests/support/fake_controller.h"
 #include "tests/support/page_stack.h"
+#include "tests/support/scripted_camera.h"
+#include "tests/sync/screen_sync_rig.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QLocale>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -106,6 +114,10 @@ struct World {
     std::optional<QCoro::Task<>> opened;
     std::optional<QCoro::Task<QVariant>> pushed;
     std::optional<QCoro::Task<bool>> pushedBool;
+    // The camera pane's window, over a scripted camera.
+    std::optional<EngineRig> engine;
+    std::optional<ScriptedCameraBackend> cameras;
+    std::optional<QWidget> paneWindow;
 
     World()
     {
@@ -122,6 +134,7 @@ struct World {
     }
     ~World()
     {
+        paneWindow.reset();
         control.reset();
         home.reset();
         stack.reset();
@@ -186,6 +199,25 @@ struct World {
         opened.emplace(open(stack->root));
         QTest::qWait(300);
         return &stack->nav;
+    }
+    QWidget* cameraPane()
+    {
+        engine.emplace();
+        cameras.emplace();
+        paneWindow.emplace();
+        ui::Theme::instance().apply(&*paneWindow);
+        paneWindow->resize(440, 720);
+        auto* column = new QVBoxLayout(&*paneWindow);
+        auto* pane = new CameraPane(controller.host(), engine->engine, &*cameras, &*paneWindow);
+        column->addWidget(pane);
+        paneWindow->show();
+        EngineRig::settle();
+        // A picture, so that the corners and their buttons show.
+        if (!cameras->camera || !cameras->camera->deliver(bgraFrame(64, 48, [](int x, int) { return x * 4u; })))
+            return nullptr;
+        if (!QTest::qWaitFor([pane] { return pane->view().shown->isVisible(); }, 3000))
+            return nullptr;
+        return &*paneWindow;
     }
     DevicePtr device() const
     {
@@ -287,6 +319,48 @@ const QHash<QString, Opener>& screens()
              return w.over([&w](QWidget* root) { return openVoice(root, &w.cloud.cloud); });
          }},
         {"about", [](World& w) { return w.over([](QWidget* root) { return openAbout(root); }); }},
+        {"control, schedule editor",
+         [](World& w) {
+             return w.controlPage(QStringLiteral("color"), [](ControlPage* page) {
+                 auto* card = page->findChild<QWidget*>(QStringLiteral("timeCard"));
+                 if (auto* wake = card ? card->findChild<QAbstractButton*>(QStringLiteral("t_tplWake")) : nullptr)
+                     wake->click();
+             });
+         }},
+        {"control, zones dialog",
+         [](World& w) {
+             return w.controlPage(QStringLiteral("color"), [](ControlPage* page) {
+                 auto* card = page->findChild<QWidget*>(QStringLiteral("zonesCard"));
+                 if (auto* colour = card ? card->findChild<ui::Pressable*>(QStringLiteral("zoneColor")) : nullptr)
+                     colour->press();
+                 else if (auto* dot = card ? card->findChild<QAbstractButton*>(QStringLiteral("zoneColor")) : nullptr)
+                     dot->click();
+             });
+         }},
+        {"home, name dialog", [](World& w) { return w.homeScreen(true, [](Home& h) { h.state()->_askRoomName(); }); }},
+        {"share code dialog",
+         [](World& w) {
+             return w.over([](QWidget* root) { return fxShowShareCode(root, fxTemplate("ocean"), "Mine"); });
+         }},
+        {"paste code dialog",
+         [](World& w) { return w.over([](QWidget* root) -> QCoro::Task<> { co_await fxPasteCode(root); }); }},
+        {"wall, wiring check dialog",
+         [](World& w) { return w.over([](QWidget* root) -> QCoro::Task<> { co_await wallPickF(root); }); }},
+        {"photo palette dialog",
+         [](World& w) {
+             const QString path = w.dir.filePath(QStringLiteral("photo.png"));
+             QImage photo(64, 48, QImage::Format_RGB32);
+             for (int y = 0; y < photo.height(); ++y)
+                 for (int x = 0; x < photo.width(); ++x)
+                     photo.setPixel(x, y, qRgb(x * 4, y * 5, 255 - x * 4));
+             photo.save(path);
+             setPhotoFilePicker([path](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QString(path); });
+             QWidget* nav = w.over([](QWidget* root) -> QCoro::Task<> { co_await pickPhotoPalette(root, 5); });
+             (void)QTest::qWaitFor([nav] { return qobject_cast<ui::Navigator*>(nav)->topModal() != nullptr; }, 3000);
+             setPhotoFilePicker({});
+             return nav;
+         }},
+        {"camera pane", [](World& w) { return w.cameraPane(); }},
     };
     return all;
 }
@@ -302,7 +376,7 @@ QStringList mustShow(const QString& screen)
     if (screen == QLatin1String("control, effect"))
         return kControlCards;
     if ((screen.endsWith(QLatin1String("editor")) && screen.startsWith(QLatin1String("control")))
-        || screen.endsWith(QLatin1String("sheet")))
+        || screen.endsWith(QLatin1String("sheet")) || screen.endsWith(QLatin1String("dialog")))
         return {"modal"};
     return {};
 }
