@@ -1,9 +1,6 @@
 #include "plugins/dnssd/dnssd_plugin.h"
 
-#include "engine/event_channel.h"
-#include "engine/method_channel.h"
-
-#include <QLoggingCategory>
+#include "plugins/dnssd/dnssd_channels.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
@@ -22,17 +19,12 @@
 namespace lumavex {
 
 using engine::EventSink;
-using engine::MethodCall;
 using engine::MethodResponder;
 using engine::Value;
 using engine::ValueList;
 using engine::ValueMap;
 
 namespace {
-
-// Browses, and the services that they see come and go; the daemon's loss is
-// a warning.
-Q_LOGGING_CATEGORY(lcDnssdPlugin, "lumavex.plugin.dnssd", QtWarningMsg)
 
 QString text(const char* s)
 {
@@ -86,19 +78,17 @@ struct DnssdPlugin::Impl {
     };
 
     explicit Impl(engine::Messenger& messenger)
-        : methods(messenger, QString::fromLatin1(kDnssdChannel)),
-          events(messenger, QString::fromLatin1(kDnssdEventChannel))
+        : channels(
+            messenger,
+            dnssd::Backend{[this](const QString& type, MethodResponder r) { browse(type.toUtf8(), std::move(r)); },
+                           [this](qint64 id, MethodResponder r) { stop(id, std::move(r)); },
+                           [this](EventSink s) { resubscribe(std::move(s)); }})
     {
-        methods.setMethodCallHandler(
-            [this](const MethodCall& call, MethodResponder responder) { handle(call, std::move(responder)); });
-        events.setStreamHandler([this](const Value&, EventSink sink) { resubscribe(std::move(sink)); },
-                                [this](const Value&) { resubscribe(EventSink()); });
     }
 
     ~Impl()
     {
-        methods.setMethodCallHandler({});
-        events.setStreamHandler({});
+        channels.close();
         if (!poll)
             return;
         avahi_threaded_poll_stop(poll);
@@ -113,27 +103,6 @@ struct DnssdPlugin::Impl {
     }
 
     // --- UI thread ---------------------------------------------------------
-
-    void handle(const MethodCall& call, MethodResponder responder)
-    {
-        if (call.method == QLatin1String("browse")) {
-            const Value* type = call.arguments.find(QStringLiteral("type"));
-            if (!type || !type->isString() || type->asString().isEmpty()) {
-                responder.error(QStringLiteral("bad_args"), QStringLiteral("browse needs a service type text"));
-                return;
-            }
-            browse(type->asString().toUtf8(), std::move(responder));
-        } else if (call.method == QLatin1String("stop")) {
-            const Value* id = call.arguments.find(QStringLiteral("id"));
-            if (!id || !id->isInt()) {
-                responder.error(QStringLiteral("bad_args"), QStringLiteral("stop needs a browse id"));
-                return;
-            }
-            stop(id->asInt(), std::move(responder));
-        } else {
-            responder.notImplemented();
-        }
-    }
 
     void browse(QByteArray type, MethodResponder responder)
     {
@@ -271,12 +240,8 @@ struct DnssdPlugin::Impl {
         qCWarning(lcDnssdPlugin, "lost the Avahi daemon: %s", avahi_strerror(error));
         // Every browse of this client has ended. The client itself goes at
         // the next browse: it may not be freed from inside its own callback.
-        for (auto& [id, browse] : impl->browses) {
-            impl->push(ValueMap{{QStringLiteral("id"), Value::int64(id)},
-                                {QStringLiteral("status"), Value("failed")},
-                                {QStringLiteral("code"), Value(errorCode(error))},
-                                {QStringLiteral("message"), Value(avahiMessage(error))}});
-        }
+        for (auto& [id, browse] : impl->browses)
+            impl->push(dnssd::failedEvent(id, errorCode(error), avahiMessage(error)));
     }
 
     static void onBrowse(AvahiServiceBrowser*, AvahiIfIndex iface, AvahiProtocol protocol, AvahiBrowserEvent event,
@@ -309,21 +274,14 @@ struct DnssdPlugin::Impl {
             if (it->second.empty()) {
                 qCDebug(lcDnssdPlugin) << "browse" << browse->id << "lost" << std::get<0>(key);
                 browse->services.erase(it);
-                impl->push(ValueMap{{QStringLiteral("id"), Value::int64(browse->id)},
-                                    {QStringLiteral("status"), Value("lost")},
-                                    {QStringLiteral("name"), Value(std::get<0>(key))},
-                                    {QStringLiteral("type"), Value(std::get<1>(key))},
-                                    {QStringLiteral("domain"), Value(std::get<2>(key))}});
+                impl->push(dnssd::lostEvent(browse->id, std::get<0>(key), std::get<1>(key), std::get<2>(key)));
             }
             break;
         }
         case AVAHI_BROWSER_FAILURE: {
             const int error = avahi_client_errno(impl->client);
             qCDebug(lcDnssdPlugin, "browse %lld failed: %s", static_cast<long long>(browse->id), avahi_strerror(error));
-            impl->push(ValueMap{{QStringLiteral("id"), Value::int64(browse->id)},
-                                {QStringLiteral("status"), Value("failed")},
-                                {QStringLiteral("code"), Value(errorCode(error))},
-                                {QStringLiteral("message"), Value(avahiMessage(error))}});
+            impl->push(dnssd::failedEvent(browse->id, errorCode(error), avahiMessage(error)));
             break;
         }
         case AVAHI_BROWSER_ALL_FOR_NOW:
@@ -372,15 +330,8 @@ struct DnssdPlugin::Impl {
         // Quoted by QDebug: names come from the network.
         qCDebug(lcDnssdPlugin) << "browse" << browse->id << "found" << text(name) << "on" << text(hostName)
                                << (addresses.empty() ? QString() : addresses.front().asString()) << "port" << port;
-        impl->push(ValueMap{{QStringLiteral("id"), Value::int64(browse->id)},
-                            {QStringLiteral("status"), Value("found")},
-                            {QStringLiteral("name"), Value(text(name))},
-                            {QStringLiteral("type"), Value(text(type))},
-                            {QStringLiteral("domain"), Value(text(domain))},
-                            {QStringLiteral("host"), Value(text(hostName))},
-                            {QStringLiteral("addresses"), Value(std::move(addresses))},
-                            {QStringLiteral("port"), Value(int(port))},
-                            {QStringLiteral("txt"), Value(std::move(entries))}});
+        impl->push(dnssd::foundEvent(browse->id, text(name), text(type), text(domain), text(hostName),
+                                     std::move(addresses), int(port), std::move(entries)));
     }
 
     // --- Either thread ---------------------------------------------------------
@@ -412,9 +363,6 @@ struct DnssdPlugin::Impl {
         client = nullptr;
     }
 
-    engine::MethodChannel methods;
-    engine::EventChannel events;
-
     std::mutex sinkMutex;
     EventSink sink;
 
@@ -424,6 +372,8 @@ struct DnssdPlugin::Impl {
     std::map<qint64, std::unique_ptr<Browse>> browses;
     std::deque<Job> jobs;
     qint64 nextId = 1; // UI thread only
+    // Last: it goes first, so no call comes while the rest goes.
+    dnssd::Channels channels;
 };
 
 DnssdPlugin::DnssdPlugin(engine::Messenger& messenger, QObject* parent)
@@ -433,16 +383,5 @@ DnssdPlugin::DnssdPlugin(engine::Messenger& messenger, QObject* parent)
 }
 
 DnssdPlugin::~DnssdPlugin() = default;
-
-void registerDnssdPlugin(engine::PluginRegistrar& registrar)
-{
-    QWidget* view = registrar.view();
-    if (!view) {
-        qCWarning(lcDnssdPlugin, "no application view to live beside; the plugin is not registered");
-        return;
-    }
-    // A child of the view: it goes with the view, before the messenger does.
-    new DnssdPlugin(registrar.messenger(), view);
-}
 
 } // namespace lumavex

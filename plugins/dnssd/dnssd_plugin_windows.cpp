@@ -11,11 +11,7 @@
 
 #include "plugins/dnssd/dnssd_plugin.h"
 
-#include "engine/event_channel.h"
-#include "engine/method_channel.h"
-
-#include <QLoggingCategory>
-#include <QWidget>
+#include "plugins/dnssd/dnssd_channels.h"
 
 #include <map>
 #include <mutex>
@@ -30,15 +26,12 @@
 namespace lumavex {
 
 using engine::EventSink;
-using engine::MethodCall;
 using engine::MethodResponder;
 using engine::Value;
 using engine::ValueList;
 using engine::ValueMap;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcDnssdPlugin, "lumavex.plugin.dnssd", QtWarningMsg)
 
 // DnsServiceBrowse answers this when the browse runs.
 constexpr DNS_STATUS kPending = 9506; // DNS_REQUEST_PENDING
@@ -160,7 +153,6 @@ struct DnssdPlugin::Impl {
     Impl(DnssdPlugin* owner, engine::Messenger& messenger);
     ~Impl();
 
-    void handle(const MethodCall& call, MethodResponder responder);
     void browse(const QString& type, MethodResponder responder);
     void stop(qint64 id);
     void stopAll();
@@ -172,12 +164,11 @@ struct DnssdPlugin::Impl {
     void onFailed(qint64 id, DWORD status);
 
     DnssdPlugin* owner;
-    engine::MethodChannel methods;
-    engine::EventChannel events;
     EventSink sink;
     std::map<qint64, std::unique_ptr<Browse>> browses;
     qint64 nextId = 1;
     bool warned = false;
+    dnssd::Channels channels;
 };
 
 namespace {
@@ -261,13 +252,14 @@ VOID WINAPI onBrowseRecords(DWORD status, PVOID context, PDNS_RECORD records)
 
 DnssdPlugin::Impl::Impl(DnssdPlugin* plugin, engine::Messenger& messenger)
     : owner(plugin),
-      methods(messenger, QString::fromLatin1(kDnssdChannel)),
-      events(messenger, QString::fromLatin1(kDnssdEventChannel))
+      channels(messenger,
+               dnssd::Backend{[this](const QString& type, MethodResponder r) { browse(type, std::move(r)); },
+                              [this](qint64 id, MethodResponder r) {
+                                  stop(id);
+                                  r.success();
+                              },
+                              [this](EventSink s) { resubscribe(std::move(s)); }})
 {
-    methods.setMethodCallHandler(
-        [this](const MethodCall& call, MethodResponder responder) { handle(call, std::move(responder)); });
-    events.setStreamHandler([this](const Value&, EventSink s) { resubscribe(std::move(s)); },
-                            [this](const Value&) { resubscribe(EventSink()); });
     std::lock_guard lock(hubMutex);
     delete liveHub;
     liveHub = new Hub(owner, this);
@@ -280,31 +272,8 @@ DnssdPlugin::Impl::~Impl()
         delete liveHub;
         liveHub = nullptr;
     }
-    methods.setMethodCallHandler({});
-    events.setStreamHandler({});
+    channels.close();
     stopAll();
-}
-
-void DnssdPlugin::Impl::handle(const MethodCall& call, MethodResponder responder)
-{
-    if (call.method == QLatin1String("browse")) {
-        const Value* type = call.arguments.find(QStringLiteral("type"));
-        if (!type || !type->isString() || type->asString().isEmpty()) {
-            responder.error(QStringLiteral("bad_args"), QStringLiteral("browse needs a service type text"));
-            return;
-        }
-        browse(type->asString(), std::move(responder));
-    } else if (call.method == QLatin1String("stop")) {
-        const Value* id = call.arguments.find(QStringLiteral("id"));
-        if (!id || !id->isInt()) {
-            responder.error(QStringLiteral("bad_args"), QStringLiteral("stop needs a browse id"));
-            return;
-        }
-        stop(id->asInt());
-        responder.success();
-    } else {
-        responder.notImplemented();
-    }
 }
 
 void DnssdPlugin::Impl::browse(const QString& type, MethodResponder responder)
@@ -381,11 +350,7 @@ void DnssdPlugin::Impl::onRecord(qint64 id, const QString& instance, bool gone)
         if (b.found.erase(instance) == 0)
             return;
         qCDebug(lcDnssdPlugin) << "browse" << id << "lost" << parts.name;
-        sink.success(Value(ValueMap{{QStringLiteral("id"), Value::int64(id)},
-                                    {QStringLiteral("status"), Value("lost")},
-                                    {QStringLiteral("name"), Value(parts.name)},
-                                    {QStringLiteral("type"), Value(parts.type)},
-                                    {QStringLiteral("domain"), Value(parts.domain)}}));
+        sink.success(Value(dnssd::lostEvent(id, parts.name, parts.type, parts.domain)));
         return;
     }
     auto* job = new ResolveJob{id, instance.toStdWString(), {}};
@@ -415,15 +380,9 @@ void DnssdPlugin::Impl::onResolved(qint64 id, const Resolved& r)
     // Quoted by QDebug: names come from the network.
     qCDebug(lcDnssdPlugin) << "browse" << id << "found" << parts.name << "on" << r.host << r.addresses << "port"
                            << r.port;
-    sink.success(Value(ValueMap{{QStringLiteral("id"), Value::int64(id)},
-                                {QStringLiteral("status"), Value("found")},
-                                {QStringLiteral("name"), Value(parts.name)},
-                                {QStringLiteral("type"), Value(parts.type.isEmpty() ? it->second->type : parts.type)},
-                                {QStringLiteral("domain"), Value(parts.domain.isEmpty() ? "local" : parts.domain)},
-                                {QStringLiteral("host"), Value(r.host)},
-                                {QStringLiteral("addresses"), Value(std::move(addresses))},
-                                {QStringLiteral("port"), Value(r.port)},
-                                {QStringLiteral("txt"), Value(r.txt)}}));
+    sink.success(Value(dnssd::foundEvent(id, parts.name, parts.type.isEmpty() ? it->second->type : parts.type,
+                                         parts.domain.isEmpty() ? QStringLiteral("local") : parts.domain, r.host,
+                                         std::move(addresses), r.port, r.txt)));
 }
 
 void DnssdPlugin::Impl::onFailed(qint64 id, DWORD status)
@@ -434,10 +393,7 @@ void DnssdPlugin::Impl::onFailed(qint64 id, DWORD status)
     const QString message = systemMessage(status);
     qCDebug(lcDnssdPlugin) << "browse" << id << "failed:" << message;
     browses.erase(it);
-    sink.success(Value(ValueMap{{QStringLiteral("id"), Value::int64(id)},
-                                {QStringLiteral("status"), Value("failed")},
-                                {QStringLiteral("code"), Value("failed")},
-                                {QStringLiteral("message"), Value(message)}}));
+    sink.success(Value(dnssd::failedEvent(id, QStringLiteral("failed"), message)));
 }
 
 DnssdPlugin::DnssdPlugin(engine::Messenger& messenger, QObject* parent)
@@ -447,16 +403,5 @@ DnssdPlugin::DnssdPlugin(engine::Messenger& messenger, QObject* parent)
 }
 
 DnssdPlugin::~DnssdPlugin() = default;
-
-void registerDnssdPlugin(engine::PluginRegistrar& registrar)
-{
-    QWidget* view = registrar.view();
-    if (!view) {
-        qCWarning(lcDnssdPlugin, "no application view to live beside; the plugin is not registered");
-        return;
-    }
-    // A child of the view: it goes with the view, before the messenger does.
-    new DnssdPlugin(registrar.messenger(), view);
-}
 
 } // namespace lumavex
