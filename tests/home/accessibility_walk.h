@@ -4,7 +4,9 @@
 // from): every object a user can focus or act on must have a role other
 // than a plain container, a name, and the state it has (checked, selected,
 // a value); a widget that opens a menu must open it from its actions, and
-// the open menu must be in the tree below it with its items' texts.
+// the open menu must be in the tree below it with its items' texts. What
+// holds the focus (a page, a dialog's panel) is named and has a role of its
+// own, and no scrolling area is a focus stop of its own.
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
