@@ -68,39 +68,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QList<QByteArray> pieces = fuzz::split(fuzz::bytes(data, size));
-    const QByteArray op = pieces.value(0).trimmed();
-    auto answer = [&pieces](int i) { return fuzz::replyOf(pieces.value(i)); };
-    fuzz::LoopbackServer& server = fuzz::server();
-    server.clear();
-    const QString host = server.host();
+    fuzz::Exchange exchange(data, size);
+    const QByteArray op = exchange.op();
+    const QString host = exchange.host();
 
     if (op == "refresh") {
-        server.set("/api/info", answer(1));
-        server.set("/api/state", answer(2));
+        exchange.serve({"/api/info", "/api/state"});
         refresh(host);
     } else if (op == "state") {
-        server.set("/api/state", answer(1));
+        exchange.serve({"/api/state"});
         for (int light : {0, 1})
             (void)test::run(Api::state(host, light));
     } else if (op == "set") {
-        server.set("/api/set", answer(1));
+        exchange.serve({"/api/set"});
         (void)test::run(Api::set(host, QStringLiteral("on=1"), 1));
     } else if (op == "peers") {
-        server.set("/api/peers", answer(1));
+        exchange.serve({"/api/peers"});
         for (const Peer& peer : test::run(Api::peers(host)))
             check(peer.ip.isEmpty() || Api::isHost(peer.ip));
     } else if (op == "scenes") {
-        server.set("/api/homescenes", answer(1));
+        exchange.serve({"/api/homescenes"});
         (void)test::run(Api::homeScenes(host));
     } else if (op == "unlock") {
-        server.set("/api/unlock", answer(1));
+        exchange.serve({"/api/unlock"});
         tolerate([&] { (void)test::run(Api::pollUnlock(host)); });
     } else if (op == "cloud") {
-        server.set("/api/cloud", answer(1));
+        exchange.serve({"/api/cloud"});
         (void)test::run(Api::cloudStatus(host));
     } else if (op == "wled") {
-        server.set("/json/state", answer(1));
+        exchange.serve({"/json/state"});
         auto light = std::make_shared<WledLight>();
         light->ip = host;
         test::run(WledLight::refresh(light));

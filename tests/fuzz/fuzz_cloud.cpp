@@ -106,17 +106,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QList<QByteArray> pieces = fuzz::split(fuzz::bytes(data, size));
-    fuzz::LoopbackServer& server = fuzz::server();
-    server.clear();
-    fuzz::Reply reply = fuzz::replyOf(pieces.value(1));
+    fuzz::Exchange exchange(data, size);
+    const QList<QByteArray>& pieces = exchange.pieces();
+    fuzz::Reply reply = exchange.answer(1);
     if (pieces.size() > 2) {
         // The entity tag goes back as the answer's header too, on one line.
         QByteArray tag = pieces.value(2).trimmed();
         tag.replace('\r', ' ').replace('\n', ' ');
         reply.headers.append({"ETag", tag});
     }
-    server.setDefault(reply);
+    exchange.serveEverywhere(std::move(reply));
 
     MemoryStore store;
     store.values[QStringLiteral("refresh")] = QStringLiteral("r1");
@@ -125,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cloud.access = QStringLiteral("a1");
     cloud.expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
     try {
-        run(pieces.value(0).trimmed(), pieces, cloud);
+        run(exchange.op(), pieces, cloud);
     } catch (const CloudError&) {
     } catch (const CloudFormatError&) {
     } catch (const json::TypeError&) {

@@ -56,19 +56,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QList<QByteArray> pieces = fuzz::split(fuzz::bytes(data, size));
-    fuzz::LoopbackServer& server = fuzz::server();
-    server.clear();
-    for (int i = 0; i < int(std::size(kPaths)) && i < pieces.size(); ++i)
-        server.set(kPaths[i], fuzz::replyOf(pieces[i]));
+    fuzz::Exchange exchange(data, size);
+    exchange.serve(kPaths, 0);
 
     Extras extras;
-    test::run(extras.load(server.host()));
+    test::run(extras.load(exchange.host()));
 
     check(!extras.scenes || extras.scenes->is_array());
     check(!extras.schedules || extras.schedules->is_array());
     check(!extras.features || json::find(*extras.features, "circadian_day_k"));
-    check(extras.sleepLeft == 0 || pieces.size() > 1);
+    check(extras.sleepLeft == 0 || exchange.pieces().size() > 1);
     for (const JsonPtr& field : {extras.scenes, extras.energy, extras.update, extras.zones, extras.link, extras.userFx,
                                  extras.playlist, extras.layout, extras.features, extras.schedules, extras.rules})
         if (field)

@@ -135,4 +135,11 @@ LoopbackServer& server()
     return *s;
 }
 
+Exchange::Exchange(const std::uint8_t* data, std::size_t size)
+    : m_pieces(split(bytes(data, size))),
+      m_server(fuzz::server())
+{
+    m_server.clear();
+}
+
 } // namespace lumavex::fuzz

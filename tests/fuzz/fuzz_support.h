@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 class QTcpServer;
@@ -79,5 +80,45 @@ private:
 
 // The process's server, made on first use.
 LoopbackServer& server();
+
+// One input of a network target: its pieces, and the process's server
+// cleared for this exchange. The target serves the pieces at the paths its
+// reader asks, then runs the reader against host().
+class Exchange {
+public:
+    Exchange(const std::uint8_t* data, std::size_t size);
+
+    const QList<QByteArray>& pieces() const { return m_pieces; }
+    // The first piece trimmed: the operation's name, where the input has one.
+    QByteArray op() const { return m_pieces.value(0).trimmed(); }
+    // Piece i as an answer (an empty 200 when the input has no such piece).
+    Reply answer(int i) const { return replyOf(m_pieces.value(i)); }
+    // Serves the pieces from `first` on at these paths, in their order; a
+    // path whose piece the input lacks answers 404, as an endpoint that a
+    // controller does not have.
+    template<typename Paths>
+    void serve(const Paths& paths, int first = 1)
+    {
+        int i = first;
+        for (const char* path : paths) {
+            if (i < m_pieces.size())
+                m_server.set(path, answer(i));
+            ++i;
+        }
+    }
+    void serve(std::initializer_list<const char*> paths, int first = 1)
+    {
+        serve<std::initializer_list<const char*>>(paths, first);
+    }
+    // This answer for every path (the cloud's answers, whatever is asked).
+    void serveEverywhere(Reply reply) { m_server.setDefault(std::move(reply)); }
+
+    LoopbackServer& server() const { return m_server; }
+    QString host() const { return m_server.host(); }
+
+private:
+    QList<QByteArray> m_pieces;
+    LoopbackServer& m_server;
+};
 
 } // namespace lumavex::fuzz
