@@ -2,6 +2,9 @@
 // closed with, back and Escape answer nothing, a page may refuse to leave,
 // closed pages stop their timers and fail their screen guards.
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +276,37 @@ private slots:
         auto* page = new Page;
         auto task = f.nav.push(page);
         QCOMPARE(page->appBar()->backButton()->toolTip(), QStringLiteral("Zurück"));
+        page->pop();
+        test::run(std::move(task));
+    }
+
+    // A pushed page holds the focus and scrolls its body by its keys; the
+    // body is no focus stop of its own, and a button in it hands the keys
+    // it does not use to the page.
+    void pageScrollsByItsKeys()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.nav));
+        auto* page = new Page;
+        page->setTitle(QStringLiteral("Long"));
+        auto* body = new QWidget;
+        body->setMinimumHeight(3000);
+        auto* button = new IconButton(QStringLiteral("add"), QStringLiteral("Add"), IconButton::Kind::Standard, body);
+        page->setBody(body);
+        auto task = f.nav.push(page);
+        QCOMPARE(QApplication::focusWidget(), page);
+        QCOMPARE(page->scrollArea()->focusPolicy(), Qt::NoFocus);
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        QTest::keyClick(page, Qt::Key_PageDown);
+        const int down = bar->value();
+        QVERIFY(down > 0);
+        QTest::keyClick(page, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(page, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_PageDown);
+        QCOMPARE(bar->value(), down);
         page->pop();
         test::run(std::move(task));
     }
