@@ -172,7 +172,7 @@ private slots:
         QFile list(sourceDir() + QStringLiteral("/tests/core/data/l10n_keys.txt"));
         QVERIFY2(list.open(QIODevice::ReadOnly), "data/l10n_keys.txt is missing");
         QStringList keys = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(keys.size(), 833);
+        QCOMPARE(keys.size(), 834);
 
         const l10n::TextTable& table = l10n::table();
         QCOMPARE(table.badRows, 0);
