@@ -526,6 +526,19 @@ const QHash<QString, Confirmation>& confirmations()
               return nav;
           },
           true, true}},
+        {"delete the account, the focus off its field",
+         {[](World& w) {
+              QWidget* nav = screens().value(QStringLiteral("account, signed in"))(w);
+              if (auto* del = shownIn<QAbstractButton>(nav, QStringLiteral("deleteAccount")))
+                  del->click();
+              if (auto* d = qobject_cast<ui::Navigator*>(nav)->topModal()) {
+                  d->findChild<ui::TextField*>()->edit()->setText(QStringLiteral("secret pw"));
+                  d->panel()->setFocusPolicy(Qt::StrongFocus);
+                  d->panel()->setFocus();
+              }
+              return nav;
+          },
+          false, true}},
     };
     return all;
 }
