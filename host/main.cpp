@@ -12,7 +12,7 @@
 
 namespace lumavex {
 
-int runProgram(const QStringList& arguments, char* programName)
+int runProgram(const QStringList& arguments, char* programName, const std::function<void(HostWindow*)>& watchWindow)
 {
     // Held until the process ends. A second instance wakes the first one's
     // window and leaves without starting anything else.
@@ -48,12 +48,16 @@ int runProgram(const QStringList& arguments, char* programName)
         return 1;
     }
     window->SetCloseQuits(true);
+    if (watchWindow)
+        watchWindow(window.get());
 
     // Now that the window exists, a second start can find it.
     const std::unique_ptr<os::WakeReceiver> wake =
         os::WakeReceiver::listen(instanceName, [w = window.get()] { w->ShowAndRaise(w->WindowHandle()); });
 
     app.exec();
+    if (watchWindow)
+        watchWindow(nullptr);
     window.reset();
     return 0;
 }

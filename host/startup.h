@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lumavex {
 
 // The per-user single-instance lock and wake-up channel.
@@ -26,8 +28,12 @@ bool hasTraySwitch(const QStringList& arguments);
 // The program from its start to its end, with the command line's arguments
 // (without the program name, as UTF-8) and the program's name for Qt: the
 // exit code. The system's entry point calls it (main.cpp; on Windows
-// os/windows/main_windows.cpp).
-int runProgram(const QStringList& arguments, char* programName);
+// os/windows/main_windows.cpp). `watchWindow`, when given, is called on the
+// UI thread with the main window once it exists and with null before it
+// goes (for a quit asked from outside the UI thread).
+class HostWindow;
+int runProgram(const QStringList& arguments, char* programName,
+               const std::function<void(HostWindow*)>& watchWindow = {});
 
 // What the engine is created for.
 struct EngineProject {

@@ -50,7 +50,8 @@ struct DnsApi {
     {
         static const DnsApi api = [] {
             DnsApi a;
-            HMODULE dll = LoadLibraryW(L"dnsapi.dll");
+            // From the system folder only, never from the current folder or PATH.
+            HMODULE dll = LoadLibraryExW(L"dnsapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
             if (!dll)
                 return a;
             const auto find = [dll](auto& slot, const char* name) {

@@ -62,6 +62,48 @@ void secondStartFindsTheMutex()
     WCHECK_EQ(wincheck::runSelf(L"--second " + name), 2L, "after the first instance ended");
 }
 
+void readsWhatCreateMutexAnswered()
+{
+    struct Case {
+        bool created;
+        unsigned long error;
+        bool existed;
+    };
+    const Case cases[] = {
+        {true, ERROR_SUCCESS, false},
+        {true, ERROR_ALREADY_EXISTS, true},
+        {false, ERROR_ACCESS_DENIED, true}, // made by a process of more rights
+        {false, ERROR_INVALID_HANDLE, false}, // the name is another kind of object's: no guard
+        {false, ERROR_NOT_ENOUGH_MEMORY, false},
+    };
+    for (const Case& c : cases)
+        WCHECK_EQ(mutexExisted(c.created, c.error), c.existed, "error " + std::to_string(c.error));
+}
+
+// A first instance started as administrator: its mutex is one that a
+// normal start may not open, which still means it is there.
+void secondStartFindsAMutexItMayNotOpen()
+{
+    const std::wstring name = mutexName() + L".guarded";
+    // A descriptor with an empty access list: nobody may open the mutex.
+    SECURITY_DESCRIPTOR descriptor{};
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    ACL acl{};
+    InitializeAcl(&acl, sizeof(acl), ACL_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE);
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), &descriptor, FALSE};
+    HANDLE guarded = CreateMutexW(&attributes, TRUE, name.c_str());
+    WCHECK(guarded != nullptr);
+    if (!guarded)
+        return;
+    if (OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()) != nullptr || GetLastError() != ERROR_ACCESS_DENIED) {
+        wincheck::note("this system opens a mutex whose access list is empty: access denied was not exercised");
+    } else {
+        WCHECK_EQ(wincheck::runSelf(L"--second " + name), 0L, "second instance denied the mutex");
+    }
+    CloseHandle(guarded);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -69,5 +111,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc > 2 && std::wstring(argv[1]) == L"--second")
         return secondInstance(argv[2]);
     secondStartFindsTheMutex();
+    readsWhatCreateMutexAnswered();
+    secondStartFindsAMutexItMayNotOpen();
     return wincheck::finish("test_single_instance");
 }

@@ -8,8 +8,11 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace lumavex::os::win;
 
@@ -84,7 +87,7 @@ void livesOnAWindow()
         return;
     }
     applyTitleBarTheme(window); // harmless whatever DWM answers
-    ShellTrayIcon icon(window, LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
+    ShellTrayIcon icon(window, [](int) -> void* { return CopyIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(32512))); });
     WCHECK(!icon.modify(L"not shown yet"));
     const bool added = icon.add(std::wstring(200, L'x'));
     WCHECK_EQ(icon.shown(), added, "shown after add");
@@ -101,6 +104,104 @@ void livesOnAWindow()
     DestroyWindow(window);
 }
 
+// A notification area that refuses the first `refusals` adds, as the shell
+// does while it is busy at logon.
+struct BusyShell {
+    int refusals = 0;
+    int adds = 0;
+    bool notify(unsigned long message, void*)
+    {
+        if (message != NIM_ADD)
+            return true;
+        ++adds;
+        return adds > refusals;
+    }
+};
+
+// Runs the window's messages for up to `ms`, doing what the program does on
+// the retry's timer: add the icon again. The number of retries.
+int runRetries(ShellTrayIcon& icon, int ms)
+{
+    int retries = 0;
+    const DWORD end = GetTickCount() + DWORD(ms);
+    MSG msg{};
+    while (GetTickCount() < end) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(1);
+            continue;
+        }
+        if (msg.message == WM_TIMER && icon.onTimer(msg.wParam)) {
+            ++retries;
+            icon.add(L"LUMAVEX");
+        } else {
+            DispatchMessageW(&msg);
+        }
+    }
+    return retries;
+}
+
+void offersARefusedIconAgain()
+{
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"LUMAVEX_TRAY_RETRY_TEST";
+    RegisterClassW(&cls);
+    HWND window = CreateWindowExW(0, cls.lpszClassName, L"tray retry", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  cls.hInstance, nullptr);
+    if (!window) {
+        wincheck::note("no window could be made here: the tray icon's retry was not exercised");
+        return;
+    }
+    struct Case {
+        const char* name;
+        int refusals;
+        int adds; // in all, the first one included
+        bool shown;
+    };
+    const Case cases[] = {
+        {"taken at once", 0, 1, true},
+        {"taken at the third retry", 3, 4, true},
+        {"never taken: a minute of retries, then no more", 1000, 1 + kTrayRetryAttempts, false},
+    };
+    for (const Case& c : cases) {
+        BusyShell shell{c.refusals};
+        int loads = 0;
+        std::vector<int> sizes;
+        ShellTrayIcon icon(
+            window,
+            [&](int size) -> void* {
+                ++loads;
+                sizes.push_back(size);
+                return CopyIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
+            },
+            [&shell](unsigned long message, void* data) { return shell.notify(message, data); }, 1);
+        icon.add(L"LUMAVEX");
+        runRetries(icon, 1500);
+        WCHECK_EQ(shell.adds, c.adds, std::string(c.name) + ": adds");
+        WCHECK_EQ(icon.shown(), c.shown, std::string(c.name) + ": shown");
+        // Loaded anew at each add, at the small-icon size of the window's DPI.
+        WCHECK_EQ(loads, shell.adds, std::string(c.name) + ": loads");
+        for (const int size : sizes)
+            WCHECK_EQ(size, GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForWindow(window)), c.name);
+        if (c.shown)
+            WCHECK_EQ(icon.retriesLeft(), kTrayRetryAttempts, std::string(c.name) + ": retries in full again");
+    }
+
+    // After "TaskbarCreated" a spent retry has its attempts again.
+    BusyShell shell{1000};
+    ShellTrayIcon icon(
+        window, [](int) -> void* { return nullptr; },
+        [&shell](unsigned long message, void* data) { return shell.notify(message, data); }, 1);
+    icon.add(L"LUMAVEX");
+    runRetries(icon, 1000);
+    WCHECK_EQ(icon.retriesLeft(), 0, "spent");
+    icon.forget();
+    icon.add(L"LUMAVEX");
+    WCHECK(runRetries(icon, 1000) == kTrayRetryAttempts);
+    DestroyWindow(window);
+}
+
 } // namespace
 
 int wmain()
@@ -109,5 +210,6 @@ int wmain()
     fitsTheTip();
     readsCallbacks();
     livesOnAWindow();
+    offersARefusedIconAgain();
     return wincheck::finish("test_title_bar_tray");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <io.h>
 #include <iostream>
+#include <mutex>
 
 namespace lumavex::os::win {
 
@@ -31,7 +32,75 @@ void reopenOnConsole(FILE* stream, int fd)
         _dup2(_fileno(stdout), fd);
 }
 
+// What the console handler calls; set by handleConsoleEnd.
+struct ConsoleEnd {
+    std::mutex mutex;
+    std::function<bool()> startQuit;
+    unsigned long holdMs = kConsoleCloseHoldMs;
+    // Manual reset: set once the quit sequence has ended.
+    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+ConsoleEnd& consoleEnd()
+{
+    // Never destroyed: the handler thread may still use it while the
+    // process ends.
+    static ConsoleEnd* end = new ConsoleEnd;
+    return *end;
+}
+
+BOOL WINAPI consoleHandler(DWORD event)
+{
+    return onConsoleEvent(event) ? TRUE : FALSE;
+}
+
 } // namespace
+
+void handleConsoleEnd(std::function<bool()> startQuit, unsigned long holdMs)
+{
+    ConsoleEnd& end = consoleEnd();
+    {
+        std::lock_guard lock(end.mutex);
+        end.startQuit = std::move(startQuit);
+        end.holdMs = holdMs;
+    }
+    static std::once_flag installed;
+    std::call_once(installed, [] { SetConsoleCtrlHandler(&consoleHandler, TRUE); });
+}
+
+void consoleQuitFinished()
+{
+    SetEvent(consoleEnd().finished);
+}
+
+bool onConsoleEvent(unsigned long event)
+{
+    ConsoleEnd& end = consoleEnd();
+    std::function<bool()> startQuit;
+    unsigned long holdMs = 0;
+    {
+        std::lock_guard lock(end.mutex);
+        startQuit = end.startQuit;
+        holdMs = end.holdMs;
+    }
+    if (!startQuit)
+        return false;
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        // The program ends by itself once the quit sequence is through.
+        return startQuit();
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The system ends the process when this returns.
+        if (!startQuit())
+            return false;
+        WaitForSingleObject(end.finished, holdMs);
+        return true;
+    default: return false;
+    }
+}
 
 bool attachOrOpenConsole()
 {

@@ -18,10 +18,16 @@ inline constexpr wchar_t kMainWindowTitle[] = L"LUMAVEX";
 inline constexpr unsigned kTrayCallbackMessage = 0x8000 + 1; // WM_APP + 1
 inline constexpr long kTrayDoubleClick = 0x203; // WM_LBUTTONDBLCLK
 
+// Whether CreateMutexW found the mutex there: `created` tells whether it
+// answered a handle, `error` is GetLastError() right after it.
+bool mutexExisted(bool created, unsigned long error);
+
 class NamedMutex {
 public:
     // Creates the mutex `name` already owned (CreateMutexW). A failure to
-    // create it is no second instance: the program runs without the guard.
+    // create it is no second instance (the program runs without the guard),
+    // except access denied: a mutex of that name exists, made by a process
+    // of more rights.
     explicit NamedMutex(const std::wstring& name);
     // Closes the handle; the system releases the mutex when the process ends
     // anyway, so the program keeps its one object for its whole life.
@@ -29,7 +35,8 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    // True when the mutex existed before (ERROR_ALREADY_EXISTS).
+    // True when the mutex existed before (ERROR_ALREADY_EXISTS, or
+    // ERROR_ACCESS_DENIED).
     bool alreadyExisted() const { return m_existed; }
 
 private:
@@ -37,8 +44,9 @@ private:
     bool m_existed = false;
 };
 
-// Finds the first instance's window by class and title and posts it the
-// wake (WM_APP + 1, wParam 0, lParam WM_LBUTTONDBLCLK). False when no such
+// Finds the first instance's window by class and title, allows its process
+// to take the foreground, and posts it the wake (WM_APP + 1, wParam 0,
+// lParam WM_LBUTTONDBLCLK). False when no such
 // window exists yet; then nothing is posted.
 bool postWake(const wchar_t* windowClass, const wchar_t* title);
 

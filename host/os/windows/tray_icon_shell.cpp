@@ -58,20 +58,76 @@ unsigned taskbarCreatedMessage()
     return id;
 }
 
-ShellTrayIcon::ShellTrayIcon(void* window, void* icon) : m_window(window), m_icon(icon) {}
+ShellTrayIcon::ShellTrayIcon(void* window, IconLoader loadIcon, Notify notify, unsigned retryIntervalMs)
+    : m_window(window),
+      m_loadIcon(std::move(loadIcon)),
+      m_notify(std::move(notify)),
+      m_retryIntervalMs(retryIntervalMs)
+{
+}
 
 ShellTrayIcon::~ShellTrayIcon()
 {
     remove();
+    stopRetry();
+    if (m_icon)
+        DestroyIcon(static_cast<HICON>(m_icon));
+}
+
+bool ShellTrayIcon::notify(unsigned long message)
+{
+    NOTIFYICONDATAW data = iconData(static_cast<HWND>(m_window), static_cast<HICON>(m_icon), m_tip);
+    if (m_notify)
+        return m_notify(message, &data);
+    return Shell_NotifyIconW(message, &data) != FALSE;
 }
 
 bool ShellTrayIcon::add(const std::wstring& tip)
 {
     m_tip = tip;
-    NOTIFYICONDATAW data = iconData(static_cast<HWND>(m_window), static_cast<HICON>(m_icon), m_tip);
-    Shell_NotifyIconW(NIM_DELETE, &data);
-    m_shown = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    if (m_loadIcon) {
+        // The shell may have changed its scale since the last add.
+        void* icon = m_loadIcon(smallIconSize(m_window));
+        if (icon) {
+            if (m_icon && m_icon != icon)
+                DestroyIcon(static_cast<HICON>(m_icon));
+            m_icon = icon;
+        }
+    }
+    notify(NIM_DELETE);
+    m_shown = notify(NIM_ADD);
+    if (m_shown) {
+        stopRetry();
+        m_retriesLeft = kTrayRetryAttempts;
+    } else if (!m_retryArmed && m_retriesLeft > 0) {
+        m_retryArmed = SetTimer(static_cast<HWND>(m_window), kTrayRetryTimer, m_retryIntervalMs, nullptr) != 0;
+    }
     return m_shown;
+}
+
+bool ShellTrayIcon::onTimer(std::uintptr_t timerId)
+{
+    if (timerId != kTrayRetryTimer)
+        return false;
+    // One attempt per tick; a failed add sets the timer again.
+    stopRetry();
+    if (m_shown || m_retriesLeft <= 0)
+        return false;
+    --m_retriesLeft;
+    return true;
+}
+
+void ShellTrayIcon::stopRetry()
+{
+    if (m_retryArmed)
+        KillTimer(static_cast<HWND>(m_window), kTrayRetryTimer);
+    m_retryArmed = false;
+}
+
+void ShellTrayIcon::forget()
+{
+    m_shown = false;
+    m_retriesLeft = kTrayRetryAttempts;
 }
 
 bool ShellTrayIcon::modify(const std::wstring& tip)
@@ -79,16 +135,14 @@ bool ShellTrayIcon::modify(const std::wstring& tip)
     m_tip = tip;
     if (!m_shown)
         return false;
-    NOTIFYICONDATAW data = iconData(static_cast<HWND>(m_window), static_cast<HICON>(m_icon), m_tip);
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    return notify(NIM_MODIFY);
 }
 
 void ShellTrayIcon::remove()
 {
     if (!m_shown)
         return;
-    NOTIFYICONDATAW data = iconData(static_cast<HWND>(m_window), static_cast<HICON>(m_icon), m_tip);
-    Shell_NotifyIconW(NIM_DELETE, &data);
+    notify(NIM_DELETE);
     m_shown = false;
 }
 
@@ -105,6 +159,10 @@ TrayChoice ShellTrayIcon::showMenu(const std::wstring& openLabel, const std::wst
     GetCursorPos(&cursor);
     SetForegroundWindow(window);
     const BOOL choice = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    // Without a message after it, the menu of a window in the background
+    // may not close when the user clicks elsewhere, and the next one may not
+    // open.
+    PostMessageW(window, WM_NULL, 0, 0);
     DestroyMenu(menu);
     switch (choice) {
     case 1: return TrayChoice::Open;
@@ -113,10 +171,17 @@ TrayChoice ShellTrayIcon::showMenu(const std::wstring& openLabel, const std::wst
     }
 }
 
-void* loadSmallProgramIcon()
+int smallIconSize(void* window)
 {
-    return LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+    const UINT dpi = window ? GetDpiForWindow(static_cast<HWND>(window)) : 0;
+    const int size = dpi ? GetSystemMetricsForDpi(SM_CXSMICON, dpi) : 0;
+    return size > 0 ? size : GetSystemMetrics(SM_CXSMICON);
+}
+
+void* loadProgramIcon(int size)
+{
+    return LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, size, size,
+                      LR_DEFAULTCOLOR);
 }
 
 } // namespace lumavex::os::win

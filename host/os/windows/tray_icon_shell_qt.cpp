@@ -21,15 +21,10 @@ public:
     explicit ShellTray(Callbacks callbacks)
         : m_callbacks(std::move(callbacks)),
           m_window(L"LUMAVEX_TRAY_WINDOW", std::wstring(),
-                   [this](unsigned message, std::uintptr_t, std::intptr_t lParam) { return handle(message, lParam); })
+                   [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+                       return handle(message, wParam, lParam);
+                   })
     {
-    }
-
-    ~ShellTray() override
-    {
-        m_icon.reset();
-        if (m_hicon)
-            DestroyIcon(m_hicon);
     }
 
     bool add(const QIcon& icon, const QString& tip) override
@@ -37,12 +32,14 @@ public:
         if (!m_window.valid())
             return false;
         if (!m_icon) {
-            // The program's icon resource at the system's small-icon size;
-            // a program built without it draws `icon` at that size.
-            m_hicon = static_cast<HICON>(win::loadSmallProgramIcon());
-            if (!m_hicon)
-                m_hicon = icon.pixmap(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)).toImage().toHICON();
-            m_icon = std::make_unique<win::ShellTrayIcon>(m_window.handle(), m_hicon);
+            // The program's icon resource at the small-icon size of the
+            // shell's scale at each add; a program built without it draws
+            // `icon` at that size.
+            m_icon = std::make_unique<win::ShellTrayIcon>(m_window.handle(), [icon](int size) -> void* {
+                if (void* loaded = win::loadProgramIcon(size))
+                    return loaded;
+                return icon.pixmap(size, size).toImage().toHICON();
+            });
         }
         return m_icon->add(tip.toStdWString());
     }
@@ -66,8 +63,15 @@ public:
     }
 
 private:
-    bool handle(unsigned message, std::intptr_t lParam)
+    bool handle(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
     {
+        if (message == WM_TIMER && m_icon && m_icon->onTimer(wParam)) {
+            // The icon the notification area refused is offered again, with
+            // the tip of now.
+            if (m_callbacks.onTrayHostCreated)
+                m_callbacks.onTrayHostCreated();
+            return true;
+        }
         if (message != 0 && message == win::taskbarCreatedMessage()) {
             if (m_icon)
                 m_icon->forget();
@@ -98,7 +102,6 @@ private:
 
     Callbacks m_callbacks;
     win::MessageWindow m_window;
-    HICON m_hicon = nullptr;
     std::unique_ptr<win::ShellTrayIcon> m_icon;
     std::wstring m_open = L"Open LUMAVEX";
     std::wstring m_quit = L"Quit";

@@ -5,9 +5,9 @@
 
 #include "host/os/window_frame.h"
 
-#include <QWidget>
+#include "host/os/windows/window_placement.h"
 
-#include <cmath>
+#include <QWidget>
 
 #include <windows.h>
 
@@ -22,7 +22,7 @@ OuterGeometry setOuterGeometry(QWidget* window, QPoint origin, QSize size)
         return OuterGeometry::Later;
     // Logical pixels to the device pixels of the window's monitor.
     const qreal scale = window->devicePixelRatioF();
-    const auto device = [scale](int v) { return int(std::lround(v * scale)); };
+    const auto device = [scale](int v) { return win::toDevicePixels(v, scale); };
     SetWindowPos(handle, nullptr, device(origin.x()), device(origin.y()), device(size.width()), device(size.height()),
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     return OuterGeometry::Set;
