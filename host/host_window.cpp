@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 
 namespace lumavex {
@@ -172,6 +173,18 @@ void HostWindow::BeginQuit(QWidget* window)
                                       if (guard)
                                           guard->postClose();
                                   });
+}
+
+void HostWindow::RunQuitToEnd()
+{
+    if (!WindowHandle())
+        return;
+    QEventLoop loop;
+    connect(this, &Win32Window::windowDestroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kQuitFallback + kQuitTeardownAllowance, &loop, &QEventLoop::quit);
+    BeginQuit(WindowHandle());
+    if (WindowHandle())
+        loop.exec();
 }
 
 void HostWindow::postClose()

@@ -50,6 +50,9 @@ public:
     // After "quitting" the window closes at the latest this long after, whatever
     // the application does.
     static constexpr std::chrono::milliseconds kQuitFallback{1500};
+    // What RunQuitToEnd allows beyond kQuitFallback for the window's teardown
+    // (the application's shutdown) before it returns all the same.
+    static constexpr std::chrono::milliseconds kQuitTeardownAllowance{500};
     // Blocks waiting for the UI thread; beyond this the oldest are dropped.
     static constexpr std::size_t kPcmQueueLimit = 20;
 
@@ -77,6 +80,11 @@ public:
     void AddTrayIcon();
     // Starts the quit sequence; a second call does nothing.
     void BeginQuit(QWidget* window);
+    // Starts the quit sequence (or joins the one under way) and returns once
+    // the window is destroyed, the application shut down with it, or after
+    // kQuitFallback + kQuitTeardownAllowance: for the end of the session,
+    // after which the system ends the process without waiting.
+    void RunQuitToEnd();
     // Restores, shows and raises `window` (tray double-click, menu item 1,
     // "show", a second start).
     void ShowAndRaise(QWidget* window);

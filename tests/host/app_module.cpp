@@ -7,6 +7,8 @@
 //   "app: argv HEX..."             the arguments, UTF-8 in hex ("-" for "")
 //   "app: launchedHidden BOOL"     the answer of "launchedHidden"
 //   "window: shown" / "window: hidden" / "window: minimized" / "window: restored"
+//   "app: quitting"                the program asked "quitting"
+//   "app: shut down"               the program shut the application down
 // LUMAVEX_TEST_APP_SCRIPT asks it to do one thing once the window first shows:
 //   "hide"      asks to hide on close, then closes the window (it goes to the tray)
 //   "minimize"  minimises the window
@@ -156,6 +158,8 @@ QWidget* startApp(const LumavexAppStart* start)
 
 void shutdownApp()
 {
+    if (screen)
+        say("app: shut down");
     secrets.reset();
     screen.reset();
 }

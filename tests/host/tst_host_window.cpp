@@ -152,6 +152,53 @@ private slots:
         QCOMPARE(destroyed.count(), 1);
     }
 
+    // The end of the session: the quit sequence runs to its end (the
+    // application asked and shut down) before the call returns, and never
+    // longer than the fallback and the teardown's allowance; also when a quit
+    // was already under way.
+    void quitRunToEnd_data()
+    {
+        QTest::addColumn<QuitAnswer>("answer");
+        QTest::addColumn<bool>("alreadyQuitting");
+        QTest::newRow("answered") << QuitAnswer::After100ms << false;
+        QTest::newRow("never answered") << QuitAnswer::Never << false;
+        QTest::newRow("joins a quit under way") << QuitAnswer::Never << true;
+    }
+    void quitRunToEnd()
+    {
+        QFETCH(QuitAnswer, answer);
+        QFETCH(bool, alreadyQuitting);
+        HostFixture f;
+        QVERIFY(f.create());
+        int quittings = 0;
+        std::optional<MethodResponder> held;
+        f.screen->setMethodCallHandler([&](const MethodCall& call, MethodResponder r) {
+            if (call.method != QLatin1String("quitting"))
+                return r.success();
+            ++quittings;
+            if (answer == QuitAnswer::After100ms)
+                QTimer::singleShot(100, [r] { r.success(); });
+            else
+                held = r;
+        });
+        QSignalSpy destroyed(f.window.get(), &Win32Window::windowDestroyed);
+        if (alreadyQuitting)
+            f.window->BeginQuit(f.window->WindowHandle());
+        QElapsedTimer clock;
+        clock.start();
+        f.window->RunQuitToEnd();
+        const qint64 took = clock.elapsed();
+        QCOMPARE(destroyed.count(), 1);
+        QVERIFY(!f.window->engine());
+        QCOMPARE(quittings, 1);
+        const qint64 bound = (HostWindow::kQuitFallback + HostWindow::kQuitTeardownAllowance).count();
+        QVERIFY2(took <= bound, qPrintable(QString::number(took)));
+        // Once the window is gone there is nothing to wait for.
+        clock.restart();
+        f.window->RunQuitToEnd();
+        QVERIFY(clock.elapsed() < 100);
+    }
+
     // A second Quit does nothing; a close after Quit destroys at once.
     void quitTwiceThenClose()
     {

@@ -131,6 +131,13 @@ case "$icon" in
   *) bad "icon resource" "no icon 101 in the program (${icon:-nothing})" ;;
 esac
 
+manifest=$(echo "$resources" | grep '^manifest')
+if [ "$manifest" = "manifest win10 permonitorv2 longpaths asinvoker" ]; then
+  ok "the program carries its application manifest (Windows 10 and 11, per-monitor DPI v2, long paths, as invoker)"
+else
+  bad "manifest" "the probe read '${manifest:-nothing}'"
+fi
+
 # --- A plain start: the window, after the first frame, where and as large as
 # it should be; then closing it runs the quit sequence and ends the program.
 launched_ms=$(now_ms)
@@ -275,6 +282,31 @@ if grep -q '^app: launchedHidden false' "$work/$run.err" && grep -q '^app: quitt
 else
   bad "screen channel" "the application saw no launchedHidden answer or no quitting"
   sed 's/^/    /' "$work/$run.err"
+fi
+wineserver -k >/dev/null 2>&1
+wineserver -w
+
+# --- The session ends (log off): the quit sequence runs to its end, the
+# application asked "quitting" and shut down, before WM_ENDSESSION returns
+# (Windows ends the process then); the program ends with exit code 0.
+LUMAVEX_TEST_APP_TRACE=1 start "$work/stand-in"
+unset LUMAVEX_TEST_APP_TRACE
+first=$pid
+if wait_window 600; then
+  answer=$(wine "$probe" --end-session LUMAVEX 2>/dev/null | tr -d '\r')
+  # Read at once: what the application said before the probe's send returned.
+  said=$(grep -c '^app: quitting\|^app: shut down' "$work/$run.err")
+  status=""
+  wait_exit "$first" 100 || kill "$first" 2>/dev/null
+  if [ "$said" = 2 ] && [ "$status" = 0 ] && echo "$answer" | grep -q '^queryendsession 1$'; then
+    ok "at the session's end the application is asked \"quitting\" and shut down before WM_ENDSESSION returns ($(echo "$answer" | sed -n 's/^endsession //p') ms), and the program ends with code 0"
+  else
+    bad "session end" "the probe said '$(echo $answer)'; quitting and shut down said: $said of 2; exit status ${status:-running}"
+    sed 's/^/    /' "$work/$run.err"
+  fi
+else
+  bad "session end" "the program showed no window"
+  kill "$first" 2>/dev/null
 fi
 wineserver -k >/dev/null 2>&1
 wineserver -w

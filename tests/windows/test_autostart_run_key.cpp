@@ -55,6 +55,48 @@ void refusesWhatIsNotItsValue()
     RegCloseKey(key);
 }
 
+// Windows' own switch (Task Manager's Startup page) keeps the Run value and
+// marks it disabled: the entry then is not set, and turning it on here
+// clears the mark.
+void followsWindowsStartupSwitch()
+{
+    const std::wstring command = autostartCommand(L"C:\\Program Files\\LUMAVEX\\LUMAVEX.exe");
+    WCHECK(writeAutostart(kValue, true, command));
+    HKEY key = nullptr;
+    WCHECK(RegCreateKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
+                           nullptr, &key, nullptr)
+           == ERROR_SUCCESS);
+    struct Case {
+        const char* name;
+        BYTE first;
+        DWORD type;
+        bool set;
+    };
+    const Case cases[] = {
+        {"disabled", 0x03, REG_BINARY, false},
+        {"disabled (another Windows)", 0x07, REG_BINARY, false},
+        {"enabled", 0x02, REG_BINARY, true},
+        {"enabled (another Windows)", 0x06, REG_BINARY, true},
+        {"not a mark of Windows'", 0x03, REG_DWORD, true},
+    };
+    for (const Case& c : cases) {
+        const BYTE mark[12] = {c.first, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x01};
+        RegSetValueExW(key, kValue, 0, c.type, mark, c.type == REG_DWORD ? 4 : sizeof(mark));
+        WCHECK_EQ(startupDisabled(kValue), !c.set, c.name);
+        WCHECK_EQ(isAutostartSet(kValue, command), c.set, c.name);
+        WCHECK(readRunValue(kValue) == command); // the Run value itself stays
+    }
+
+    const BYTE disabled[12] = {0x03};
+    RegSetValueExW(key, kValue, 0, REG_BINARY, disabled, sizeof(disabled));
+    WCHECK(!isAutostartSet(kValue, command));
+    WCHECK(writeAutostart(kValue, true, command));
+    WCHECK(RegQueryValueExW(key, kValue, nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND);
+    WCHECK(isAutostartSet(kValue, command));
+    RegCloseKey(key);
+    WCHECK(writeAutostart(kValue, false, command));
+}
+
 void ownCommand()
 {
     const std::wstring path = programPath();
@@ -68,6 +110,7 @@ int wmain()
 {
     writesReadsAndRemoves();
     refusesWhatIsNotItsValue();
+    followsWindowsStartupSwitch();
     ownCommand();
     return wincheck::finish("test_autostart_run_key");
 }

@@ -8,9 +8,21 @@
 //   "version COMPANY|PRODUCT|PRODUCT_VERSION"   from its version resource
 //   "icon 101 WIDTH HEIGHT small WIDTH HEIGHT"  icon resource 101 loaded at
 //                                               the system's small-icon size
+//   "manifest WORD..."                          what its application
+//                                               manifest (resource 1) asks
+//                                               for: win10 (supportedOS of
+//                                               Windows 10 and 11),
+//                                               permonitorv2, longpaths,
+//                                               asinvoker; "manifest none"
+//
+// With --end-session, the visible window titled TITLE is told that the
+// session ends (log off), as Windows tells it, and what it answered:
+//   "queryendsession ANSWER"   its answer to WM_QUERYENDSESSION
+//   "endsession MS"            how long WM_ENDSESSION took to return
 //
 //   window_probe.exe TITLE
 //   window_probe.exe --resources PROGRAM
+//   window_probe.exe --end-session TITLE
 
 #include <windows.h>
 
@@ -24,6 +36,8 @@ namespace {
 struct Search {
     std::wstring title;
     int found = 0;
+    bool quiet = false;
+    HWND first = nullptr;
 };
 
 BOOL CALLBACK visit(HWND window, LPARAM context)
@@ -34,6 +48,10 @@ BOOL CALLBACK visit(HWND window, LPARAM context)
     wchar_t title[256] = {};
     GetWindowTextW(window, title, 256);
     if (search->title != title)
+        return TRUE;
+    if (!search->first)
+        search->first = window;
+    if (search->quiet)
         return TRUE;
     RECT r{};
     GetWindowRect(window, &r);
@@ -91,6 +109,48 @@ int resources(const wchar_t* program)
         std::printf("icon 101 %ld %ld small %d %d\n", bitmap.bmWidth, bitmap.bmHeight, cx, cy);
     else
         std::printf("icon none\n");
+    HRSRC found = module ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (!bytes) {
+        std::printf("manifest none\n");
+    } else {
+        const std::string manifest(bytes, SizeofResource(module, found));
+        std::string words = "manifest";
+        const struct {
+            const char* text;
+            const char* word;
+        } asks[] = {
+            {"<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", " win10"},
+            {">PerMonitorV2</dpiAwareness>", " permonitorv2"},
+            {">true</longPathAware>", " longpaths"},
+            {"level=\"asInvoker\"", " asinvoker"},
+        };
+        for (const auto& ask : asks)
+            if (manifest.find(ask.text) != std::string::npos)
+                words += ask.word;
+        std::printf("%s\n", words.c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+int endSession(const wchar_t* title)
+{
+    Search search{title};
+    search.quiet = true;
+    EnumWindows(&visit, reinterpret_cast<LPARAM>(&search));
+    if (!search.first) {
+        std::printf("no window\n");
+        return 1;
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(search.first, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+    std::printf("queryendsession %lu\n", static_cast<unsigned long>(answer));
+    const ULONGLONG start = GetTickCount64();
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(search.first, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored);
+    std::printf("endsession %llu\n", GetTickCount64() - start);
     std::fflush(stdout);
     return 0;
 }
@@ -101,8 +161,10 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 3 && std::wstring(argv[1]) == L"--resources")
         return resources(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"--end-session")
+        return endSession(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: window_probe.exe TITLE | --resources PROGRAM\n");
+        std::fprintf(stderr, "usage: window_probe.exe TITLE | --resources PROGRAM | --end-session TITLE\n");
         return 2;
     }
     Search search{argv[1]};

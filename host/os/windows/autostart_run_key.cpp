@@ -10,6 +10,23 @@ namespace {
 
 constexpr DWORD kPathChars = 260;
 constexpr DWORD kValueBytes = 2048;
+// Windows writes 12 bytes (the switch, then when it was turned off); a longer
+// value is not one of its marks.
+constexpr DWORD kStartupMarkBytes = 64;
+
+// Removes Windows' disabled mark of `name`; true also when there was none.
+bool clearStartupMark(const wchar_t* name)
+{
+    HKEY key = nullptr;
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_SET_VALUE, &key);
+    if (opened == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (opened != ERROR_SUCCESS)
+        return false;
+    const LSTATUS status = RegDeleteValueW(key, name);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
 
 } // namespace
 
@@ -40,10 +57,20 @@ std::optional<std::wstring> readRunValue(const wchar_t* name)
     return std::wstring(buffer, chars);
 }
 
+bool startupDisabled(const wchar_t* name)
+{
+    BYTE mark[kStartupMarkBytes] = {};
+    DWORD bytes = sizeof(mark);
+    if (RegGetValueW(HKEY_CURRENT_USER, kStartupApprovedKey, name, RRF_RT_REG_BINARY, nullptr, mark, &bytes)
+        != ERROR_SUCCESS)
+        return false;
+    return bytes > 0 && (mark[0] & 1) != 0;
+}
+
 bool isAutostartSet(const wchar_t* name, const std::wstring& command)
 {
     const std::optional<std::wstring> value = readRunValue(name);
-    return value && *value == command;
+    return value && value->size() == command.size() && *value == command && !startupDisabled(name);
 }
 
 bool writeAutostart(const wchar_t* name, bool on, const std::wstring& command)
@@ -55,6 +82,9 @@ bool writeAutostart(const wchar_t* name, bool on, const std::wstring& command)
     if (on) {
         const DWORD bytes = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
         status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), bytes);
+        // The user turns it on here: Windows' own switch follows.
+        if (status == ERROR_SUCCESS && !clearStartupMark(name))
+            status = ERROR_ACCESS_DENIED;
     } else {
         status = RegDeleteValueW(key, name);
         if (status == ERROR_FILE_NOT_FOUND)

@@ -32,6 +32,16 @@ QString quoted(const QString& argument, bool always)
     return out;
 }
 
+// The stored text of `command`: the program always in quotes, then each
+// argument, quoted where it needs to be, one space apart.
+QString commandText(const QStringList& command)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < command.size(); ++i)
+        parts << quoted(command[i], i == 0);
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 QString programPath()
@@ -41,8 +51,10 @@ QString programPath()
 
 std::optional<QStringList> readAutostart(const QString& name)
 {
-    const std::optional<std::wstring> value = win::readRunValue(name.toStdWString().c_str());
-    if (!value)
+    const std::wstring wideName = name.toStdWString();
+    const std::optional<std::wstring> value = win::readRunValue(wideName.c_str());
+    // Switched off in Windows' own list: Windows does not start it.
+    if (!value || win::startupDisabled(wideName.c_str()))
         return std::nullopt;
     // The split skips a program name first; the stored command's own program
     // is then read by the ordinary rules.
@@ -50,17 +62,17 @@ std::optional<QStringList> readAutostart(const QString& name)
     QStringList command;
     for (const std::string& part : parts)
         command << QString::fromStdString(part);
-    if (command.isEmpty())
+    // Only a value stored exactly as this program writes it is its command:
+    // another spacing or quoting starts the same program but is compared as
+    // stored, character by character.
+    if (command.isEmpty() || commandText(command).toStdWString() != *value)
         return std::nullopt;
     return command;
 }
 
 bool writeAutostart(const QString& name, const QStringList& command)
 {
-    QStringList parts;
-    for (qsizetype i = 0; i < command.size(); ++i)
-        parts << quoted(command[i], i == 0);
-    return win::writeAutostart(name.toStdWString().c_str(), true, parts.join(QLatin1Char(' ')).toStdWString());
+    return win::writeAutostart(name.toStdWString().c_str(), true, commandText(command).toStdWString());
 }
 
 bool removeAutostart(const QString& name)

@@ -7,7 +7,9 @@
 #include "host/os/windows/dll_search.h"
 #include "host/startup.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
 
@@ -21,8 +23,38 @@ namespace {
 std::mutex g_windowMutex;
 QPointer<lumavex::HostWindow> g_window;
 
+// The session ends (log off, shut down, restart): the system ends the
+// process as soon as WM_ENDSESSION returns, so the quit sequence runs to its
+// end inside it. Qt's own handling would only end the event loop, without
+// the application's quit.
+class SessionEnd final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override
+    {
+        if (eventType != "windows_generic_MSG" || !message)
+            return false;
+        const MSG* msg = static_cast<const MSG*>(message);
+        // wParam FALSE: the end was called off.
+        if (msg->message != WM_ENDSESSION || !msg->wParam)
+            return false;
+        // Each top-level window hears it; the first runs the quit, the
+        // others find the window gone.
+        if (lumavex::HostWindow* host = window.data())
+            host->RunQuitToEnd();
+        *result = 0;
+        return true;
+    }
+    QPointer<lumavex::HostWindow> window;
+};
+
 void watchWindow(lumavex::HostWindow* window)
 {
+    static SessionEnd sessionEnd;
+    sessionEnd.window = window;
+    if (window)
+        QCoreApplication::instance()->installNativeEventFilter(&sessionEnd);
+    else
+        QCoreApplication::instance()->removeNativeEventFilter(&sessionEnd);
     std::lock_guard lock(g_windowMutex);
     g_window = window;
 }
