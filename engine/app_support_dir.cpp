@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <shlobj.h>
+#endif
+
 namespace lumavex {
 
 namespace {
@@ -12,6 +19,20 @@ namespace {
 // The program's own names; the host sets them on the application object.
 constexpr auto kDefaultCompany = "Lumavex";
 constexpr auto kDefaultProduct = "LUMAVEX";
+
+#ifdef Q_OS_WIN
+// The user's roaming application data as the system knows it; "" when it
+// does not.
+QString roamingAppData()
+{
+    PWSTR path = nullptr;
+    QString out;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &path)) && path)
+        out = QDir::fromNativeSeparators(QString::fromWCharArray(path));
+    CoTaskMemFree(path);
+    return out;
+}
+#endif
 
 bool makePrivateDir(const QString& path)
 {
@@ -47,10 +68,12 @@ QString appSupportDir()
 {
 #ifdef Q_OS_WIN
     // The roaming application data: the folder follows the user from machine
-    // to machine.
+    // to machine. Without APPDATA (a program that starts this one with an
+    // environment of its own) the system still knows where it is; Qt's
+    // generic data folder would be the local one.
     QString base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
     if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        base = roamingAppData();
 #else
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif

@@ -12,7 +12,8 @@ namespace lumavex {
 QString safePathSegment(const QString& name);
 
 // The application support folder: the user's data folder (XDG_DATA_HOME, else
-// ~/.local/share; on Windows the roaming application data, %APPDATA%), then
+// ~/.local/share; on Windows the roaming application data, %APPDATA%, or the
+// system's own idea of it where that is not set), then
 // the program's company name and product name (the host sets them; on
 // Windows from its version resource), made safe for a path. Created on first
 // use, readable by the user only. Answers "" when it cannot be created.

@@ -201,8 +201,8 @@ void CaptureDeviceLoop(os::CaptureDevice& device, const QString& link, os::Captu
                 os::PictureView view;
                 const Read read = device.next(timing.wait, view);
                 const Clock::time_point now = Clock::now();
-                if (read == Read::Failed) {
-                    result = QStringLiteral("no_capture");
+                if (read == Read::Failed || read == Read::Blocked) {
+                    result = read == Read::Blocked ? QStringLiteral("camera_blocked") : QStringLiteral("no_capture");
                     break;
                 }
                 if (read == Read::Picture) {

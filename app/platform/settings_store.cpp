@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cmath>
 
@@ -21,7 +22,9 @@ SettingsStore& SettingsStore::instance()
     return store;
 }
 
-SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath))
+SettingsStore::SettingsStore(QString filePath, std::chrono::milliseconds openRetryPause)
+    : m_path(std::move(filePath)),
+      m_openRetryPause(openRetryPause)
 {
     load();
 }
@@ -36,9 +39,21 @@ void SettingsStore::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    std::optional<Json> parsed;
-    if (file.open(QIODevice::ReadOnly))
-        parsed = json::parse(file.readAll());
+    bool opened = file.open(QIODevice::ReadOnly);
+    for (int attempt = 1; !opened && attempt < kOpenAttempts && file.exists(); ++attempt) {
+        QThread::msleep(static_cast<unsigned long>(m_openRetryPause.count()));
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        if (!file.exists())
+            return; // gone meanwhile: nothing to keep
+        // Not damaged, only held: it stays as it is, and is not written over.
+        m_readOnly = true;
+        qCWarning(lcSettings, "%s cannot be opened (%s); left it as it is, changes stay in memory for this run",
+                  qUtf8Printable(m_path), qUtf8Printable(file.errorString()));
+        return;
+    }
+    const std::optional<Json> parsed = json::parse(file.readAll());
     file.close();
     if (parsed && parsed->is_object()) {
         m_values = std::move(*parsed);

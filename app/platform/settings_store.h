@@ -2,12 +2,17 @@
 // The key-value settings store: string, string list, double and bool values
 // under string keys, kept in one UTF-8 JSON file in the application support
 // folder. Every change is written at once and atomically (a temporary file,
-// then a rename). A file that cannot be read is kept aside under another name
-// and the store starts empty, so nothing the user had is overwritten.
+// then a rename). A file that was read but cannot be understood is kept
+// aside under another name and the store starts empty, so nothing the user
+// had is overwritten. A file that cannot be opened at all (another program
+// holds it: a virus scanner, a backup) is tried again for about a second and
+// otherwise left alone: the store then keeps its changes in memory for this
+// run and says so once.
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 #include "app/shared/json.h"
@@ -19,8 +24,13 @@ public:
     // The app's store, in appSupportDir()/settings.json.
     static SettingsStore& instance();
 
+    // An existing file that cannot be opened is tried this many times, this
+    // far apart: about a second, which outlasts a scanner's look at it.
+    static constexpr int kOpenAttempts = 5;
+    static constexpr std::chrono::milliseconds kOpenRetryPause{250};
+
     // A store over the given file (tests; the app uses instance()).
-    explicit SettingsStore(QString filePath);
+    explicit SettingsStore(QString filePath, std::chrono::milliseconds openRetryPause = kOpenRetryPause);
 
     std::optional<QString> getString(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
@@ -48,9 +58,11 @@ private:
     QString m_path;
     QString m_keptAside;
     Json m_values = Json::object();
-    // True when an unreadable file could not be put aside: the store then
-    // keeps changes in memory only rather than overwrite it.
+    // True when the file could not be opened, or could not be understood nor
+    // put aside: the store then keeps changes in memory only rather than
+    // overwrite it.
     bool m_readOnly = false;
+    std::chrono::milliseconds m_openRetryPause;
 };
 
 } // namespace lumavex

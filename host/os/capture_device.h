@@ -76,6 +76,7 @@ public:
         Empty, // the device answered, but without a picture
         TimedOut, // nothing came within the wait
         Failed, // the device is gone or broke; the attempt ends
+        Blocked, // the system took the device's use away (privacy settings); the attempt ends
     };
 
     virtual ~CaptureDevice() = default;

@@ -2,28 +2,55 @@
 // folder, "secrets.dat", holding one JSON object of every key and its value,
 // sealed with DPAPI for the current user; the clear text is never written.
 // When the folder cannot be made, the values live in this process's memory
-// for this run only (secret_store_backend_memory.cpp). The clear bytes that
-// this file holds are wiped before their memory goes (Qt's own copies inside
-// QString and QJsonObject are out of its reach). Calls do not wait on anything, so cancel has nothing to end.
+// for this run only (secret_store_backend_memory.cpp). A file that cannot be opened (another program holds it) is tried
+// again for about a second and otherwise left as it is; only a file that was
+// read and cannot be opened for this user or understood is kept aside, under
+// a name of its own that no later one takes. The clear bytes that this file holds are wiped before their memory
+// goes (Qt's own copies inside QString and QJsonObject are out of its
+// reach). Calls do not wait on anything, so cancel has nothing to end.
 
 #include "plugins/secret_store/secret_store_backend.h"
 
 #include "engine/app_support_dir.h"
 #include "plugins/secret_store/secret_store_dpapi.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
+#include <mutex>
 
 namespace lumavex {
 
 namespace {
 
 constexpr auto kFileName = "secrets.dat";
+
+// An existing file that cannot be opened is tried this many times, this far
+// apart: about a second, which outlasts a scanner's or a backup's look at it.
+constexpr int kOpenAttempts = 5;
+constexpr unsigned long kOpenRetryPauseMs = 250;
+
+// The file is there but cannot be opened: not damaged, and left alone.
+class FileHeld : public SecretStoreBackendError {
+public:
+    using SecretStoreBackendError::SecretStoreBackendError;
+};
+
+void sayOnceHeld(const QString& path)
+{
+    static std::once_flag once;
+    std::call_once(once, [&path] {
+        qCWarning(lcSecretStore, "%s cannot be opened; it is left as it is and nothing is written over it",
+                  qUtf8Printable(path));
+    });
+}
 
 // Clear bytes that are wiped when they go.
 struct ClearBytes {
@@ -58,8 +85,17 @@ struct SecretStoreBackend::Store {
         QFile file(path);
         if (!file.exists())
             return {};
-        if (!file.open(QIODevice::ReadOnly))
-            throw SecretStoreBackendError("the stored values cannot be read");
+        bool fileOpen = file.open(QIODevice::ReadOnly);
+        for (int attempt = 1; !fileOpen && attempt < kOpenAttempts && file.exists(); ++attempt) {
+            QThread::msleep(kOpenRetryPauseMs);
+            fileOpen = file.open(QIODevice::ReadOnly);
+        }
+        if (!fileOpen) {
+            if (!file.exists())
+                return {}; // gone meanwhile
+            sayOnceHeld(path);
+            throw FileHeld("the stored values cannot be read");
+        }
         const QByteArray sealed = file.readAll();
         std::optional<os::win::Bytes> opened = os::win::unprotectForUser(os::win::Bytes(sealed.begin(), sealed.end()));
         if (!opened)
@@ -90,15 +126,23 @@ struct SecretStoreBackend::Store {
 
     // The stored object for a change: one that this user cannot open any more
     // (sealed for another user, damaged) is kept aside and a new one begins.
+    // A file that cannot be opened at all is no such one: the change fails
+    // and the file stays.
     QJsonObject loadForChange() const
     {
         try {
             return load();
+        } catch (const FileHeld&) {
+            throw;
         } catch (const SecretStoreBackendError&) {
             if (!QFile::exists(path))
                 throw;
-            const QString aside = path + QStringLiteral(".unreadable");
-            QFile::remove(aside);
+            // Numbered as the settings store numbers its copies; none is ever
+            // removed or written over.
+            const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QString aside = path + QStringLiteral(".unreadable-") + stamp;
+            for (int n = 1; QFileInfo::exists(aside); ++n)
+                aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
             if (!QFile::rename(path, aside))
                 throw;
             qCWarning(lcSecretStore, "the stored values could not be opened; they are kept aside in %s",

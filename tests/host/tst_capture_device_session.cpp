@@ -83,6 +83,7 @@ struct ScriptedDevice final : os::CaptureDevice {
     int flushes = 0;
     std::atomic<int> rate{0};
     std::atomic<bool> unplugged{false};
+    std::atomic<bool> blocked{false}; // the system takes the device away while it streams
     std::atomic<int> delivered{0};
     std::atomic<int> releases{0};
     Picture picture = makePicture(PixelFormat::Yuyv, 640, 480, 0, [](int, int) { return qRgb(126, 0, 0); });
@@ -122,6 +123,8 @@ struct ScriptedDevice final : os::CaptureDevice {
     {
         if (unplugged.load())
             return Read::Failed;
+        if (blocked.load())
+            return Read::Blocked;
         const int r = rate.load();
         const auto now = std::chrono::steady_clock::now();
         if (r <= 0) {
@@ -448,6 +451,22 @@ private slots:
         run.device.unplugged.store(false);
         QTRY_VERIFY(run.sink.published.load() > before);
         QCOMPARE(run.sink.errorList(), (QList<QString>{"", "no_capture", ""}));
+    }
+
+    // Access taken away while pictures flow is "camera_blocked", as at the
+    // open, until the user gives it back.
+    void blockedWhileStreaming()
+    {
+        LoopRun run;
+        run.device.rate.store(30);
+        run.start();
+        QTRY_VERIFY(run.sink.published.load() >= 1);
+        run.device.blocked.store(true);
+        QTRY_COMPARE(run.sink.errorList(), (QList<QString>{"", "camera_blocked"}));
+        const int before = run.sink.published.load();
+        run.device.blocked.store(false);
+        QTRY_VERIFY(run.sink.published.load() > before);
+        QCOMPARE(run.sink.errorList(), (QList<QString>{"", "camera_blocked", ""}));
     }
 
     // Blocked access and a refused format are reported about every pause

@@ -88,6 +88,30 @@ private slots:
         QCOMPARE(aside.readAll(), content);
     }
 
+    // A file that cannot be opened (another program holds it; here a folder
+    // stands in its place) is not a damaged one: it is left where it is, and
+    // the store runs on in memory without writing over it.
+    void fileThatCannotBeOpenedIsLeftAlone()
+    {
+        QVERIFY(QDir(dir.path()).mkdir("settings.json"));
+        {
+            QFile inside(path() + "/inside");
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        }
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("settings\\.json cannot be opened .*left it as it is, changes stay in "
+                                                "memory for this run"));
+        SettingsStore s(path(), std::chrono::milliseconds(1));
+        QVERIFY(s.keptAside().isEmpty());
+        QVERIFY(s.keys().isEmpty());
+        QVERIFY(!s.setBool("grid_view", true)); // not in the file
+        QCOMPARE(s.getBool("grid_view"), std::optional(true)); // in memory
+        QVERIFY(QFileInfo(path()).isDir());
+        QVERIFY(QFileInfo::exists(path() + "/inside"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"settings.json"});
+        QVERIFY(QDir(path()).removeRecursively());
+    }
+
     void fileIsPrivateAndWrittenWhole()
     {
         SettingsStore s(path());

@@ -336,6 +336,50 @@ fi
 wait_exit "$first" 100 || kill "$first" 2>/dev/null
 wineserver -w
 
+# Holds the file $1 for $2 ms as a scanner does (nobody may open it) in the
+# background; sets holder once it is held.
+hold_file() {
+  : >"$work/hold.out"
+  wine "$probe" --hold "$(winepath -w "$1" 2>/dev/null)" "$2" >"$work/hold.out" 2>/dev/null &
+  holder=$!
+  i=0
+  while ! grep -q '^held' "$work/hold.out" && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+}
+
+# A settings file that another program holds at the start is not a damaged
+# one: it is left as it is, the program starts, and says so.
+rm -rf "$support"
+mkdir -p "$support"
+settings='{"manual_hosts": ["10.9.8.7"]}'
+printf '%s' "$settings" >"$support/settings.json"
+hold_file "$support/settings.json" 10000
+start "$folder"
+first=$pid
+if ! grep -q '^held' "$work/hold.out"; then
+  bad "held settings" "the file could not be held: $(cat "$work/hold.out")"
+elif wait_window 600; then
+  if [ "$(cat "$support/settings.json")" = "$settings" ] && ! ls "$support" | grep -q unreadable &&
+    grep -q 'settings\.json cannot be opened' "$work/$run.err"; then
+    ok "a settings file that another program holds at the start is left as it is, and the program says so"
+  else
+    bad "held settings" "in $support: $(ls "$support" | tr '\n' ' '); settings.json: '$(cat "$support/settings.json" 2>/dev/null)'"
+    sed 's/^/    /' "$work/$run.err"
+  fi
+  close_window "$wid"
+else
+  bad "held settings" "the program showed no window"
+  sed 's/^/    /' "$work/$run.err"
+fi
+wait_exit "$first" 100 || kill "$first" 2>/dev/null
+kill "$holder" 2>/dev/null
+wineserver -k >/dev/null 2>&1
+wineserver -w
+rm -rf "$support"
+mkdir -p "$support"
+
 # A refresh token written through the secret-store channel is sealed in the
 # file (its clear text is in no file of the prefix) and read back after a
 # restart.
@@ -382,6 +426,57 @@ fi
 wineserver -k >/dev/null 2>&1
 wineserver -w
 
+# A secrets.dat that another program holds is no damaged one: a write fails
+# and leaves it as it is (nothing kept aside); once it is let go the token
+# is there as before, and the user still signed in.
+if [ -s "$support/secrets.dat" ]; then
+  cp "$support/secrets.dat" "$work/secrets.before"
+  hold_file "$support/secrets.dat" 15000
+  LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:other" start "$work/stand-in"
+  unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
+  first=$pid
+  i=0
+  while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  written=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+  wait_window 10 && close_window "$wid"
+  wait_exit "$first" 100 || kill "$first" 2>/dev/null
+  kill "$holder" 2>/dev/null
+  wineserver -w
+  case "$written" in
+    "app: secret error "*)
+      if cmp -s "$support/secrets.dat" "$work/secrets.before" && ! ls "$support" | grep -q '^secrets\.dat\.'; then
+        LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-read" start "$work/stand-in"
+        unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
+        first=$pid
+        i=0
+        while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
+          sleep 0.1
+          i=$((i + 1))
+        done
+        read_back=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+        if [ "$read_back" = "app: secret $(printf '%s' "$token" | od -An -tx1 | tr -d ' \n')" ]; then
+          ok "a write while another program holds secrets.dat fails and leaves it as it is; the token is there after"
+        else
+          bad "held secrets" "after the hold the read answered '${read_back:-nothing}'"
+        fi
+        wait_window 10 && close_window "$wid"
+        wait_exit "$first" 100 || kill "$first" 2>/dev/null
+      else
+        bad "held secrets" "secrets.dat was changed or moved: $(ls "$support" | tr '\n' ' ')"
+      fi
+      ;;
+    *)
+      bad "held secrets" "the write while the file was held answered '${written:-nothing}'"
+      sed 's/^/    /' "$work/$run.err"
+      ;;
+  esac
+  wineserver -k >/dev/null 2>&1
+  wineserver -w
+fi
+
 # Where the application support folder cannot be made (a file stands in its
 # place), the secret store keeps its values in memory for the run, and says so.
 rm -rf "$(dirname "$support")"
@@ -404,6 +499,31 @@ fi
 wait_window 10 && close_window "$wid"
 wait_exit "$first" 100 || kill "$first" 2>/dev/null
 rm -f "$(dirname "$support")"
+wineserver -k >/dev/null 2>&1
+wineserver -w
+
+# Started without APPDATA (by a program that gives it an environment of its
+# own), the program still keeps its files in the roaming application data,
+# not in the local one.
+local_data="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Local/Lumavex"
+rm -rf "$support" "$local_data"
+: >"$work/noappdata.err"
+wine "$probe" --start-without APPDATA "$(winepath -w "$folder/LUMAVEX.exe" 2>/dev/null)" \
+  >/dev/null 2>"$work/noappdata.err" &
+first=$!
+started="$started $first"
+if wait_window 600; then
+  if [ -d "$support" ] && [ ! -e "$local_data" ]; then
+    ok "started without APPDATA, the program keeps its files in the roaming application data"
+  else
+    bad "no APPDATA" "the support folder is not $support ($(ls -d "$local_data" 2>/dev/null || echo 'nor in the local data'))"
+  fi
+  close_window "$wid"
+else
+  bad "no APPDATA" "the program showed no window"
+  sed 's/^/    /' "$work/noappdata.err"
+fi
+wait_exit "$first" 100 || kill "$first" 2>/dev/null
 wineserver -k >/dev/null 2>&1
 wineserver -w
 

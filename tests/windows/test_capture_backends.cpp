@@ -80,6 +80,46 @@ void captureDeviceFailsCleanly()
     device.close();
 }
 
+// A locked 2D buffer gives its start and length beside the first row and
+// the pitch: the picture is placed inside it, and what the buffer holds from
+// there is what may be read (a short frame holds less than its picture).
+void placesPicturesInTheirBuffer()
+{
+    static std::uint8_t buffer[4000];
+    const std::uint8_t* const start = buffer;
+    struct Case {
+        const char* name;
+        std::size_t length;
+        long scan0; // from the start
+        long pitch;
+        std::uint32_t height;
+        bool placed;
+        long data; // from the start
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"top-down, whole", 4000, 0, 400, 10, true, 0, 4000},
+        {"top-down, short frame", 2000, 0, 400, 10, true, 0, 2000},
+        {"bottom-up, whole", 4000, 3600, -400, 10, true, 0, 4000},
+        {"bottom-up, padded", 4000, 3200, -400, 9, true, 0, 4000},
+        {"bottom-up, taller than its buffer", 4000, 3600, -400, 11, false, 0, 0},
+        {"first row past the buffer", 4000, 4000, 400, 1, false, 0, 0},
+        {"no rows", 4000, 0, 400, 0, false, 0, 0},
+        {"no pitch", 4000, 0, 0, 10, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::uint8_t* data = nullptr;
+        std::size_t bytes = 1;
+        WCHECK_EQ(placeInBuffer(start, c.length, start + c.scan0, c.pitch, c.height, data, bytes), c.placed, c.name);
+        WCHECK_EQ(data, c.placed ? start + c.data : nullptr, c.name);
+        WCHECK_EQ(bytes, c.bytes, c.name);
+    }
+    const std::uint8_t* data = nullptr;
+    std::size_t bytes = 0;
+    WCHECK(!placeInBuffer(nullptr, 4000, start, 400, 10, data, bytes));
+    WCHECK(!placeInBuffer(start + 100, 4000, start, 400, 10, data, bytes)); // before the buffer
+}
+
 WAVEFORMATEXTENSIBLE format(WORD tag, WORD bits, WORD channels, DWORD rate, WORD extra = 0, GUID sub = GUID{})
 {
     WAVEFORMATEXTENSIBLE f{};
@@ -161,6 +201,7 @@ int wmain()
 {
     duplicationFailsCleanly();
     captureDeviceFailsCleanly();
+    placesPicturesInTheirBuffer();
     classifiesMixFormats();
     loopbackFailsCleanly();
     return wincheck::finish("test_capture_backends");

@@ -20,9 +20,17 @@
 //   "queryendsession ANSWER"   its answer to WM_QUERYENDSESSION
 //   "endsession MS"            how long WM_ENDSESSION took to return
 //
+// With --hold, the file FILE is held open for MS milliseconds as a virus
+// scanner or a backup may hold it: nobody else may open it, though it may be
+// renamed. "held" once it is.
+//
 //   window_probe.exe TITLE
 //   window_probe.exe --resources PROGRAM
 //   window_probe.exe --end-session TITLE
+//   window_probe.exe --hold FILE MS
+//   window_probe.exe --start-without VARIABLE PROGRAM
+// The last starts PROGRAM with the environment variable VARIABLE removed
+// and waits for it: its exit code.
 
 #include <windows.h>
 
@@ -155,10 +163,45 @@ int endSession(const wchar_t* title)
     return 0;
 }
 
+int hold(const wchar_t* file, const wchar_t* ms)
+{
+    HANDLE held = CreateFileW(file, GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        std::printf("not held %lu\n", GetLastError());
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(_wtoi(ms)));
+    CloseHandle(held);
+    return 0;
+}
+
+int startWithout(const wchar_t* variable, const wchar_t* program)
+{
+    SetEnvironmentVariableW(variable, nullptr);
+    std::wstring line = L"\"" + std::wstring(program) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return 125;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 4 && std::wstring(argv[1]) == L"--start-without")
+        return startWithout(argv[2], argv[3]);
+    if (argc == 4 && std::wstring(argv[1]) == L"--hold")
+        return hold(argv[2], argv[3]);
     if (argc == 3 && std::wstring(argv[1]) == L"--resources")
         return resources(argv[2]);
     if (argc == 3 && std::wstring(argv[1]) == L"--end-session")

@@ -230,15 +230,44 @@ void requestedSize(std::uint32_t width, std::uint32_t height, std::uint32_t& out
 
 namespace {
 
-bool listsDevice(const std::string& link)
+// Wine's mf.dll has MFCreateDeviceSource as a stub that ends the process
+// when it is called (and wine lists no capture devices): there, no device is
+// opened.
+bool deviceSourceUsable()
 {
-    for (const MfDeviceEntry& entry : listCaptureDevices())
-        if (entry.symbolicLink == link)
-            return true;
-    return false;
+    static const bool usable = !GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    return usable;
 }
 
 } // namespace
+
+bool placeInBuffer(const std::uint8_t* start, std::size_t length, const std::uint8_t* scan0, long pitch,
+                   std::uint32_t height, const std::uint8_t*& data, std::size_t& bytes)
+{
+    data = nullptr;
+    bytes = 0;
+    if (!start || !scan0 || height == 0 || pitch == 0)
+        return false;
+    // The rows in memory order: a bottom-up picture begins height - 1 rows
+    // before its top row. Compared as offsets, never as pointers made
+    // outside the buffer.
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(scan0);
+    const std::uintptr_t back = std::uintptr_t(height - 1) * std::uintptr_t(std::labs(pitch));
+    if (top < begin)
+        return false;
+    std::uintptr_t first = top - begin;
+    if (pitch < 0) {
+        if (first < back)
+            return false;
+        first -= back;
+    }
+    if (first >= length)
+        return false;
+    data = start + first;
+    bytes = length - first;
+    return true;
+}
 
 struct MfCaptureDevice::State {
     HRESULT com = E_FAIL;
@@ -249,7 +278,10 @@ struct MfCaptureDevice::State {
     bool pending = false;
     IMFSample* sample = nullptr;
     IMFMediaBuffer* buffer = nullptr;
-    IMF2DBuffer* buffer2d = nullptr;
+    IMF2DBuffer2* buffer2d = nullptr;
+    // Which lock holds the buffer: only a lock that succeeded is undone.
+    bool locked2d = false;
+    bool locked = false;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     INT32 defaultStride = 0;
@@ -274,14 +306,12 @@ MfCaptureDevice::~MfCaptureDevice()
 std::string MfCaptureDevice::open(const std::string& link)
 {
     close();
-    if (!s->started)
+    if (!s->started || !deviceSourceUsable())
         return "no_capture";
     const MfApi& mf = api();
-    // A device the system does not list (unplugged, or a link of another
-    // machine) is not opened: the answer is the same as MFCreateDeviceSource's
-    // would be, and no source is made for a device that is not there.
-    if (!listsDevice(link))
-        return "no_capture";
+    // Opened as asked: the open's own failure tells a device that is not
+    // there ("no_capture") from one the system keeps from this program
+    // ("camera_blocked"), which the device list cannot.
     s->callback = new ReadCallback;
     IMFAttributes* device = nullptr;
     if (FAILED(mf.createAttributes(&device, 2)))
@@ -369,8 +399,9 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
         return Read::Failed;
     release();
     if (!s->pending) {
-        if (FAILED(s->reader->ReadSample(kVideoStream, 0, nullptr, nullptr, nullptr, nullptr)))
-            return Read::Failed;
+        const HRESULT asked = s->reader->ReadSample(kVideoStream, 0, nullptr, nullptr, nullptr, nullptr);
+        if (FAILED(asked))
+            return asked == E_ACCESSDENIED ? Read::Blocked : Read::Failed;
         s->pending = true;
     }
     if (WaitForSingleObject(s->callback->sampleEvent, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
@@ -381,7 +412,7 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
     s->sample = s->callback->take(status, flags);
     if (FAILED(status) || (flags & (MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM))) {
         release();
-        return Read::Failed;
+        return status == E_ACCESSDENIED ? Read::Blocked : Read::Failed;
     }
     if (!s->sample)
         return Read::Empty;
@@ -405,22 +436,29 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
     }
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);
+    // The 2D lock tells where the buffer begins and how long it is, so the
+    // picture is never read past it.
     BYTE* scan0 = nullptr;
     LONG pitch = 0;
-    if (SUCCEEDED(s->buffer->QueryInterface(__uuidof(IMF2DBuffer), reinterpret_cast<void**>(&s->buffer2d)))
-        && SUCCEEDED(s->buffer2d->Lock2D(&scan0, &pitch))) {
-        // The first scan line is the top row; a bottom-up picture has a
-        // negative pitch, and its memory starts at the last row.
-        const std::size_t rowBytes = std::size_t(std::labs(pitch));
-        picture.stride = static_cast<int>(pitch);
-        picture.data = pitch >= 0 ? scan0 : scan0 - (height - 1) * rowBytes;
-        picture.bytes = rowBytes * height;
-        return Read::Picture;
-    }
-    comRelease(s->buffer2d);
-    BYTE* data = nullptr;
+    BYTE* start = nullptr;
     DWORD length = 0;
-    if (FAILED(s->buffer->Lock(&data, nullptr, &length))) {
+    if (SUCCEEDED(s->buffer->QueryInterface(__uuidof(IMF2DBuffer2), reinterpret_cast<void**>(&s->buffer2d)))) {
+        s->locked2d = SUCCEEDED(s->buffer2d->Lock2DSize(MF2DBuffer_LockFlags_Read, &scan0, &pitch, &start, &length));
+        if (s->locked2d) {
+            const std::uint8_t* data = nullptr;
+            std::size_t bytes = 0;
+            if (placeInBuffer(start, length, scan0, pitch, height, data, bytes)) {
+                picture.stride = static_cast<int>(pitch);
+                picture.data = data;
+                picture.bytes = bytes;
+            }
+            return Read::Picture;
+        }
+        comRelease(s->buffer2d);
+    }
+    BYTE* data = nullptr;
+    s->locked = SUCCEEDED(s->buffer->Lock(&data, nullptr, &length));
+    if (!s->locked) {
         release();
         picture = Picture{};
         return Read::Picture;
@@ -433,14 +471,13 @@ MfCaptureDevice::Read MfCaptureDevice::next(std::chrono::milliseconds timeout, P
 
 void MfCaptureDevice::release()
 {
-    if (s->buffer2d) {
+    if (s->locked2d)
         s->buffer2d->Unlock2D();
-        comRelease(s->buffer2d);
-        comRelease(s->buffer);
-    } else if (s->buffer) {
+    if (s->locked)
         s->buffer->Unlock();
-        comRelease(s->buffer);
-    }
+    s->locked2d = s->locked = false;
+    comRelease(s->buffer2d);
+    comRelease(s->buffer);
     comRelease(s->sample);
 }
 

@@ -40,11 +40,23 @@ struct MfNativeType {
 // device 240 pixels wide or less.
 void requestedSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth, std::uint32_t& outHeight);
 
+// Where a picture lies in a locked 2D buffer [start, start + length): `scan0`
+// is its top row as the lock gives it, `pitch` the distance between rows
+// (negative: bottom-up, the top row is the last in memory). Sets `data` to
+// the picture's first byte in memory and `bytes` to what the buffer holds
+// from there on, which may be less than the picture needs (a short frame, a
+// type changed under the sample: its reader skips it). False when the rows
+// do not begin inside the buffer.
+bool placeInBuffer(const std::uint8_t* start, std::size_t length, const std::uint8_t* scan0, long pitch,
+                   std::uint32_t height, const std::uint8_t*& data, std::size_t& bytes);
+
 class MfCaptureDevice {
 public:
     // Picture: a sample came; a sample that cannot be read (its type, its
-    // size, locking its buffer) comes as a picture without data.
-    enum class Read { Picture, Empty, TimedOut, Failed };
+    // size, locking its buffer) comes as a picture without data. Blocked:
+    // the system refused the device's use (E_ACCESSDENIED: the privacy
+    // settings), also while it streamed.
+    enum class Read { Picture, Empty, TimedOut, Failed, Blocked };
     // An RGB32 picture (B, G, R, X), rows `stride` bytes apart; a negative
     // stride: bottom-up rows, `data` points at the top row's start in memory
     // order (the last row). Valid until release().

@@ -48,6 +48,7 @@ public:
             return Read::Picture;
         case win::MfCaptureDevice::Read::Empty: return Read::Empty;
         case win::MfCaptureDevice::Read::TimedOut: return Read::TimedOut;
+        case win::MfCaptureDevice::Read::Blocked: return Read::Blocked;
         case win::MfCaptureDevice::Read::Failed: break;
         }
         return Read::Failed;
