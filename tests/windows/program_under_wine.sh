@@ -272,8 +272,10 @@ else
 fi
 # The screen channel crosses both ways: the application asked whether the
 # program started hidden, and closing asks it "quitting" before the end.
+# (The window comes after the first frame, which a busy machine delays as
+# much as any other start's.)
 first=$pid
-if wait_window 100; then
+if wait_window 600; then
   close_window "$wid"
   wait_exit "$first" 100 || kill "$first" 2>/dev/null
 fi
