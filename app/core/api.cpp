@@ -58,6 +58,19 @@ bool isLabel(QStringView label)
     return true;
 }
 
+// "0x7f", "0X1F" or a bare "0x": a number to URL parsers.
+bool isHexNumber(QStringView label)
+{
+    if (label.size() < 2 || label[0] != '0' || (label[1] != 'x' && label[1] != 'X'))
+        return false;
+    for (const QChar c : label.mid(2)) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool Api::isHost(const QString& host)
@@ -80,7 +93,10 @@ bool Api::isHost(const QString& host)
         if (!isLabel(label))
             return false;
     // A name ending in a number is read as an IPv4 address by URL parsers
-    // ("10.1" becomes 10.0.0.1): then it must be a plain one.
+    // ("10.1" becomes 10.0.0.1, "0x7f000001" 127.0.0.1): then it must be a
+    // plain one.
+    if (isHexNumber(labels.back()))
+        return false;
     if (allDigits(labels.back()))
         return isIpv4(name);
     return true;
@@ -294,6 +310,8 @@ QCoro::Task<std::vector<Peer>> Api::peers(QString host)
         std::vector<Peer> out;
         if (const Json* list = readList(answer, "peers")) {
             for (const Json& entry : *list) {
+                if (out.size() == std::size_t(kMaxPeers))
+                    break;
                 if (!entry.is_object())
                     throw json::TypeError("a peer is not an object");
                 Peer p{readTextOrEmpty(entry, "name"), readTextOrEmpty(entry, "ip"), readTextOrEmpty(entry, "kind")};
@@ -324,11 +342,15 @@ QCoro::Task<std::vector<HomeScene>> Api::homeScenes(QString host)
             co_return std::vector<HomeScene>{};
         std::vector<HomeScene> out;
         for (const Json& entry : *answer) {
+            if (out.size() == std::size_t(kMaxHomeScenes))
+                break;
             if (!entry.is_object())
                 throw json::TypeError("a home scene is not an object");
             HomeScene scene{readTextOrEmpty(entry, "name"), {}};
             if (const Json* lights = readList(entry, "lights")) {
                 for (const Json& l : *lights) {
+                    if (scene.lights.size() == std::size_t(kMaxHomeSceneLights))
+                        break;
                     if (!l.is_object())
                         throw json::TypeError("a home scene light is not an object");
                     // The ip is kept as read: it is only matched against known

@@ -55,6 +55,14 @@ public:
     // kMaxLights of a state answer are left out.
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
     static constexpr int kMaxLights = 64;
+    // The peers and home scenes of the first online controller: each peer
+    // becomes a card, a refresh and a target of "All on" and "All off", each
+    // scene a chip whose lights are matched against every target. As many as
+    // a group takes (64 peers) keeps a real home whole; the entries after
+    // those are not read.
+    static constexpr int kMaxPeers = 64;
+    static constexpr int kMaxHomeScenes = 64;
+    static constexpr int kMaxHomeSceneLights = 64;
 
     // The entries of a state's "lights" list, the LAN's and the cloud's
     // alike: the first kMaxLights, each an object (the rest is not looked
@@ -65,7 +73,9 @@ public:
 
     // An IPv4 literal ("10.0.0.5") or a host name ("ledcontroller-0a1f.local"),
     // either with an optional ":port". Nothing else: no path, query, user
-    // part, IPv6 literal or white space.
+    // part, IPv6 literal, white space, or a name that URL parsers read as a
+    // number (a hexadecimal label, a last label of digits that is not part
+    // of a plain IPv4 address).
     static bool isHost(const QString& host);
     // "http://" + host + target, where target is a path with an optional
     // query; nothing when the host is not one `isHost` accepts or the target
@@ -85,10 +95,12 @@ public:
     static QCoro::Task<> refresh(DevicePtr device);
     // The state of one light, or nothing on any failure.
     static QCoro::Task<std::optional<LightState>> state(QString host, int light);
-    // The controller's peers in its order; empty on any failure. A peer whose
-    // address is not empty and not a usable host is left out.
+    // The controller's peers in its order, the first kMaxPeers; empty on any
+    // failure. A peer whose address is not empty and not a usable host is
+    // left out (and does not count).
     static QCoro::Task<std::vector<Peer>> peers(QString host);
-    // The controller's home scenes; empty on any failure.
+    // The controller's home scenes, the first kMaxHomeScenes with the first
+    // kMaxHomeSceneLights lights each; empty on any failure.
     static QCoro::Task<std::vector<HomeScene>> homeScenes(QString host);
     // GET "/win&" + query; yes only for a 200 answer.
     static QCoro::Task<bool> win(QString host, QString query);

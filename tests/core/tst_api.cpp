@@ -112,6 +112,46 @@ QStringList show(const std::vector<HomeScene>& scenes)
     return out;
 }
 
+// A peers answer of `count` peers "p0".."pN" at 10.0.x.y, and what `show`
+// makes of its first `shown`; `head` is put before them and `tail` after.
+std::pair<FixtureReply, QStringList> manyPeers(int count, int shown, const QString& head = {},
+                                               const QString& tail = {})
+{
+    QStringList entries, expected;
+    if (!head.isEmpty())
+        entries << head;
+    for (int i = 0; i < count; ++i) {
+        const QString ip = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+        entries << QStringLiteral(R"({"name":"p%1","ip":"%2","kind":"wled"})").arg(i).arg(ip);
+        if (i < shown)
+            expected << QStringLiteral("p%1|%2|wled").arg(i).arg(ip);
+    }
+    if (!tail.isEmpty())
+        entries << tail;
+    return {reply(200, (QStringLiteral(R"({"peers":[)") + entries.join(',') + QStringLiteral("]}")).toUtf8()),
+            expected};
+}
+
+// A home-scenes answer of `scenes` scenes "s0".."sN", each with `lights`
+// lights "l0".."lN", and what `show` makes of the first `shownScenes` with
+// their first `shownLights` lights.
+std::pair<FixtureReply, QStringList> manyScenes(int scenes, int lights, int shownScenes, int shownLights)
+{
+    QStringList entries, expected;
+    for (int s = 0; s < scenes; ++s) {
+        QStringList ls, shown;
+        for (int l = 0; l < lights; ++l) {
+            ls << QStringLiteral(R"({"name":"l%1","ip":"10.0.0.%2","on":true,"bri":9})").arg(l).arg(l % 250 + 1);
+            if (l < shownLights)
+                shown << QStringLiteral("l%1@10.0.0.%2 on 9").arg(l).arg(l % 250 + 1);
+        }
+        entries << QStringLiteral(R"({"name":"s%1","lights":[%2]})").arg(s).arg(ls.join(','));
+        if (s < shownScenes)
+            expected << QStringLiteral("s%1: ").arg(s) + shown.join(", ");
+    }
+    return {reply(200, (QChar('[') + entries.join(',') + QChar(']')).toUtf8()), expected};
+}
+
 QString show(const WledLight& l)
 {
     const QString on = l.on ? (*l.on ? "on" : "off") : "<none>";
@@ -634,6 +674,17 @@ private slots:
             << QStringList{"b|10.0.0.6|"};
         QTest::newRow("peer ip with user part")
             << reply(200, R"({"peers":[{"name":"a","ip":"me@10.0.0.5"}]})") << QStringList{};
+        // The first 64 usable peers are taken; what follows is not read, so
+        // a bad entry there spoils nothing.
+        const int cap = Api::kMaxPeers;
+        const auto atCap = manyPeers(cap, cap);
+        QTest::newRow("peers at the cap") << atCap.first << atCap.second;
+        const auto above = manyPeers(cap + 1, cap);
+        QTest::newRow("peers above the cap") << above.first << above.second;
+        const auto badAfter = manyPeers(cap, cap, {}, QStringLiteral("\"not a peer\""));
+        QTest::newRow("bad entry after the cap") << badAfter.first << badAfter.second;
+        const auto unusable = manyPeers(cap, cap, QStringLiteral(R"({"name":"x","ip":"me@x"})"));
+        QTest::newRow("left-out peers do not count") << unusable.first << unusable.second;
     }
     void peers()
     {
@@ -661,6 +712,11 @@ private slots:
         QTest::newRow("bri beyond int") << reply(200, R"([{"lights":[{"bri":1e300}]}])") << QStringList{};
         QTest::newRow("name not text") << reply(200, R"([{"name":5}])") << QStringList{};
         QTest::newRow("dropped") << dropped() << QStringList{};
+        const int scenes = Api::kMaxHomeScenes, lights = Api::kMaxHomeSceneLights;
+        const auto atCap = manyScenes(scenes, lights, scenes, lights);
+        QTest::newRow("scenes and lights at the cap") << atCap.first << atCap.second;
+        const auto above = manyScenes(scenes + 1, lights + 1, scenes, lights);
+        QTest::newRow("scenes and lights above the cap") << above.first << above.second;
     }
     void homeScenes()
     {
@@ -742,6 +798,14 @@ private slots:
         QTest::newRow("short IPv4") << "10.1" << false;
         QTest::newRow("five parts") << "1.2.3.4.5" << false;
         QTest::newRow("name ending in a number") << "host.5" << false;
+        // Read as 127.0.0.1 by URL parsers: one host under two keys.
+        QTest::newRow("hexadecimal") << "0x7f000001" << false;
+        QTest::newRow("hexadecimal with port") << "0X7F000001:80" << false;
+        QTest::newRow("hexadecimal last label") << "host.0x1" << false;
+        QTest::newRow("hexadecimal part") << "0x7f.0.0.1" << false;
+        QTest::newRow("octal") << "017700000001" << false;
+        QTest::newRow("octal part") << "0177.0.0.1" << false;
+        QTest::newRow("hex-looking first label") << "0xcafe.local" << true;
         QTest::newRow("empty label") << "host..local" << false;
         QTest::newRow("trailing dot") << "host.local." << false;
         QTest::newRow("label starting with -") << "-host" << false;
