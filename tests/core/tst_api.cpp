@@ -114,8 +114,7 @@ QStringList show(const std::vector<HomeScene>& scenes)
 
 // A peers answer of `count` peers "p0".."pN" at 10.0.x.y, and what `show`
 // makes of its first `shown`; `head` is put before them and `tail` after.
-std::pair<FixtureReply, QStringList> manyPeers(int count, int shown, const QString& head = {},
-                                               const QString& tail = {})
+std::pair<FixtureReply, QStringList> manyPeers(int count, int shown, const QString& head = {}, const QString& tail = {})
 {
     QStringList entries, expected;
     if (!head.isEmpty())
