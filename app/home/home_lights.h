@@ -121,6 +121,10 @@ public:
     static constexpr const char* kEspService = "_esphomelib._tcp";
     // A places load that takes longer is noted and no longer waited for.
     static constexpr std::chrono::milliseconds kPlacesLoadTimeout{30'000};
+    // Found hosts that have never answered, kept at most: every mDNS
+    // datagram or DNS-SD record can name a new one, and each is a refresh
+    // every cycle. A LAN has fewer controllers than a group takes (64).
+    static constexpr int kMaxUnanswered = 64;
 
     explicit HomeLights(HomeServices services, QObject* parent = nullptr);
     ~HomeLights() override;
@@ -173,7 +177,7 @@ public:
     QCoro::Task<> _startDiscovery();
     QCoro::Task<> _askLan(bool all = false);
     void _heard(const QString& host, bool all = false);
-    void _dropMoved(DevicePtr device);
+    QCoro::Task<> _dropMoved(DevicePtr device);
     QCoro::Task<> _rememberSeen();
     QCoro::Task<> _listen();
     QCoro::Task<> _refreshAll();
@@ -245,6 +249,14 @@ private:
     void startWork();
     DevicePtr newController(const QString& host, bool manual = false) const;
     void refreshTick();
+    // Stops the browse in `slot` (if any) and starts one of `type` there,
+    // whose services go to `onService`.
+    QCoro::Task<> browseOne(std::unique_ptr<DnssdBrowse> HomeLights::*slot, QString type,
+                            void (HomeLights::*onService)(const DnssdService&, DnssdStatus));
+    // The service's first IPv4 address on a link of this machine.
+    std::optional<QString> hostOnLink(const DnssdService& service) const;
+    // A found host put in the list, with the bound on those never answered.
+    DevicePtr addFound(const QString& host);
     void onOwnService(const DnssdService& service, DnssdStatus status);
     void onEspService(const DnssdService& service, DnssdStatus status);
     QCoro::Task<> refreshFound(DevicePtr device);
@@ -258,6 +270,10 @@ private:
 
     HomeServices m_services;
     std::vector<std::unique_ptr<ClockTimer>> m_delays;
+    // Hosts with a probe under way (found, heard), and the found hosts that
+    // never answered, oldest first.
+    QSet<QString> m_probing;
+    QStringList m_unanswered;
     bool m_disposed = false;
 };
 

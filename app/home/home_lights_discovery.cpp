@@ -11,6 +11,8 @@
 #include "app/platform/dnssd.h"
 #include "app/platform/settings_store.h"
 
+#include <QNetworkAddressEntry>
+
 #include <exception>
 
 namespace lumavex {
@@ -18,12 +20,28 @@ namespace lumavex {
 QCoro::Task<> HomeLights::_startDiscovery()
 {
     const ui::ScreenGuard alive(this);
+    setState([&] { _searching = true; });
+    auto own = browseOne(&HomeLights::_ownDiscovery, QString::fromLatin1(kOwnService), &HomeLights::onOwnService);
+    co_await std::move(own);
+    if (!alive)
+        co_return;
+    _askLan(true);
+    auto esp = browseOne(&HomeLights::_espDiscovery, QString::fromLatin1(kEspService), &HomeLights::onEspService);
+    co_await std::move(esp);
+    if (!alive)
+        co_return;
+    searchingWindow();
+}
+
+QCoro::Task<> HomeLights::browseOne(std::unique_ptr<DnssdBrowse> HomeLights::*slot, QString type,
+                                    void (HomeLights::*onService)(const DnssdService&, DnssdStatus))
+{
+    const ui::ScreenGuard alive(this);
     const QPointer<HomeLights> self(this);
     // Kept here: the caller's copy may go while this waits.
     const auto browse = m_services.browse;
-
-    if (_ownDiscovery) {
-        std::unique_ptr<DnssdBrowse> old = std::move(_ownDiscovery);
+    if (this->*slot) {
+        std::unique_ptr<DnssdBrowse> old = std::move(this->*slot);
         try {
             co_await old->stop();
         } catch (const std::exception&) {
@@ -31,52 +49,21 @@ QCoro::Task<> HomeLights::_startDiscovery()
         if (!alive)
             co_return;
     }
-    setState([&] { _searching = true; });
-
     try {
-        auto starting = browse(QString::fromLatin1(kOwnService));
-        std::unique_ptr<DnssdBrowse> own = co_await std::move(starting);
+        auto starting = browse(type);
+        std::unique_ptr<DnssdBrowse> found = co_await std::move(starting);
         if (!alive)
             co_return; // dropping it stops it
-        if (own) {
-            own->addListener([self](const DnssdService& service, DnssdStatus status) {
+        if (found) {
+            found->addListener([self, onService](const DnssdService& service, DnssdStatus status) {
                 if (self)
-                    self->onOwnService(service, status);
+                    (self.data()->*onService)(service, status);
             });
-            _ownDiscovery = std::move(own);
+            this->*slot = std::move(found);
         }
     } catch (const std::exception&) {
         // No DNS-SD here: the multicast searches and the listener still find controllers.
     }
-    if (!alive)
-        co_return;
-
-    _askLan(true);
-
-    try {
-        if (_espDiscovery) {
-            std::unique_ptr<DnssdBrowse> old = std::move(_espDiscovery);
-            co_await old->stop();
-            if (!alive)
-                co_return;
-        }
-        auto starting = browse(QString::fromLatin1(kEspService));
-        std::unique_ptr<DnssdBrowse> esp = co_await std::move(starting);
-        if (!alive)
-            co_return;
-        if (esp) {
-            esp->addListener([self](const DnssdService& service, DnssdStatus status) {
-                if (self)
-                    self->onEspService(service, status);
-            });
-            _espDiscovery = std::move(esp);
-        }
-    } catch (const std::exception&) {
-    }
-    if (!alive)
-        co_return;
-
-    searchingWindow();
 }
 
 void HomeLights::searchingWindow()
@@ -98,18 +85,30 @@ void HomeLights::searchingWindow()
     m_delays.push_back(std::move(delay));
 }
 
+std::optional<QString> HomeLights::hostOnLink(const DnssdService& service) const
+{
+    // As with the own search's answers, a responder lies on a link of this
+    // machine: an address elsewhere (loopback, another network, the
+    // internet) is a record someone made up, not a controller here.
+    const QList<QNetworkAddressEntry> link = m_services.links();
+    for (const QHostAddress& address : service.addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && mdns::onLink(address, link))
+            return address.toString();
+    }
+    return std::nullopt;
+}
+
 void HomeLights::onOwnService(const DnssdService& service, DnssdStatus status)
 {
     if (status != DnssdStatus::Found || !live())
         return;
-    const auto address = service.ipv4();
-    if (!address)
+    const std::optional<QString> host = hostOnLink(service);
+    if (!host || m_probing.contains(*host))
         return;
-    const QString key = address->toString();
+    const QString key = *host;
     DevicePtr entry = _devices.value(key);
     if (!entry) {
-        entry = newController(key);
-        _devices.insert(key, entry);
+        entry = addFound(key);
     }
     if (!entry->hostname || entry->hostname->isEmpty())
         entry->hostname = service.name;
@@ -119,22 +118,50 @@ void HomeLights::onOwnService(const DnssdService& service, DnssdStatus status)
 QCoro::Task<> HomeLights::refreshFound(DevicePtr device)
 {
     const ui::ScreenGuard alive(this);
+    const QPointer<HomeLights> self(this);
+    const QString host = device->host;
+    m_probing.insert(host);
     auto refreshing = Api::refresh(device);
     co_await std::move(refreshing);
+    if (alive) {
+        if (device->online)
+            m_unanswered.removeOne(host);
+        auto moving = _dropMoved(device);
+        co_await std::move(moving);
+    }
+    if (self)
+        self->m_probing.remove(host);
     if (!alive)
         co_return;
-    _dropMoved(device);
     redraw();
+}
+
+DevicePtr HomeLights::addFound(const QString& host)
+{
+    DevicePtr entry = newController(host);
+    _devices.insert(host, entry);
+    m_unanswered.removeOne(host);
+    m_unanswered.append(host);
+    // Every announcement may name a new host: those that never answered are
+    // kept up to a bound, the oldest forgotten first. Manual hosts, and
+    // hosts that have answered, are not among them.
+    while (m_unanswered.size() > kMaxUnanswered) {
+        const QString oldest = m_unanswered.takeFirst();
+        const DevicePtr old = _devices.value(oldest);
+        if (old && !old->manual && !old->online)
+            _devices.remove(oldest);
+    }
+    return entry;
 }
 
 void HomeLights::onEspService(const DnssdService& service, DnssdStatus status)
 {
     if (status != DnssdStatus::Found || !live())
         return;
-    const auto address = service.ipv4();
-    if (!address)
+    const std::optional<QString> host = hostOnLink(service);
+    if (!host)
         return;
-    const QString key = address->toString();
+    const QString key = *host;
     EspHomeDevicePtr entry = _esp.value(key);
     if (!entry) {
         entry = std::make_shared<EspHomeDevice>(key, service.name.isEmpty() ? key : service.name);
@@ -179,48 +206,73 @@ void HomeLights::_heard(const QString& host, bool all)
 {
     if (!live())
         return;
+    // One probe of a host at a time: the datagrams that name it meanwhile
+    // are answered by the probe under way.
+    if (m_probing.contains(host))
+        return;
     DevicePtr entry = _devices.value(host);
     // A known controller that answers is left to the refresh cycle.
     if (!all && entry && entry->online)
         return;
-    if (!entry) {
-        entry = newController(host);
-        _devices.insert(host, entry);
-    }
+    if (!entry)
+        entry = addFound(host);
     refreshHeard(entry);
 }
 
 QCoro::Task<> HomeLights::refreshHeard(DevicePtr device)
 {
     const ui::ScreenGuard alive(this);
+    const QPointer<HomeLights> self(this);
+    const QString host = device->host;
+    m_probing.insert(host);
     auto refreshing = Api::refresh(device);
     co_await std::move(refreshing);
+    if (alive) {
+        if (device->online)
+            m_unanswered.removeOne(host);
+        auto moving = _dropMoved(device);
+        co_await std::move(moving);
+    }
+    if (self)
+        self->m_probing.remove(host);
     if (!alive)
         co_return;
-    _dropMoved(device);
     redraw();
     _rememberSeen();
 }
 
-void HomeLights::_dropMoved(DevicePtr device)
+QCoro::Task<> HomeLights::_dropMoved(DevicePtr device)
 {
     if (!device || !device->online || !device->id)
-        return;
-    QStringList stale;
+        co_return;
+    const ui::ScreenGuard alive(this);
+    // A MAC is only what a host says of itself. The entries of that MAC at
+    // other hosts are asked again, and one goes only when its host no longer
+    // answers as that controller; a manual host stays whatever another host
+    // claims (the user removes it), so manual_hosts is never rewritten here.
+    std::vector<DevicePtr> others;
     for (const auto& [host, other] : _devices) {
-        if (host != device->host && other->id == device->id)
-            stale << host;
+        if (host != device->host && other->id == device->id && !other->manual)
+            others.push_back(other);
     }
-    if (stale.isEmpty())
-        return;
-    for (const QString& host : stale) {
-        if (const DevicePtr old = _devices.value(host); old && old->manual)
-            device->manual = true;
-        _devices.remove(host);
+    if (others.empty())
+        co_return;
+    std::vector<QCoro::Task<>> asks;
+    for (const DevicePtr& other : others)
+        asks.push_back(Api::refresh(other));
+    for (auto& ask : asks)
+        co_await std::move(ask);
+    if (!alive)
+        co_return;
+    bool moved = false;
+    for (const DevicePtr& other : others) {
+        if (other->online && other->id == device->id)
+            continue;
+        if (_devices.value(other->host) == other)
+            moved = _devices.remove(other->host) || moved;
     }
-    // manual_hosts follows the controller to its new address.
-    if (device->manual)
-        _saveManual();
+    if (moved)
+        redraw();
 }
 
 QCoro::Task<> HomeLights::_rememberSeen()

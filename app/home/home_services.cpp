@@ -62,6 +62,14 @@ HomeServices HomeServices::withDefaults() const
     if (!s.browse) {
         s.browse = [](QString type) { return DnssdBrowse::start(std::move(type)); };
     }
+    if (!s.links) {
+        s.links = [] {
+            QList<QNetworkAddressEntry> out;
+            for (const QNetworkInterface& iface : mdns::listInterfaces().value_or(QList<QNetworkInterface>()))
+                out += mdns::lanAddresses(iface);
+            return out;
+        };
+    }
     return s;
 }
 

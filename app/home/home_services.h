@@ -10,7 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QMap>
+#include <QNetworkAddressEntry>
 #include <QString>
 
 #include <chrono>
@@ -71,6 +73,9 @@ struct HomeServices {
     // Starts a DNS-SD browse of a service type (DnssdBrowse::start); throws
     // when it cannot.
     std::function<QCoro::Task<std::unique_ptr<DnssdBrowse>>(QString type)> browse;
+    // The IPv4 address entries of the machine's LAN interfaces (mdns::
+    // lanAddresses of each): a DNS-SD address is taken only on one of them.
+    std::function<QList<QNetworkAddressEntry>()> links;
 
     // Runs the start-up work that the first frame does not need (discovery,
     // the first refresh, the update check) once that frame is shown; empty:

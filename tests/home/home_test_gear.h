@@ -104,6 +104,22 @@ struct FakeListen {
     }
 };
 
+// The LAN links a test's DNS-SD answers are checked against: 127.0.0.0/8,
+// where the fixture controllers listen, and `more` (address/prefix texts).
+inline std::function<QList<QNetworkAddressEntry>()> linksOf(const QStringList& more = {})
+{
+    return [more] {
+        QList<QNetworkAddressEntry> out;
+        for (const QString& text : QStringList{QStringLiteral("127.0.0.1/8")} + more) {
+            QNetworkAddressEntry entry;
+            entry.setIp(QHostAddress(text.section('/', 0, 0)));
+            entry.setPrefixLength(text.section('/', 1, 1).toInt());
+            out.append(entry);
+        }
+        return out;
+    };
+}
+
 // A DNS-SD browse that cannot start, as on a machine without the plugin.
 inline QCoro::Task<std::unique_ptr<DnssdBrowse>> noBrowse(QString type)
 {

@@ -49,6 +49,7 @@ struct HomeWorld {
         s.find = [this](HomeServices::Found f) { return find.run(std::move(f)); };
         s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
         s.browse = &noBrowse;
+        s.links = linksOf();
         return s;
     }
 };

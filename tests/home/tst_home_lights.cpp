@@ -61,6 +61,55 @@ private slots:
     // No widget is made: the model runs with a plain core application.
     void noWidgets() { QVERIFY(!qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
+    // Datagrams naming a host while its probe is under way start no second
+    // probe; the first one's answer counts for them.
+    void oneProbeAtATime()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:51"), QStringLiteral("Alpha"));
+        a.answer("/api/info", QByteArray::fromStdString(json::dump(a.info)), 200, 300);
+        Lights lights;
+        HomeLights& m = lights.start();
+        QTRY_VERIFY(lights.find.calls() >= 1);
+        const int asked = a.infoRequests();
+        m._heard(a.host());
+        m._heard(a.host());
+        m._heard(a.host(), true);
+        QTRY_VERIFY(lights.online(a.host()));
+        QTest::qWait(100);
+        QCOMPARE(a.infoRequests(), asked + 1);
+        // Once it has ended, the next datagram probes again.
+        m._heard(a.host(), true);
+        QTRY_COMPARE(a.infoRequests(), asked + 2);
+    }
+
+    // Found hosts that never answered are kept up to the bound, the oldest
+    // forgotten first; a manual host and a host that answered stay.
+    void unansweredHostsBounded()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:52"), QStringLiteral("Alpha"));
+        const QString manual = test::closedHost();
+        Lights lights;
+        lights.settings.setStringList(QStringLiteral("manual_hosts"), {manual});
+        HomeLights& m = lights.start();
+        m._heard(a.host());
+        QTRY_VERIFY(lights.online(a.host()));
+        QStringList dead;
+        while (dead.size() <= HomeLights::kMaxUnanswered) {
+            const QString host = test::closedHost();
+            if (!dead.contains(host) && host != manual)
+                dead << host;
+        }
+        for (int i = 0; i < HomeLights::kMaxUnanswered; ++i)
+            m._heard(dead[i]);
+        QCOMPARE(m._devices.size(), HomeLights::kMaxUnanswered + 2);
+        QVERIFY(m._devices.contains(dead.front()));
+        m._heard(dead.back());
+        QCOMPARE(m._devices.size(), HomeLights::kMaxUnanswered + 2);
+        QVERIFY(!m._devices.contains(dead.front()));
+        QVERIFY(m._devices.contains(dead[1]) && m._devices.contains(dead.back()));
+        QVERIFY(m._devices.contains(manual) && m._devices.contains(a.host()));
+    }
+
     // Each tick refreshes every controller (offline and manual ones too),
     // asks the first online one for its peers and home scenes, loads the
     // places (loaded once at the start) and says changed() once the cycle is done.

@@ -58,6 +58,7 @@ struct Home {
     std::shared_ptr<Places> places;
     std::shared_ptr<test::FakeUpdates> updates = std::make_shared<test::FakeUpdates>();
     bool realBrowse = false;
+    std::function<QList<QNetworkAddressEntry>()> links = test::linksOf();
     QPointer<DeviceListPage> page;
 
     Home()
@@ -89,6 +90,7 @@ struct Home {
         s.listen = [this](HomeServices::Found f) { return listen.run(std::move(f)); };
         if (!realBrowse)
             s.browse = &test::noBrowse;
+        s.links = links;
         return s;
     }
 
@@ -468,16 +470,22 @@ private slots:
     }
 
     // The same controller (same MAC) answering at a new address replaces its
-    // old entry; a manual one takes manual_hosts with it.
+    // old entry once the old address no longer answers; a manual entry is
+    // never dropped on that evidence, and an impostor at a new address that
+    // claims the MAC of a controller still answering moves nothing.
     void movedController_data()
     {
         QTest::addColumn<bool>("manual");
-        QTest::newRow("added by address") << true;
-        QTest::newRow("found") << false;
+        QTest::addColumn<bool>("oldAnswers");
+        QTest::newRow("found, moved") << false << false;
+        QTest::newRow("added by address, moved") << true << false;
+        QTest::newRow("found, impostor") << false << true;
+        QTest::newRow("added by address, impostor") << true << true;
     }
     void movedController()
     {
         QFETCH(bool, manual);
+        QFETCH(bool, oldAnswers);
         auto before = std::make_unique<Controller>(QStringLiteral("aa:aa:aa:aa:aa:06"), QStringLiteral("Moving"));
         Controller other(QStringLiteral("aa:aa:aa:aa:aa:07"), QStringLiteral("Other"));
         const QString oldHost = before->host();
@@ -489,21 +497,28 @@ private slots:
         DeviceListPageState* s = home.start();
         QTRY_VERIFY(home.online(oldHost) && home.online(other.host()));
 
-        // The controller gets another address; the old one goes dead.
+        // Another host says it has that MAC; the old one goes dead, or not.
         Controller after(QStringLiteral("AA:AA:AA:AA:AA:06"), QStringLiteral("Moving"));
-        before.reset();
+        if (!oldAnswers)
+            before->goAway();
+        const int oldAsked = before->infoRequests();
         home.listen.heard(after.host());
         QTRY_VERIFY(home.online(after.host()));
-        QTRY_VERIFY(!s->lights()._devices.contains(oldHost));
-        QCOMPARE(s->lights()._devices.keys(), (QStringList{other.host(), after.host()}));
-        QCOMPARE(s->lights()._devices.value(after.host())->manual, manual);
+        // A found entry's old address is asked whether it still answers.
+        if (!manual)
+            QTRY_VERIFY(before->infoRequests() > oldAsked);
+        QTest::qWait(100);
+        const bool moves = !manual && !oldAnswers;
+        QCOMPARE(s->lights()._devices.contains(oldHost), !moves);
+        QCOMPARE(s->lights()._devices.value(after.host())->manual, false);
         if (manual) {
             QCOMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
-                     std::optional<QStringList>(QStringList{other.host(), after.host()}));
+                     std::optional<QStringList>(QStringList{oldHost, other.host()}));
         } else {
             QVERIFY(!home.settings->contains(QStringLiteral("manual_hosts")));
         }
-        QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("Moving"), QStringLiteral("Other")}));
+        if (moves)
+            QTRY_COMPARE(home.rows(), (QStringList{QStringLiteral("Moving"), QStringLiteral("Other")}));
     }
 
     // Remembered hosts are probed once, at start; one that answers is listed,
@@ -632,9 +647,39 @@ private slots:
         QTRY_COMPARE(node.openConnections(), 0);
     }
 
+    // A controller that reports 23,000 peers (within the answer's size
+    // bound): the screen stays up with the first 64, and no request goes to a
+    // peer beyond them.
+    void manyPeers()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:0e"), QStringLiteral("First"));
+        FixtureServer taken, beyond;
+        QVERIFY(taken.listen() && beyond.listen());
+        for (FixtureServer* server : {&taken, &beyond})
+            server->on("GET", "/json/state", FixtureReply::json(R"({"on":true,"bri":128})"));
+        for (int i = 0; i < 23'000; ++i) {
+            const QString ip = i < Api::kMaxPeers ? taken.host() : beyond.host();
+            a.peers.push_back(Json{{"ip", ip.toStdString()}, {"kind", "wled"}});
+        }
+        Home home;
+        home.find.hosts = {a.host()};
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()));
+        home.clock.advance(15s);
+        QTRY_COMPARE(s->lights()._wled.size(), size_t(Api::kMaxPeers));
+        QCOMPARE(s->lights()._peers.size(), size_t(Api::kMaxPeers));
+        auto* section = home.page->findChild<QWidget*>(QStringLiteral("wledLights"));
+        QVERIFY(section);
+        QTRY_COMPARE(section->findChildren<LightTile*>().size() + section->findChildren<LightCard*>().size(),
+                     qsizetype(Api::kMaxPeers));
+        QCOMPARE(taken.requests().size(), qsizetype(Api::kMaxPeers));
+        QCOMPARE(beyond.requests().size(), 0);
+    }
+
     // Both service types are browsed; a found service adds its first IPv4
-    // address, with the instance name as host name until the controller
-    // answers; a pull restarts both browses, and dispose stops them.
+    // address on a link of the machine, with the instance name as host name
+    // until the controller answers; a pull restarts both browses, and dispose
+    // stops them.
     void dnssdBrowses()
     {
         engine::MessengerHub hub;
@@ -650,12 +695,17 @@ private slots:
             plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("ledcontroller-1234"),
                           {QStringLiteral("fe80::1"), QStringLiteral("127.0.0.1")});
             plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("v6only"), {QStringLiteral("fe80::2")});
+            // Off every link of the machine: someone's made-up record, not
+            // a controller here, for either service.
+            plugin.report(kOwn, QStringLiteral("found"), QStringLiteral("faraway"), {QStringLiteral("203.0.113.5")});
+            plugin.report(kEsp, QStringLiteral("found"), QStringLiteral("faraway"), {QStringLiteral("198.51.100.7")});
             plugin.report(kEsp, QStringLiteral("found"), QString(), {QStringLiteral("127.0.0.1")});
             QTRY_VERIFY(s->lights()._devices.contains(QStringLiteral("127.0.0.1")));
             QCOMPARE(s->lights()._devices.size(), 1);
             QCOMPARE(s->lights()._devices.value(QStringLiteral("127.0.0.1"))->hostname,
                      std::optional<QString>(QStringLiteral("ledcontroller-1234")));
             QTRY_VERIFY(s->lights()._esp.contains(QStringLiteral("127.0.0.1")));
+            QCOMPARE(s->lights()._esp.size(), 1);
             QCOMPARE(s->lights()._esp.value(QStringLiteral("127.0.0.1"))->title, QStringLiteral("127.0.0.1"));
 
             // Gone services are not followed.
