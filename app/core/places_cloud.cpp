@@ -8,6 +8,10 @@
 #include "app/core/cloud.h"
 #include "app/platform/settings_store.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <map>
 
 namespace lumavex {
@@ -38,6 +42,63 @@ std::vector<PlacePtr> readHomes(const Json& answer)
     for (const Json& home : requiredArray(answer, "homes", "home list"))
         out.push_back(Place::fromCloud(home));
     return out;
+}
+
+// "places_uploaded" only has to answer "were this account's places
+// uploaded from here?", so it holds no address: each entry is "s1:", a salt
+// of its own and the SHA-256 of the salt and the lower-cased address, both in
+// hex. An entry in another form is an address stored in the clear by an
+// older version, hashed at the first read.
+const QString kHashed = QStringLiteral("s1:");
+
+QString hashOf(const QByteArray& salt, const QString& account)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(salt);
+    hash.addData(account.toLower().toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString uploadedEntry(const QString& account)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return kHashed + QString::fromLatin1(salt.toHex()) + ':' + hashOf(salt, account);
+}
+
+bool isHashedEntry(const QString& entry)
+{
+    return entry.startsWith(kHashed) && entry.count(':') == 2;
+}
+
+bool entryNames(const QString& entry, const QString& account)
+{
+    if (!isHashedEntry(entry))
+        return false;
+    const QStringList parts = entry.split(':');
+    return hashOf(QByteArray::fromHex(parts[1].toLatin1()), account) == parts[2];
+}
+
+// The stored list, its clear entries hashed (and written back when there
+// were any).
+QStringList readUploaded(SettingsStore& settings)
+{
+    QStringList entries = settings.getStringList(kUploaded).value_or(QStringList());
+    bool migrated = false;
+    for (QString& entry : entries) {
+        if (!isHashedEntry(entry)) {
+            entry = uploadedEntry(entry);
+            migrated = true;
+        }
+    }
+    if (migrated)
+        settings.setStringList(kUploaded, entries);
+    return entries;
+}
+
+bool uploadedHolds(const QStringList& entries, const QString& account)
+{
+    return std::any_of(entries.begin(), entries.end(), [&](const QString& e) { return entryNames(e, account); });
 }
 
 } // namespace
@@ -107,12 +168,12 @@ QCoro::Task<bool> Places::_cloudLoad(QString defaultName)
     const QString account = m_cloud.email.value_or(QString());
     std::exception_ptr failure;
     try {
-        if (!m_settings.getStringList(kUploaded).value_or(QStringList()).contains(account)) {
+        if (!uploadedHolds(readUploaded(m_settings), account)) {
             note(QStringLiteral("upload the places of this phone"));
             try {
                 co_await _upload(_local(defaultName));
-                QStringList uploaded = m_settings.getStringList(kUploaded).value_or(QStringList());
-                uploaded.append(account);
+                QStringList uploaded = readUploaded(m_settings);
+                uploaded.append(uploadedEntry(account));
                 m_settings.setStringList(kUploaded, uploaded);
             } catch (const CloudError& e) {
                 note(QStringLiteral("upload: ") + e.toString());

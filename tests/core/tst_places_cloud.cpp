@@ -8,6 +8,7 @@
 #include "tests/support/fake_cloud.h"
 #include "tests/support/task.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -234,8 +235,32 @@ class TestPlacesCloud : public QObject {
                 + kB + R"(.2":{"room":null,"name":null,"bound":false}}}])");
     }
 
-    // Signed in, and this installation's places already in the account.
+    // Signed in, and this installation's places already in the account (as
+    // an older version stored it, in the clear).
     void uploaded() { settings->setStringList("places_uploaded", {"ann@example.com"}); }
+
+    // "places_uploaded" holds `count` entries and no address in them.
+    bool uploadedWithoutAddress(int count) const
+    {
+        const QStringList list = settings->getStringList("places_uploaded").value_or(QStringList());
+        if (list.size() != count)
+            return false;
+        const QByteArray file = [&] {
+            QFile f(dir->filePath("settings.json"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        return !file.isEmpty() && !file.contains("ann") && !file.contains("example.com") && !file.contains("Ann")
+            && !file.contains("EXAMPLE");
+    }
+    // Signs in as `email` on a new store; whether that load uploaded.
+    bool uploadsAs(const QString& email)
+    {
+        cloud->email = email;
+        server->clearLog();
+        Places again(*settings, *cloud);
+        test::run(again.load("Home"));
+        return !writes(server->requests()).isEmpty();
+    }
 
 private slots:
     void initTestCase()
@@ -297,8 +322,7 @@ private slots:
         QCOMPARE(flat->members, 2);
         QCOMPARE(store->roomOf(kA)->id, QStringLiteral("100"));
         QVERIFY(!store->of("192.168.1.5"));
-        QCOMPARE(settings->getStringList("places_uploaded"),
-                 std::optional<QStringList>(QStringList{"ann@example.com"}));
+        QVERIFY(uploadedWithoutAddress(1));
         QCOMPARE(settings->getString("places_v2"), std::optional<QString>(before));
         QVERIFY(settings->getString("places_cloud")->contains(R"("name":"Flat")"));
         QCOMPARE(Places::steps,
@@ -307,12 +331,30 @@ private slots:
         QVERIFY(Places::lastSync);
         QVERIFY(!Places::lastError);
 
-        // The account is recorded: a new store never uploads again.
-        server->clearLog();
-        Places again(*settings, *cloud);
-        test::run(again.load("Home"));
-        QVERIFY(writes(server->requests()).isEmpty());
+        // The account is recorded: a new store never uploads again, however
+        // the address is written.
+        QVERIFY(!uploadsAs(QStringLiteral("ann@example.com")));
         QCOMPARE(count(server->requests(), "GET", "/v1/homes"), 1);
+        QVERIFY(!uploadsAs(QStringLiteral("Ann@Example.COM")));
+        QVERIFY(uploadedWithoutAddress(1));
+    }
+
+    // An address an older version stored in the clear is hashed at the
+    // first read and still names its account; another account uploads.
+    void uploadedAddressesMigrate()
+    {
+        state.add(1, "My home");
+        localFlat();
+        settings->setStringList("places_uploaded", {"ann@example.com", "bob@example.org"});
+        load();
+        QVERIFY(writes(server->requests()).isEmpty());
+        QVERIFY(uploadedWithoutAddress(2));
+        QVERIFY(!settings->getStringList("places_uploaded")->join(' ').contains("bob"));
+        QVERIFY(!uploadsAs(QStringLiteral("ann@example.com")));
+        QVERIFY(!uploadsAs(QStringLiteral("bob@example.org")));
+        QVERIFY(uploadsAs(QStringLiteral("cy@example.net")));
+        QCOMPARE(settings->getStringList("places_uploaded")->size(), 3);
+        QVERIFY(!uploadsAs(QStringLiteral("cy@example.net")));
     }
 
     void placesThatAreNotUploaded()
@@ -360,8 +402,7 @@ private slots:
         Places again(*settings, *cloud);
         test::run(again.load("Home"));
         QCOMPARE(writes(server->requests()).value(0), QStringLiteral(R"(PATCH /v1/homes/1 {"name":"Flat"})"));
-        QCOMPARE(settings->getStringList("places_uploaded"),
-                 std::optional<QStringList>(QStringList{"ann@example.com"}));
+        QVERIFY(uploadedWithoutAddress(1));
     }
 
     void uploadWithoutConnection_data()
