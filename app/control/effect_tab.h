@@ -107,7 +107,7 @@ private:
 class EffectTab : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxUserFx = 16;
+    static constexpr int kMaxUserFx = FxApi::kMaxUserFx;
     static constexpr int kCopyNameMax = 28; // characters
     static constexpr int kTextMax = 32;
     static constexpr int kPhotoColors = 5;

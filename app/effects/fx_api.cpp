@@ -2,6 +2,7 @@
 
 #include "app/core/api.h"
 #include "app/core/l10n.h"
+#include "app/effects/fx_engine_share.h"
 #include "app/shared/http.h"
 #include "app/shared/json_numbers.h"
 
@@ -104,6 +105,8 @@ std::optional<std::vector<UserFx>> FxApi::parseList(const Json* map)
     if (!effects->is_array())
         throw json::TypeError("\"effects\" is not a list");
     for (const Json& item : *effects) {
+        if (list.size() == std::size_t(kMaxUserFx))
+            break;
         if (!item.is_object())
             throw json::TypeError("an effect is not an object");
         UserFx fx;
@@ -111,11 +114,11 @@ std::optional<std::vector<UserFx>> FxApi::parseList(const Json* map)
         if (!id)
             throw json::TypeError("an effect has no number");
         fx.id = *id;
-        fx.name = json::readString(item, "name").value_or("");
+        fx.name = fxShortenUtf8(json::readString(item, "name").value_or(""), FxRecipe::kMaxNameBytes);
         const Json* recipe = json::find(item, "recipe");
         if (!recipe || !recipe->is_object())
             throw json::TypeError("an effect has no recipe");
-        fx.recipe = FxRecipe::fromJson(*recipe);
+        fx.recipe = FxRecipe::fromController(*recipe);
         list.push_back(std::move(fx));
     }
     return list;

@@ -72,9 +72,15 @@ public:
     static QCoro::Task<> preview(QString host, FxRecipe recipe);
     static QCoro::Task<> stopPreview(QString host);
 
+    // The effects a controller stores at most (its "fx_full" comes at 16):
+    // a longer list is read up to here.
+    static constexpr int kMaxUserFx = 16;
+
     // Reads a GET /api/fx/user answer (null: none). Nothing unless its
     // "supported" is true; throws json::TypeError when any entry cannot be
-    // read, so that no partial list is shown.
+    // read, so that no partial list is shown. The first kMaxUserFx effects
+    // are read, their names cut to FxRecipe::kMaxNameBytes and their recipes
+    // to the recipe limits (FxRecipe::fromController).
     static std::optional<std::vector<UserFx>> parseList(const Json* map);
 };
 

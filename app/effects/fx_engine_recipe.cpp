@@ -182,7 +182,11 @@ FxRecipe::FxRecipe(std::vector<FxLayer> layers_, std::vector<std::string> palett
 {
 }
 
-FxRecipe FxRecipe::fromJson(const Json& value)
+namespace {
+
+// The reader of both forms: with a bound, the palette entries or layers
+// after that many are not looked at.
+FxRecipe readRecipe(const Json& value, std::optional<std::size_t> maxPalette, std::optional<std::size_t> maxLayers)
 {
     if (!value.is_object())
         throw json::TypeError("a recipe is not an object");
@@ -191,6 +195,8 @@ FxRecipe FxRecipe::fromJson(const Json& value)
         if (!p->is_array())
             wrongKind("palette", "a list");
         for (const Json& item : *p) {
+            if (maxPalette && recipe.palette.size() == *maxPalette)
+                break;
             if (!item.is_string())
                 wrongKind("palette", "a list of texts");
             recipe.palette.push_back(item.get<std::string>());
@@ -199,10 +205,25 @@ FxRecipe FxRecipe::fromJson(const Json& value)
     if (const Json* l = json::find(value, "layers"); l && !l->is_null()) {
         if (!l->is_array())
             wrongKind("layers", "a list");
-        for (const Json& item : *l)
+        for (const Json& item : *l) {
+            if (maxLayers && recipe.layers.size() == *maxLayers)
+                break;
             recipe.layers.push_back(FxLayer::fromJson(item));
+        }
     }
     return recipe;
+}
+
+} // namespace
+
+FxRecipe FxRecipe::fromJson(const Json& value)
+{
+    return readRecipe(value, std::nullopt, std::nullopt);
+}
+
+FxRecipe FxRecipe::fromController(const Json& value)
+{
+    return readRecipe(value, std::size_t(kMaxPalette), std::size_t(kMaxLayers));
 }
 
 Json FxRecipe::toJson() const
@@ -230,6 +251,8 @@ std::vector<QColor> FxRecipe::swatch() const
 {
     std::vector<QColor> out;
     for (const FxLayer& layer : layers) {
+        if (out.size() >= std::size_t(kMaxSwatch))
+            break;
         if (!layer.on)
             continue;
         if (layer.type == "fire" && layer.color == "rainbow")
@@ -237,11 +260,13 @@ std::vector<QColor> FxRecipe::swatch() const
         else if (layer.type == "rainbow" || layer.color == "rainbow")
             addHex(out, {0xf44336, 0xffeb3b, 0x4caf50, 0x00bcd4, 0x2196f3, 0x9c27b0});
         else if (layer.color == "palette")
-            for (const std::string& c : palette)
-                out.push_back(hexColor(c));
+            for (std::size_t i = 0; i < palette.size() && out.size() < std::size_t(kMaxSwatch); ++i)
+                out.push_back(hexColor(palette[i]));
         else if (layer.color.starts_with('#'))
             out.push_back(hexColor(layer.color));
     }
+    if (out.size() > std::size_t(kMaxSwatch))
+        out.resize(std::size_t(kMaxSwatch)); // a rainbow's colours may pass it
     if (out.empty())
         addHex(out, {0xffffff, 0xffffff});
     else if (out.size() == 1)

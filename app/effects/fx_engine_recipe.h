@@ -88,6 +88,9 @@ public:
     static constexpr int kMaxPalette = 8;
     static constexpr int kMaxStateful = 2;
     static constexpr int kMaxNameBytes = 31; // an effect name, in UTF-8
+    // The colours a list's swatch shows at most: a strip of a few dozen is
+    // all a tile draws, however many palette layers a recipe stacks.
+    static constexpr int kMaxSwatch = 24;
 
     std::vector<std::string> palette;
     std::vector<FxLayer> layers; // bottom first
@@ -96,13 +99,19 @@ public:
     explicit FxRecipe(std::vector<FxLayer> layers, std::vector<std::string> palette = {});
 
     static FxRecipe fromJson(const Json& value);
+    // `fromJson` of a recipe a controller reports: only the first kMaxLayers
+    // layers and kMaxPalette palette colours are read, as many as the
+    // renderer draws (the rest is not looked at), so a recipe beyond the
+    // limits is cut to what shows, and a huge one costs no more than that.
+    static FxRecipe fromController(const Json& value);
     Json toJson() const;
 
     // A deep copy for the editor to work on: equal in every field, sharing
     // nothing with this recipe.
     FxRecipe copy() const;
 
-    // At least two opaque colours that stand for the recipe in lists.
+    // At least two and at most kMaxSwatch opaque colours that stand for the
+    // recipe in lists.
     std::vector<QColor> swatch() const;
 
     bool usesPalette() const;

@@ -185,7 +185,7 @@ private slots:
     void parseList_data()
     {
         QTest::addColumn<QByteArray>("map"); // "" for none
-        QTest::addColumn<QString>("list"); // "none", "fails" or "id:name:layers;..."
+        QTest::addColumn<QString>("list"); // "none", "fails" or "id:name:layers:palette;..."
         QTest::newRow("no map") << QByteArray() << "none";
         QTest::newRow("unsupported") << QByteArray(R"({"supported":false,"effects":[{"id":1,"recipe":{}}]})") << "none";
         QTest::newRow("supported not true") << QByteArray(R"({"supported":1})") << "none";
@@ -194,7 +194,7 @@ private slots:
         QTest::newRow("in order") << QByteArray(R"({"supported":true,"effects":[)"
                                                 R"({"id":4,"name":"B","recipe":{"layers":[{"type":"fill"}]}},)"
                                                 R"({"id":2.7,"recipe":{}},{"id":9,"name":null,"recipe":{}}]})")
-                                  << "4:B:1;2::0;9::0";
+                                  << "4:B:1:0;2::0:0;9::0:0";
         QTest::newRow("id missing") << QByteArray(R"({"supported":true,"effects":[{"recipe":{}}]})") << "fails";
         QTest::newRow("id text") << QByteArray(R"({"supported":true,"effects":[{"id":"1","recipe":{}}]})") << "fails";
         QTest::newRow("id beyond 64 bits")
@@ -207,6 +207,43 @@ private slots:
             R"({"supported":true,"effects":[{"id":1,"recipe":{"layers":[{"type":"fill","speed":"x"}]}}]})")
                                         << "fails";
         QTest::newRow("entry not object") << QByteArray(R"({"supported":true,"effects":[3]})") << "fails";
+
+        // What a controller may not make the app hold: the effects past 16
+        // are not read (a bad one there spoils nothing), a recipe is cut to
+        // the layers and palette colours the renderer draws, a name to 31
+        // bytes; the other effects stay as they are.
+        const auto effects = [](const QStringList& items) {
+            return QByteArray(R"({"supported":true,"effects":[)") + items.join(',').toUtf8() + "]}";
+        };
+        const auto repeated = [](const QString& item, int times) {
+            QStringList out;
+            for (int i = 0; i < times; ++i)
+                out << item;
+            return out.join(',');
+        };
+        const QString plain = QStringLiteral(R"({"id":%1,"recipe":{"layers":[{"type":"fill"}]}})");
+        QStringList sixteen, shown;
+        for (int i = 0; i < FxApi::kMaxUserFx; ++i) {
+            sixteen << plain.arg(i);
+            shown << QStringLiteral("%1::1:0").arg(i);
+        }
+        QTest::newRow("16 effects") << effects(sixteen) << shown.join(';');
+        QTest::newRow("17 effects") << effects(sixteen + QStringList{plain.arg(16)}) << shown.join(';');
+        QTest::newRow("a bad entry past 16") << effects(sixteen + QStringList{QStringLiteral("3")}) << shown.join(';');
+        const QString fill = QStringLiteral(R"({"type":"fill"})");
+        QTest::newRow("5,000 layers") << effects(
+            {QStringLiteral(R"({"id":1,"recipe":{"layers":[%1]}})").arg(repeated(fill, 5000)), plain.arg(2)})
+                                      << "1::4:0;2::1:0";
+        QTest::newRow("100,000 palette colours") << effects(
+            {QStringLiteral(R"({"id":1,"recipe":{"palette":[%1],"layers":[{"type":"fill","color":"palette"}]}})")
+                 .arg(repeated(QStringLiteral(R"("#102030")"), 100'000)),
+             plain.arg(2)}) << "1::1:8;2::1:0";
+        QTest::newRow("a bad layer past the fourth")
+            << effects({QStringLiteral(R"({"id":1,"recipe":{"layers":[%1,{"speed":"x"}]}})").arg(repeated(fill, 4))})
+            << "1::4:0";
+        QTest::newRow("name past 31 bytes")
+            << effects({QStringLiteral(R"({"id":1,"name":"%1","recipe":{}})").arg(QString(40, 'n'))})
+            << QStringLiteral("1:%1:0:0").arg(QString(31, 'n'));
     }
     void parseList()
     {
@@ -227,7 +264,8 @@ private slots:
         QVERIFY(got);
         QStringList items;
         for (const UserFx& fx : *got)
-            items << QString::number(fx.id) + ':' + qstr(fx.name) + ':' + QString::number(fx.recipe.layers.size());
+            items << QString::number(fx.id) + ':' + qstr(fx.name) + ':' + QString::number(fx.recipe.layers.size()) + ':'
+                    + QString::number(fx.recipe.palette.size());
         QCOMPARE(items.join(';'), list);
     }
 };

@@ -201,6 +201,26 @@ private slots:
             << "#ffffff,#000012";
         QTest::newRow("empty palette adds nothing") << R"({"layers":[{"type":"fill","color":"palette"}]})"
                                                     << "#ffffff,#ffffff";
+        // However many palette layers and colours: a few dozen at most.
+        QString layers, palette, first;
+        for (int i = 0; i < 5000; ++i)
+            layers += QStringLiteral(R"({"type":"wave","color":"palette"},)");
+        layers.chop(1);
+        for (int i = 0; i < 100; ++i)
+            palette += QStringLiteral("\"#%1\",").arg(i, 6, 10, QChar('0'));
+        palette.chop(1);
+        for (int i = 0; i < FxRecipe::kMaxSwatch; ++i)
+            first += QStringLiteral("#%1,").arg(i, 6, 10, QChar('0'));
+        first.chop(1);
+        QTest::newRow("many palette layers")
+            << QStringLiteral(R"({"palette":[%1],"layers":[%2]})").arg(palette, layers) << first;
+        QString rainbows;
+        for (int i = 0; i < 5; ++i)
+            rainbows += QStringLiteral(R"({"type":"rainbow"},)");
+        rainbows.chop(1);
+        QTest::newRow("many rainbows")
+            << QStringLiteral(R"({"layers":[%1]})").arg(rainbows)
+            << QStringLiteral("#f44336,#ffeb3b,#4caf50,#00bcd4,#2196f3,#9c27b0,").repeated(4).chopped(1);
     }
     void swatch()
     {
