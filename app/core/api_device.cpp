@@ -118,13 +118,25 @@ QString readTextField(const Json& obj, std::string_view key, const QString& fall
 }
 
 // A comma-separated list: split on every "," without trimming, empty pieces
-// kept; anything but a non-empty text gives the empty list.
+// kept, the first LightState::kMaxNames pieces; anything but a non-empty
+// text gives the empty list.
 QStringList commaList(const Json& obj, std::string_view key)
 {
     auto v = json::getString(obj, key);
     if (!v || v->empty())
         return {};
-    return qstr(*v).split(',', Qt::KeepEmptyParts);
+    const std::string_view text = *v;
+    QStringList out;
+    std::size_t from = 0;
+    while (out.size() < LightState::kMaxNames) {
+        const std::size_t comma = text.find(',', from);
+        const std::string_view piece = text.substr(from, comma == std::string_view::npos ? text.npos : comma - from);
+        out << QString::fromUtf8(piece.data(), qsizetype(piece.size()));
+        if (comma == std::string_view::npos)
+            break;
+        from = comma + 1;
+    }
+    return out;
 }
 
 LightState readState(const Json& obj)
@@ -150,6 +162,8 @@ LightState readState(const Json& obj)
             throw json::TypeError("\"fx_list\" is not a list");
         QStringList names;
         for (const Json& item : *list) {
+            if (names.size() == LightState::kMaxNames)
+                break;
             if (!item.is_string())
                 throw json::TypeError("\"fx_list\" holds a value that is not text");
             names << qstr(item.get<std::string>());
@@ -159,7 +173,8 @@ LightState readState(const Json& obj)
     if (const Json* map = json::find(obj, "fx_names"); map && !map->is_null()) {
         if (!map->is_object())
             throw json::TypeError("\"fx_names\" is not an object");
-        for (auto it = map->begin(); it != map->end(); ++it) {
+        int read = 0;
+        for (auto it = map->begin(); it != map->end() && read < LightState::kMaxNames; ++it, ++read) {
             if (!it.value().is_string())
                 throw json::TypeError("\"fx_names\" holds a value that is not text");
             s.fxNames.insert(qstr(it.key()), qstr(it.value().get<std::string>()));

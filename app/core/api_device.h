@@ -71,6 +71,12 @@ using DevicePtr = std::shared_ptr<Device>;
 
 // The full state of one light as its controller reports it.
 struct LightState {
+    // The effect and palette names a state gives, per list (fx_list,
+    // fx_names, fx_lib, fx_2d, fx_sound, pal_list): each becomes a tile or
+    // an entry of a picker, and a firmware's own tables hold under 256;
+    // the names after those are not read.
+    static constexpr int kMaxNames = 256;
+
     QString type;
     bool on = false;
     int level = 128;

@@ -110,12 +110,51 @@ private slots:
         QTest::newRow("two names") << R"({"fx_lib":"a,b"})" << QStringList{"a", "b"};
         QTest::newRow("empty piece kept") << R"({"fx_lib":"a,,b"})" << QStringList{"a", "", "b"};
         QTest::newRow("no trimming") << R"({"fx_lib":" a , b"})" << QStringList{" a ", " b"};
+        QTest::newRow("trailing comma") << R"({"fx_lib":"a,"})" << QStringList{"a", ""};
+        // The names past the cap are not read.
+        QStringList names;
+        for (int i = 0; i <= LightState::kMaxNames; ++i)
+            names << QStringLiteral("n%1").arg(i);
+        const QString above = QStringLiteral(R"({"fx_lib":"%1"})").arg(names.join(','));
+        const QString atCap = QStringLiteral(R"({"fx_lib":"%1"})").arg(names.mid(0, LightState::kMaxNames).join(','));
+        QTest::newRow("names at the cap") << atCap << names.mid(0, LightState::kMaxNames);
+        QTest::newRow("names above the cap") << above << names.mid(0, LightState::kMaxNames);
     }
     void commaLists()
     {
         QFETCH(QString, answer);
         QFETCH(QStringList, fxLib);
         QCOMPARE(LightState::of(parse(answer.toUtf8().constData()), 0).fxLib, fxLib);
+    }
+
+    // The effect names of a list or a map past the cap are not read, so a
+    // bad entry there spoils nothing.
+    void effectNamesCapped_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("badAfter");
+        QTest::newRow("at the cap") << LightState::kMaxNames << false;
+        QTest::newRow("above the cap") << LightState::kMaxNames + 1 << false;
+        QTest::newRow("a bad entry after the cap") << LightState::kMaxNames << true;
+    }
+    void effectNamesCapped()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, badAfter);
+        Json list = Json::array();
+        Json map = Json::object();
+        for (int i = 0; i < count; ++i) {
+            list.push_back("fx" + std::to_string(i));
+            map["fx" + std::to_string(i)] = "Effect " + std::to_string(i);
+        }
+        if (badAfter) {
+            list.push_back(5);
+            map["zz"] = 5;
+        }
+        const LightState s = LightState::of(Json{{"fx_list", list}, {"fx_names", map}}, 0);
+        QCOMPARE(s.fxList.size(), qsizetype(LightState::kMaxNames));
+        QCOMPARE(s.fxList.last(), QStringLiteral("fx%1").arg(LightState::kMaxNames - 1));
+        QCOMPARE(s.fxNames.size(), qsizetype(LightState::kMaxNames));
     }
 
     void palListAlwaysBeginsWithOwn()
