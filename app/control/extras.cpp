@@ -4,6 +4,8 @@
 #include "app/shared/http.h"
 
 #include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 namespace lumavex {
@@ -33,14 +35,39 @@ constexpr std::array<const char*, at::count> kPaths = {
     "/api/fx/user", "/api/playlist",  "/api/layout", "/api/features", "/api/rules",
 };
 
-// The list under `key`, or null when the answer is null or the key is
-// missing or holds something else than a list.
-JsonPtr listUnder(const JsonPtr& answer, std::string_view key)
+// Drops the entries of `list` after the first `cap`.
+void cut(Json& list, std::size_t cap)
+{
+    if (list.is_array() && list.size() > cap)
+        list.erase(list.begin() + std::ptrdiff_t(cap), list.end());
+}
+
+// The first `cap` entries of the list under `key`, or null when the answer
+// is null or the key is missing or holds something else than a list.
+JsonPtr listUnder(const JsonPtr& answer, std::string_view key, std::size_t cap)
 {
     if (!answer)
         return nullptr;
     const Json* list = json::getArray(*answer, key);
-    return list ? std::make_shared<Json>(*list) : nullptr;
+    if (!list)
+        return nullptr;
+    auto out = std::make_shared<Json>(Json::array());
+    for (std::size_t i = 0; i < list->size() && i < cap; ++i)
+        out->push_back((*list)[i]);
+    return out;
+}
+
+// Cuts the list under each of `keys` of a map answer (one `_get` made, so
+// this load's own) to `cap`.
+void cutUnder(const JsonPtr& answer, std::initializer_list<std::string_view> keys, std::size_t cap)
+{
+    if (!answer || Extras::isKeep(answer) || !answer->is_object())
+        return;
+    for (const std::string_view key : keys) {
+        // The answer is this load's own object, so it may be changed.
+        if (const Json* list = json::find(*answer, key))
+            cut(const_cast<Json&>(*list), cap);
+    }
 }
 
 // "sleep_left" as seconds; 0 when the answer is null or the key is missing,
@@ -96,11 +123,14 @@ QCoro::Task<> Extras::load(QString host)
         if (!isKeep(answers[e]))
             field = answers[e];
     };
+    cutUnder(answers[at::zones], {"zones"}, kMaxZones);
+    cutUnder(answers[at::rules], {"rules", "inputs", "actions"}, kMaxRules);
+    cutUnder(answers[at::playlist], {"scenes", "secs"}, kMaxPlaylist);
     if (!isKeep(answers[at::scenes]))
-        scenes = listUnder(answers[at::scenes], "scenes");
+        scenes = listUnder(answers[at::scenes], "scenes", kMaxScenes);
     if (!isKeep(answers[at::schedules])) {
         sleepLeft = sleepLeftOf(answers[at::schedules]);
-        schedules = listUnder(answers[at::schedules], "schedules");
+        schedules = listUnder(answers[at::schedules], "schedules", kMaxSchedules);
     }
     apply(at::energy, energy);
     apply(at::update, update);

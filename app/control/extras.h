@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -51,13 +52,26 @@ public:
     JsonPtr schedules; // the list under "schedules" of /api/schedules
     JsonPtr rules; // /api/rules
 
+    // The entries of a controller's lists that are read: each becomes a row,
+    // a chip or a check box of a card or an editor, and a controller's own
+    // tables hold fewer. What follows them is not kept, so nothing is drawn
+    // or asked for it: the scenes (also what the playlist editor, the rules
+    // and the schedules offer), the schedules, the zones, the rules with the
+    // inputs and actions they name, the playlist's scenes and dwell times.
+    static constexpr std::size_t kMaxScenes = 64;
+    static constexpr std::size_t kMaxSchedules = 64;
+    static constexpr std::size_t kMaxZones = 64;
+    static constexpr std::size_t kMaxRules = 64;
+    static constexpr std::size_t kMaxPlaylist = 64;
+
     // The deadline of one post; tests may shorten it, the app never changes it.
     static constexpr std::chrono::milliseconds kPostTimeout{5000};
     static inline std::chrono::milliseconds postTimeout = kPostTimeout;
 
     // Reads all eleven endpoints of the controller at `host` at once and
     // assigns the fields when every answer is in, so of two loads that
-    // overlap the one that finishes last decides. Never throws. A load may
+    // overlap the one that finishes last decides; each list is cut to its
+    // cap above. Never throws. A load may
     // outlive this object: it then assigns nothing.
     QCoro::Task<> load(QString host);
 

@@ -41,6 +41,8 @@ LinkAnswer LinkAnswer::of(const Json& answer)
     a.leaderHost = textOr(answer, "leader_host", a.leaderHost);
     if (const Json* list = json::getArray(answer, "segments")) {
         for (const Json& entry : *list) {
+            if (a.segments.size() == kMaxSegments)
+                break;
             const auto id = json::getString(entry, "id");
             if (!entry.is_object() || !id)
                 continue;

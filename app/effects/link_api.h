@@ -28,6 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -80,6 +81,11 @@ struct LinkSegment {
 // are truncated; a segment entry that is not an object or has no text "id"
 // is left out.
 struct LinkAnswer {
+    // The segments read of a group: this controller and the most peers the
+    // group editor joins (64); each is a chip of the group card and a row
+    // of the editor, and the segments after those are not read.
+    static constexpr std::size_t kMaxSegments = 65;
+
     QString role = QStringLiteral("none");
     std::vector<LinkSegment> segments;
     std::int64_t pixels = 0;

@@ -263,6 +263,57 @@ private slots:
         QCOMPARE(show(x), goodWith(changes));
     }
 
+    // Each list a controller reports is kept to its cap: a row at the cap,
+    // one above (the entries after the cap are gone).
+    void listCaps_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("changes");
+        const auto list = [](std::size_t n) {
+            QStringList items;
+            for (std::size_t i = 0; i < n; ++i)
+                items << QStringLiteral(R"({"id":%1})").arg(i);
+            return QStringLiteral("[%1]").arg(items.join(','));
+        };
+        const auto numbers = [](std::size_t n) {
+            QStringList items;
+            for (std::size_t i = 0; i < n; ++i)
+                items << QString::number(i);
+            return QStringLiteral("[%1]").arg(items.join(','));
+        };
+        for (const bool above : {false, true}) {
+            const char* at = above ? "above the cap" : "at the cap";
+            const auto n = [above](std::size_t cap) { return above ? cap + 1 : cap; };
+            QTest::addRow("scenes %s", at)
+                << QByteArray("/api/scenes") << (R"({"scenes":)" + list(n(Extras::kMaxScenes)) + "}").toUtf8()
+                << QStringList{"scenes=" + list(Extras::kMaxScenes)};
+            QTest::addRow("schedules %s", at)
+                << QByteArray("/api/schedules")
+                << (R"({"sleep_left":120,"schedules":)" + list(n(Extras::kMaxSchedules)) + "}").toUtf8()
+                << QStringList{"schedules=" + list(Extras::kMaxSchedules)};
+            QTest::addRow("zones %s", at)
+                << QByteArray("/api/zones")
+                << (R"({"supported":true,"zones":)" + list(n(Extras::kMaxZones)) + "}").toUtf8()
+                << QStringList{R"(zones={"supported":true,"zones":)" + list(Extras::kMaxZones) + "}"};
+            const std::size_t rules = n(Extras::kMaxRules);
+            QTest::addRow("rules %s", at)
+                << QByteArray("/api/rules")
+                << (R"({"rules":)" + list(rules) + R"(,"inputs":)" + list(rules) + R"(,"actions":)" + list(rules) + "}")
+                       .toUtf8()
+                << QStringList{R"(rules={"rules":)" + list(Extras::kMaxRules) + R"(,"inputs":)"
+                               + list(Extras::kMaxRules) + R"(,"actions":)" + list(Extras::kMaxRules) + "}"};
+            const std::size_t played = n(Extras::kMaxPlaylist);
+            QTest::addRow("playlist %s", at)
+                << QByteArray("/api/playlist")
+                << (R"({"scenes":)" + numbers(played) + R"(,"secs":)" + numbers(played) + R"(,"shuffle":true})")
+                       .toUtf8()
+                << QStringList{R"(playlist={"scenes":)" + numbers(Extras::kMaxPlaylist) + R"(,"secs":)"
+                               + numbers(Extras::kMaxPlaylist) + R"(,"shuffle":true})"};
+        }
+    }
+    void listCaps() { readKeys(); }
+
     void schedulesAbsentResetsBoth()
     {
         Extras x;

@@ -305,6 +305,19 @@ private slots:
                                                         << "none|0|40|2000|0||wl-b:-:-:2:0:0";
         QTest::newRow("segments not a list")
             << QByteArray(R"({"role":"member","segments":{"id":"self"}})") << "member|0|40|2000|0||";
+        // The segments past a full group's are not read.
+        for (const std::size_t count : {LinkAnswer::kMaxSegments, LinkAnswer::kMaxSegments + 1}) {
+            QStringList entries, shown;
+            for (std::size_t i = 0; i < count; ++i) {
+                entries << QStringLiteral(R"({"id":"s%1"})").arg(i);
+                if (i < LinkAnswer::kMaxSegments)
+                    shown << QStringLiteral("s%1:-:-:-:0:0").arg(i);
+            }
+            QTest::addRow("%d segments", int(count))
+                << (QStringLiteral(R"({"role":"leader","segments":[)") + entries.join(',') + QStringLiteral("]}"))
+                       .toUtf8()
+                << QStringLiteral("leader|0|40|2000|0||") + shown.join(',');
+        }
     }
     void answer()
     {
