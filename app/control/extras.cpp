@@ -123,9 +123,9 @@ QCoro::Task<> Extras::load(QString host)
         if (!isKeep(answers[e]))
             field = answers[e];
     };
-    cutUnder(answers[at::zones], {"zones"}, kMaxZones);
-    cutUnder(answers[at::rules], {"rules", "inputs", "actions"}, kMaxRules);
-    cutUnder(answers[at::playlist], {"scenes", "secs"}, kMaxPlaylist);
+    capAnswer(&Extras::zones, answers[at::zones]);
+    capAnswer(&Extras::rules, answers[at::rules]);
+    capAnswer(&Extras::playlist, answers[at::playlist]);
     if (!isKeep(answers[at::scenes]))
         scenes = listUnder(answers[at::scenes], "scenes", kMaxScenes);
     if (!isKeep(answers[at::schedules])) {
@@ -144,6 +144,16 @@ QCoro::Task<> Extras::load(QString host)
         features = answer && json::find(*answer, "circadian_day_k") ? answer : nullptr;
     }
     apply(at::rules, rules);
+}
+
+void Extras::capAnswer(JsonPtr Extras::*field, const JsonPtr& answer)
+{
+    if (field == &Extras::zones)
+        cutUnder(answer, {"zones"}, kMaxZones);
+    else if (field == &Extras::rules)
+        cutUnder(answer, {"rules", "inputs", "actions"}, kMaxRules);
+    else if (field == &Extras::playlist)
+        cutUnder(answer, {"scenes", "secs"}, kMaxPlaylist);
 }
 
 QCoro::Task<JsonPtr> Extras::post(QString host, QString path, std::optional<Json> body)

@@ -64,6 +64,11 @@ public:
     static constexpr std::size_t kMaxRules = 64;
     static constexpr std::size_t kMaxPlaylist = 64;
 
+    // Cuts the lists of an answer for `field` (zones, rules, playlist) to
+    // their caps, as a load does: for a write's answer that replaces the
+    // field. Nothing for the marker `keep()`, null or another field.
+    static void capAnswer(JsonPtr Extras::*field, const JsonPtr& answer);
+
     // The deadline of one post; tests may shorten it, the app never changes it.
     static constexpr std::chrono::milliseconds kPostTimeout{5000};
     static inline std::chrono::milliseconds postTimeout = kPostTimeout;

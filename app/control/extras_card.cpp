@@ -42,6 +42,7 @@ QCoro::Task<bool> postFromCard(CardTarget target, QString path, std::optional<Js
     auto posting = Extras::post(target.host, path, std::move(body));
     const JsonPtr answer = co_await std::move(posting);
     if (answer && field) {
+        Extras::capAnswer(field, answer);
         if (Extras* x = target.extras())
             x->*field = answer;
     }

@@ -64,8 +64,10 @@ QCoro::Task<> playlistPost(QString host, Json body, QPointer<QWidget> page, Extr
 {
     auto posting = Extras::post(host, QStringLiteral("/api/playlist"), std::move(body));
     const JsonPtr answer = co_await std::move(posting);
-    if (answer && page && extras)
+    if (answer && page && extras) {
+        Extras::capAnswer(&Extras::playlist, answer);
         extras->playlist = answer;
+    }
     if (onChanged)
         onChanged();
 }
