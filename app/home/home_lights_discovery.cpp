@@ -248,11 +248,13 @@ QCoro::Task<> HomeLights::_dropMoved(DevicePtr device)
     const ui::ScreenGuard alive(this);
     // A MAC is only what a host says of itself. The entries of that MAC at
     // other hosts are asked again, and one goes only when its host no longer
-    // answers as that controller; a manual host stays whatever another host
-    // claims (the user removes it), so manual_hosts is never rewritten here.
+    // answers as that controller: a host that claims another's MAC while that
+    // one still answers (an impostor) moves nothing, and takes over no entry
+    // of manual_hosts. A manual controller that did move takes its place in
+    // manual_hosts along.
     std::vector<DevicePtr> others;
     for (const auto& [host, other] : _devices) {
-        if (host != device->host && other->id == device->id && !other->manual)
+        if (host != device->host && other->id == device->id)
             others.push_back(other);
     }
     if (others.empty())
@@ -265,14 +267,22 @@ QCoro::Task<> HomeLights::_dropMoved(DevicePtr device)
     if (!alive)
         co_return;
     bool moved = false;
+    bool wasManual = false;
     for (const DevicePtr& other : others) {
         if (other->online && other->id == device->id)
             continue;
-        if (_devices.value(other->host) == other)
-            moved = _devices.remove(other->host) || moved;
+        if (_devices.value(other->host) == other && _devices.remove(other->host)) {
+            moved = true;
+            wasManual = wasManual || other->manual;
+        }
     }
-    if (moved)
-        redraw();
+    if (!moved)
+        co_return;
+    if (wasManual)
+        device->manual = true;
+    if (device->manual)
+        _saveManual();
+    redraw();
 }
 
 QCoro::Task<> HomeLights::_rememberSeen()

@@ -504,16 +504,20 @@ private slots:
         const int oldAsked = before->infoRequests();
         home.listen.heard(after.host());
         QTRY_VERIFY(home.online(after.host()));
-        // A found entry's old address is asked whether it still answers.
-        if (!manual)
-            QTRY_VERIFY(before->infoRequests() > oldAsked);
+        // The old address is asked whether it still answers.
+        QTRY_VERIFY(before->infoRequests() > oldAsked);
         QTest::qWait(100);
-        const bool moves = !manual && !oldAnswers;
+        // It moves only once the old host no longer answers as it; a manual
+        // controller takes its place in manual_hosts along, and an impostor
+        // takes over nothing.
+        const bool moves = !oldAnswers;
         QCOMPARE(s->lights()._devices.contains(oldHost), !moves);
-        QCOMPARE(s->lights()._devices.value(after.host())->manual, false);
+        QCOMPARE(s->lights()._devices.value(after.host())->manual, manual && moves);
         if (manual) {
-            QCOMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
-                     std::optional<QStringList>(QStringList{oldHost, other.host()}));
+            const QStringList stored =
+                moves ? QStringList{other.host(), after.host()} : QStringList{oldHost, other.host()};
+            QTRY_COMPARE(home.settings->getStringList(QStringLiteral("manual_hosts")),
+                         std::optional<QStringList>(stored));
         } else {
             QVERIFY(!home.settings->contains(QStringLiteral("manual_hosts")));
         }
