@@ -1,5 +1,6 @@
 #include "engine/codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,9 @@ enum TypeByte : std::uint8_t {
     kList = 0x07,
     kMap = 0x08,
 };
+
+// The most elements a list reserves room for before they arrive.
+constexpr qsizetype kReservedAtMost = 256;
 
 enum StatusByte : std::uint8_t {
     kSuccess = 0x00,
@@ -223,7 +227,12 @@ public:
             if (!length(n, 1, "list count"))
                 return false;
             ValueList items;
-            items.reserve(static_cast<std::size_t>(n));
+            // The count only says what the bytes left could hold: each list
+            // of a nested message may declare the whole rest of it, and
+            // reserving that much at every level costs the message's size
+            // times the depth, times a value's size. Past a few hundred the
+            // list grows as its elements arrive.
+            items.reserve(static_cast<std::size_t>(std::min<qsizetype>(n, kReservedAtMost)));
             for (qsizetype i = 0; i < n; ++i) {
                 items.emplace_back();
                 if (!value(items.back(), depth + 1))
