@@ -2,11 +2,15 @@
 // The app's one JSON type and its readers.
 //
 // `Json` keeps key order (several bodies are written in a fixed order) and
-// tells integers from reals (a controller's 128 is not its 128.0). Values from
+// tells integers from reals (a controller's 128 is not its 128.0); its
+// objects find and insert members by a hash index (json_map.h), so reading
+// an object costs in step with its size. Values from
 // outside are read with the helpers below, never with nlohmann's throwing
 // accessors: a lenient reader treats a value of the wrong kind as missing; a
 // strict reader treats missing and null as missing but throws `json::TypeError`
 // for a value of another kind, for records whose whole read must fail then.
+
+#include "app/shared/json_map.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +25,7 @@
 
 namespace lumavex {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<json_detail::IndexedMap>;
 
 namespace json {
 

@@ -106,6 +106,102 @@ private slots:
         j["a"] = 2.0;
         QCOMPARE(QString::fromStdString(json::dump(j)), QString(R"({"z":1,"a":2.0})"));
     }
+
+    // Objects read in their order and every member found, below and above
+    // the size from which members are found by an index, up to the 87,000
+    // members of a 1 MiB answer; a key given twice keeps its first place and
+    // its last value, as before.
+    void objectsOfAnySize_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("eight") << 8;
+        QTest::newRow("nine") << 9;
+        QTest::newRow("a thousand") << 1000;
+        QTest::newRow("87,000 (a 1 MiB answer)") << 87000;
+    }
+    void objectsOfAnySize()
+    {
+        QFETCH(int, members);
+        std::string text = "{";
+        for (int i = 0; i < members; ++i)
+            text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        text += '}';
+        const auto value = json::parse(text);
+        QVERIFY(value && value->is_object());
+        QCOMPARE(json::dump(*value), text);
+        for (int i = 0; i < members; ++i)
+            QCOMPARE(json::getInt(*value, "k" + std::to_string(i)).value_or(-1), i);
+        QVERIFY(!json::find(*value, "k"));
+        QVERIFY(!json::find(*value, "k" + std::to_string(members)));
+
+        std::string twice = text;
+        twice.insert(1, R"("k0":"first",)");
+        twice.back() = ',';
+        twice += R"("k0":"last"})";
+        if (members == 0)
+            twice = R"({"k0":"first","k0":"last"})";
+        const auto again = json::parse(twice);
+        QVERIFY(again);
+        QCOMPARE(static_cast<int>(again->size()), std::max(members, 1));
+        QCOMPARE(again->begin().key(), std::string("k0"));
+        QCOMPARE(json::getString(*again, "k0").value_or(""), std::string("last"));
+    }
+
+    // Every way of changing an object leaves each member found where it is.
+    void editedObjectsFindTheirMembers()
+    {
+        std::vector<std::pair<std::string, int>> model;
+        Json j = Json::object();
+        const auto check = [&](const Json& value, const char* step) {
+            QVERIFY2(value.size() == model.size(), step);
+            auto it = value.begin();
+            for (const auto& [key, n] : model) {
+                QVERIFY2(it.key() == key, step);
+                ++it;
+                const Json* found = json::find(value, key);
+                QVERIFY2(found && *found == n, step);
+            }
+            QVERIFY2(!json::find(value, "absent"), step);
+        };
+        for (int i = 0; i < 40; ++i) {
+            j["m" + std::to_string(i)] = i;
+            model.emplace_back("m" + std::to_string(i), i);
+        }
+        check(j, "built");
+        j.erase("m3");
+        model.erase(model.begin() + 3);
+        check(j, "erased by key");
+        j.erase(j.find("m10"));
+        model.erase(model.begin() + 9);
+        check(j, "erased at a place");
+        j.erase(std::next(j.begin(), 5), std::next(j.begin(), 30));
+        model.erase(model.begin() + 5, model.begin() + 30);
+        check(j, "erased a range, down to the size searched one by one");
+        for (int i = 100; i < 120; ++i) {
+            j.emplace("m" + std::to_string(i), i);
+            model.emplace_back("m" + std::to_string(i), i);
+        }
+        check(j, "grown again");
+        const Json copy = j;
+        check(copy, "copied");
+        Json assigned = Json::object();
+        assigned["x"] = 1;
+        assigned = copy;
+        check(assigned, "assigned");
+        Json moved = std::move(assigned);
+        check(moved, "moved");
+        Json updated = Json::object();
+        updated.update(moved);
+        check(updated, "updated from another");
+        j.clear();
+        model.clear();
+        check(j, "cleared");
+        j["m1"] = 1;
+        model.emplace_back("m1", 1);
+        check(j, "refilled");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJson)
