@@ -268,7 +268,7 @@ QCoro::Task<> Api::refresh(DevicePtr device)
             d.id = Device::idFromMac(*mac);
         if (auto hostname = json::readText(info, "hostname"))
             d.hostname = hostname->remove(QStringLiteral(".local"));
-        auto custom = json::readText(info, "custom_name");
+        auto custom = json::readName(info, "custom_name");
         d.customName = custom && !custom->isEmpty() ? custom : std::nullopt;
         d.product = json::readText(info, "product");
         d.rssi = readInt32(info, "rssi");
@@ -287,7 +287,7 @@ QCoro::Task<> Api::refresh(DevicePtr device)
 
         d.online = true;
         d.count = d.lights.empty() ? 1 : static_cast<int>(d.lights.size());
-        d.lightName = d.lights.empty() ? std::nullopt : json::readText(d.lights.front(), "name");
+        d.lightName = d.lights.empty() ? std::nullopt : json::readName(d.lights.front(), "name");
     } catch (const std::exception&) {
         device->online = false;
     }

@@ -205,4 +205,23 @@ std::optional<QString> readText(const Json& object, std::string_view key)
     return v ? std::optional<QString>(qstr(*v)) : std::nullopt;
 }
 
+QString cutText(QString text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    qsizetype at = max;
+    if (at > 0 && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate())
+        --at;
+    text.truncate(at);
+    return text;
+}
+
+std::optional<QString> readName(const Json& object, std::string_view key)
+{
+    std::optional<QString> v = readText(object, key);
+    if (v)
+        *v = cutText(std::move(*v), kMaxNameChars);
+    return v;
+}
+
 } // namespace lumavex::json

@@ -96,6 +96,20 @@ std::optional<QString> getText(const Json& object, std::string_view key);
 // Strict: a string as Qt text; missing or null read as missing, another kind throws.
 std::optional<QString> readText(const Json& object, std::string_view key);
 
+// Names from a controller or the cloud are cut to this many characters where
+// they are read: no real name comes near it, and a longer one would be held,
+// laid out and sent back to the cloud at every read.
+inline constexpr qsizetype kMaxNameChars = 256;
+// Error texts from a controller or the cloud are shown and logged cut to
+// this many characters: enough for any real message, where an answer may
+// carry megabytes.
+inline constexpr qsizetype kMaxErrorChars = 300;
+
+// At most `max` UTF-16 units of `text`, never cutting a surrogate pair.
+QString cutText(QString text, qsizetype max);
+// A name read as readText (strict), cut to kMaxNameChars.
+std::optional<QString> readName(const Json& object, std::string_view key);
+
 } // namespace json
 
 } // namespace lumavex

@@ -76,6 +76,17 @@ QByteArray nested(int levels)
     return QByteArray(levels, '[') + QByteArray(levels, ']');
 }
 
+// One flat object of `members` members ("0":0,"1":0,...) ending with the
+// members given (text such as "\"mac\":\"...\""): 87,000 members make
+// about 870 kB, within the 1 MiB a controller answer may have.
+QByteArray flatObject(int members, const QByteArray& last)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < members; ++i)
+        text += '"' + QByteArray::number(i) + "\":0,";
+    return text + last + '}';
+}
+
 FixtureReply dropped()
 {
     FixtureReply r;
@@ -498,6 +509,18 @@ private slots:
             << "old"
             << "false"
             << "5";
+        // Read in step with its size: no member is searched for member by member.
+        QTest::newRow("info a flat object of 87,000 members")
+            << reply(200, flatObject(87000, R"("mac":"aa:bb:cc:dd:ee:ff","hostname":"new.local")")) << state << true
+            << "rv-aabbccddeeff"
+            << "new"
+            << "true"
+            << "77";
+        QTest::newRow("state a flat object of 87,000 members")
+            << info << reply(200, flatObject(87000, R"("on":true,"level":77)")) << true << "rv-aabbccddeeff"
+            << "new"
+            << "true"
+            << "77";
         QTest::newRow("info not an object") << reply(200, "[]") << state << false << "rv-000000000001"
                                             << "old"
                                             << "false"
@@ -560,6 +583,35 @@ private slots:
         QCOMPARE(opt(d->hostname), hostname);
         QCOMPARE(opt(d->on), on);
         QCOMPARE(opt(d->level), level);
+    }
+
+    // Names are cut where they are read, never inside a character.
+    void refreshCutsNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kept");
+        const QString longest(json::kMaxNameChars, QLatin1Char('n'));
+        QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('n')) << longest;
+        QTest::newRow("the longest kept whole") << longest << longest;
+        const QString pair = QStringLiteral("\U0001F600");
+        QTest::newRow("a character of two units across the limit") << QString(json::kMaxNameChars - 1, QLatin1Char('n'))
+                + pair + QStringLiteral("tail") << QString(json::kMaxNameChars - 1, QLatin1Char('n'));
+    }
+    void refreshCutsNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kept);
+        Json info = Json::object();
+        info["custom_name"] = stdstr(name);
+        Json state = Json::object();
+        state["lights"] = Json::array({Json::object({{"name", stdstr(name)}})});
+        server.on("GET", "/api/info", reply(200, json::dumpBytes(info)));
+        server.on("GET", "/api/state", reply(200, json::dumpBytes(state)));
+        auto d = std::make_shared<Device>(host());
+        test::run(Api::refresh(d));
+        QVERIFY(d->online);
+        QCOMPARE(opt(d->customName), kept);
+        QCOMPARE(opt(d->lightName), kept);
     }
 
     void refreshOfAnUnreachableController()
