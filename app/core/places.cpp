@@ -76,10 +76,8 @@ std::vector<std::pair<QString, QString>> oldMap(const SettingsStore& settings, c
 
 Spot* SpotMap::find(const QString& key)
 {
-    for (auto& e : m_entries)
-        if (e.first == key)
-            return &e.second;
-    return nullptr;
+    const auto it = m_at.constFind(key);
+    return it == m_at.constEnd() ? nullptr : &m_entries[*it].second;
 }
 
 const Spot* SpotMap::find(const QString& key) const
@@ -93,16 +91,21 @@ Spot& SpotMap::put(const QString& key, Spot spot)
         *held = std::move(spot);
         return *held;
     }
+    m_at.insert(key, m_entries.size());
     m_entries.emplace_back(key, std::move(spot));
     return m_entries.back().second;
 }
 
 bool SpotMap::remove(const QString& key)
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.first == key; });
-    if (it == m_entries.end())
+    const auto it = m_at.find(key);
+    if (it == m_at.end())
         return false;
-    m_entries.erase(it);
+    const std::size_t at = *it;
+    m_at.erase(it);
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = at; i < m_entries.size(); ++i)
+        m_at[m_entries[i].first] = i;
     return true;
 }
 
@@ -176,6 +179,8 @@ std::vector<PlacePtr> Places::_decode(const QString& text)
         throw json::TypeError("place list: not an array");
     std::vector<PlacePtr> out;
     for (const Json& p : *value) {
+        if (out.size() == kMaxPlaces)
+            break;
         if (!p.is_object())
             throw json::TypeError("place list: a place is not an object");
         const Json* id = json::find(p, "id");
@@ -188,6 +193,8 @@ std::vector<PlacePtr> Places::_decode(const QString& text)
             if (!rooms->is_array())
                 throw json::TypeError("place list: \"rooms\" is not an array");
             for (const Json& r : *rooms) {
+                if (place->rooms.size() == kMaxRooms)
+                    break;
                 if (!r.is_object())
                     throw json::TypeError("place list: a room is not an object");
                 const Json* rid = json::find(r, "id");
@@ -201,6 +208,8 @@ std::vector<PlacePtr> Places::_decode(const QString& text)
             if (!lights->is_object())
                 throw json::TypeError("place list: \"lights\" is not an object");
             for (const auto& [key, entry] : lights->items()) {
+                if (place->lights.size() == kMaxLights)
+                    break;
                 if (!entry.is_object())
                     throw json::TypeError("place list: a light entry is not an object");
                 Spot spot;

@@ -48,7 +48,8 @@ struct Spot {
     bool bound = false; // remote control through the account is on
 };
 
-// Light key -> spot, kept in insertion order.
+// Light key -> spot, kept in insertion order, with an index by key (a cloud
+// home may list many thousands of lights, each looked up on its own).
 class SpotMap {
 public:
     using Entry = std::pair<QString, Spot>;
@@ -58,6 +59,7 @@ public:
     bool contains(const QString& key) const { return find(key) != nullptr; }
     // Replaces the spot of a key already held, in its place; else appends.
     Spot& put(const QString& key, Spot spot);
+    // Keeps the order of the others; costs in step with the entries after it.
     bool remove(const QString& key);
 
     std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
@@ -69,7 +71,9 @@ public:
     QStringList keys() const;
 
 private:
+    // The keys are not to be changed through the iterators: the index holds them.
     std::vector<Entry> m_entries;
+    QHash<QString, std::size_t> m_at;
 };
 
 class Place;
@@ -109,8 +113,17 @@ public:
     bool cloudMode = false;
     std::optional<QString> etag;
     std::int64_t _seq = 0;
-    // Names already sent by syncNames (see there).
-    QSet<QString> _pushed;
+    // The last name syncNames sent, per home and light key (see there).
+    QHash<QString, QString> _pushed;
+
+    // What the store reads of a place list, from the cloud or the settings:
+    // far more than any real account holds (a few homes of some dozens of
+    // rooms and some hundreds of lights), so that a damaged list costs a
+    // bounded time and memory at every refresh. What a list holds past them
+    // is left out.
+    static constexpr std::size_t kMaxPlaces = 1000;
+    static constexpr std::size_t kMaxRooms = 1000; // in one place
+    static constexpr std::size_t kMaxLights = 200000; // in one place
 
     // Microseconds since the epoch for new ids (a seam for tests).
     std::function<std::int64_t()> micros = [] { return QDateTime::currentMSecsSinceEpoch() * 1000; };

@@ -39,8 +39,11 @@ const Json& requiredArray(const Json& value, const char* key, const char* what)
 std::vector<PlacePtr> readHomes(const Json& answer)
 {
     std::vector<PlacePtr> out;
-    for (const Json& home : requiredArray(answer, "homes", "home list"))
+    for (const Json& home : requiredArray(answer, "homes", "home list")) {
+        if (out.size() == Places::kMaxPlaces)
+            break;
         out.push_back(Place::fromCloud(home));
+    }
     return out;
 }
 
@@ -133,19 +136,24 @@ PlacePtr Place::fromCloud(const Json& home)
     if (!name)
         throw json::TypeError("home: no \"name\" text");
     const Json* id = json::find(home, "id");
-    auto place = std::make_shared<Place>(id ? textOf(*id) : QString(), qstr(*name),
+    auto place = std::make_shared<Place>(id ? textOf(*id) : QString(), json::cutText(qstr(*name), json::kMaxNameChars),
                                          json::readText(home, "role").value_or(QStringLiteral("member")),
                                          json::readInt(home, "members").value_or(1));
     for (const Json& r : requiredArray(home, "rooms", "home")) {
+        if (place->rooms.size() == Places::kMaxRooms)
+            break;
         if (!r.is_object())
             throw json::TypeError("home: a room is not an object");
         const auto roomName = json::readString(r, "name");
         if (!roomName)
             throw json::TypeError("home: a room has no \"name\" text");
         const Json* rid = json::find(r, "id");
-        place->rooms.push_back(std::make_shared<Room>(rid ? textOf(*rid) : QString(), qstr(*roomName)));
+        place->rooms.push_back(std::make_shared<Room>(rid ? textOf(*rid) : QString(),
+                                                      json::cutText(qstr(*roomName), json::kMaxNameChars)));
     }
     for (const Json& l : requiredArray(home, "lights", "home")) {
+        if (place->lights.size() == Places::kMaxLights)
+            break;
         if (!l.is_object())
             throw json::TypeError("home: a light is not an object");
         const auto key = json::readString(l, "id");
@@ -155,7 +163,7 @@ PlacePtr Place::fromCloud(const Json& home)
         const Json* room = json::find(l, "room_id");
         if (room && !room->is_null())
             spot.room = textOf(*room);
-        spot.name = json::readText(l, "name");
+        spot.name = json::readName(l, "name");
         const Json* bound = json::find(l, "bound");
         spot.bound = bound && bound->is_boolean() && bound->get<bool>();
         place->lights.put(qstr(*key), std::move(spot));
@@ -297,16 +305,17 @@ QCoro::Task<int> Places::syncNames(QHash<QString, QString> names)
             const auto it = names.constFind(key);
             if (it == names.constEnd() || !spot.bound || spot.name == *it)
                 continue;
-            // Per home, so each home where the light is bound gets the name once.
-            const QString pair = p->id + QLatin1Char('\n') + key + QLatin1Char('\n') + *it;
-            if (_pushed.contains(pair))
+            // Per home, so each home where the light is bound gets the name
+            // once; only the last name of each is kept.
+            const QString slot = p->id + QLatin1Char('\n') + key;
+            if (const auto pushed = _pushed.constFind(slot); pushed != _pushed.constEnd() && *pushed == *it)
                 continue;
             Json body = Json::object();
             body["name"] = stdstr(*it);
             co_await m_cloud.putLight(cloudId(p->id), key, std::move(body));
             // Only a name that arrived counts as pushed; a failed one is
             // tried again by the next sync.
-            _pushed.insert(pair);
+            _pushed.insert(slot, *it);
             ++sent;
         }
     }

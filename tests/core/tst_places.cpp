@@ -282,6 +282,101 @@ private slots:
         QVERIFY(stored().contains(R"("a":{"room":null)"));
     }
 
+    // Replacing keeps a light's place, removing keeps the others' order, and
+    // every key is found where it is (by its index, not by a scan).
+    void spotMapEdits()
+    {
+        SpotMap map;
+        QStringList order;
+        const auto check = [&](const SpotMap& m, const char* step) {
+            QVERIFY2(m.keys() == order, step);
+            for (int i = 0; i < order.size(); ++i) {
+                const Spot* spot = m.find(order[i]);
+                QVERIFY2(spot && spot->name == order[i], step);
+            }
+            QVERIFY2(!m.contains(QStringLiteral("absent")), step);
+        };
+        for (int i = 0; i < 50; ++i) {
+            const QString key = QStringLiteral("k%1").arg(i);
+            map.put(key, Spot{std::nullopt, key, false});
+            order << key;
+        }
+        check(map, "filled");
+        map.put(QStringLiteral("k20"), Spot{QStringLiteral("r"), QStringLiteral("k20"), true});
+        check(map, "replaced in its place");
+        QVERIFY(map.find(QStringLiteral("k20"))->bound);
+        QVERIFY(map.remove(QStringLiteral("k0")));
+        QVERIFY(map.remove(QStringLiteral("k33")));
+        QVERIFY(!map.remove(QStringLiteral("k33")));
+        order.removeOne(QStringLiteral("k0"));
+        order.removeOne(QStringLiteral("k33"));
+        check(map, "removed");
+        map.put(QStringLiteral("k0"), Spot{std::nullopt, QStringLiteral("k0"), false});
+        order << QStringLiteral("k0");
+        check(map, "put back at the end");
+        const SpotMap copy = map;
+        map.remove(QStringLiteral("k1"));
+        check(copy, "a copy keeps its own index");
+    }
+
+    // A cloud home as the store reads it: names cut to the limit, and rooms
+    // and lights past the caps left out.
+    void cloudHomeLimits_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<int>("keptCount");
+        QTest::addColumn<int>("keptLength");
+        const int cut = static_cast<int>(json::kMaxNameChars);
+        const int rooms = static_cast<int>(Places::kMaxRooms);
+        const int lights = static_cast<int>(Places::kMaxLights);
+        QTest::newRow("home name of 10,000 characters") << "home" << 1 << 10000 << 1 << cut;
+        QTest::newRow("room name of 10,000 characters") << "room" << 1 << 10000 << 1 << cut;
+        QTest::newRow("light name of 10,000 characters") << "light" << 1 << 10000 << 1 << cut;
+        QTest::newRow("rooms past the cap") << "room" << rooms + 5 << 4 << rooms << 4;
+        QTest::newRow("lights past the cap") << "light" << lights + 5 << 4 << lights << 4;
+    }
+    void cloudHomeLimits()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, count);
+        QFETCH(int, nameLength);
+        QFETCH(int, keptCount);
+        QFETCH(int, keptLength);
+        const std::string name(static_cast<std::size_t>(nameLength), 'n');
+        Json home = Json::object({{"id", 1}, {"name", part == "home" ? name : "Home"}});
+        home["rooms"] = Json::array();
+        home["lights"] = Json::array();
+        for (int i = 0; i < count; ++i) {
+            if (part == "room")
+                home["rooms"].push_back(Json::object({{"id", i}, {"name", name}}));
+            else if (part == "light")
+                home["lights"].push_back(Json::object({{"id", "rv-" + std::to_string(i)}, {"name", name}}));
+        }
+        const PlacePtr place = Place::fromCloud(home);
+        if (part == "home") {
+            QCOMPARE(place->name.size(), keptLength);
+        } else if (part == "room") {
+            QCOMPARE(static_cast<int>(place->rooms.size()), keptCount);
+            QCOMPARE(place->rooms.back()->name.size(), keptLength);
+        } else {
+            QCOMPARE(static_cast<int>(place->lights.size()), keptCount);
+            QCOMPARE(place->lights.begin()->second.name->size(), keptLength);
+        }
+    }
+
+    void storedPlacesPastTheCapAreLeftOut()
+    {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < Places::kMaxPlaces + 3; ++i)
+            list.push_back(Json::object({{"id", std::to_string(i)}, {"name", "P"}}));
+        settings->setString("places_v2", qstr(json::dump(list)));
+        load();
+        QCOMPARE(store->places.size(), Places::kMaxPlaces);
+        QCOMPARE(store->places.back()->id, QString::number(Places::kMaxPlaces - 1));
+    }
+
     void logKeepsTwelveLines()
     {
         for (int i = 1; i <= 13; ++i)

@@ -590,6 +590,27 @@ private slots:
                               "PUT /v1/homes/2/lights/" + kA + R"( {"name":"Lamp"})"}));
     }
 
+    // Only the last name pushed is kept per home and light: a controller
+    // that renames itself at every read leaves one entry, and a name it
+    // goes back to is pushed again (the cloud holds the one in between).
+    void pushedNamesKeepTheLastPerLight()
+    {
+        uploaded();
+        state.add(1, "Home").lights.emplace_back(stdstr(kA), FakeLight{nullptr, nullptr, true});
+        load();
+        // Each rename is a push and a reload of the homes: a hundred show
+        // the growth as well as a thousand would.
+        for (int i = 0; i < 100; ++i) {
+            const QHash<QString, QString> names{{kA, QStringLiteral("Name %1").arg(i)}};
+            QCOMPARE(test::run(store->syncNames(names)), 1);
+        }
+        QCOMPARE(store->_pushed.size(), 1);
+        const QHash<QString, QString> back{{kA, QStringLiteral("Name 98")}};
+        QCOMPARE(test::run(store->syncNames(back)), 1);
+        QVERIFY(state.homes.front().light(stdstr(kA))->name == Json("Name 98"));
+        QCOMPARE(store->_pushed.size(), 1);
+    }
+
     void loadsStartedTogetherRunOneUpload()
     {
         localFlat();
