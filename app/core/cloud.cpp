@@ -68,7 +68,9 @@ const char* failureName(http::Error::Kind kind)
 
 CloudError::CloudError(int code, QString message)
     : code(code),
-      message(std::move(message)),
+      // The message is shown and kept in the places log: a body of
+      // megabytes is cut like any error text.
+      message(json::cutText(std::move(message), json::kMaxErrorChars)),
       m_what(toString().toStdString())
 {
 }
@@ -99,6 +101,7 @@ http::Request cloudRequest(const QByteArray& method, const QString& path)
     req.method = method;
     req.url = cloudUrl(path);
     req.tls = cloud_config::tls();
+    req.maxBodyBytes = Cloud::kMaxAnswerBytes;
     return req;
 }
 

@@ -118,8 +118,8 @@ CloudLight::CloudLight(const Json& device)
     if (!idText)
         throw json::TypeError("cloud device without a text \"id\"");
     id = qstr(*idText);
-    if (auto n = json::readString(device, "name"))
-        name = qstr(*n);
+    if (auto n = json::readName(device, "name"))
+        name = *n;
     online = device.value("online", Json()) == Json(true);
     blocked = device.value("blocked", Json()) == Json(true);
     if (auto f = json::readString(device, "fw"))

@@ -32,6 +32,7 @@ QCoro::Task<Json> FxApi::_send(QByteArray method, QString host, QString path, st
     http::Request request;
     request.method = method;
     request.url = *url;
+    request.maxBodyBytes = Api::kMaxAnswerBytes;
     if (body) {
         request.header("Content-Type", "application/json");
         request.body = json::dumpBytes(*body);
@@ -48,8 +49,13 @@ QCoro::Task<Json> FxApi::_send(QByteArray method, QString host, QString path, st
     std::optional<std::string> code;
     std::optional<std::string> arg;
     if (answer) {
+        // Shown to the user: cut like any error text.
         code = json::readString(*answer, "code");
         arg = json::readString(*answer, "arg");
+        if (code)
+            code = fxShortenUtf8(*code, json::kMaxErrorChars);
+        if (arg)
+            arg = fxShortenUtf8(*arg, json::kMaxErrorChars);
     }
     throw FxError(code.value_or("http_" + std::to_string(response.status)), std::move(arg));
 }

@@ -53,7 +53,11 @@ void SettingsStore::load()
                   qUtf8Printable(m_path), qUtf8Printable(file.errorString()));
         return;
     }
-    const std::optional<Json> parsed = json::parse(file.readAll());
+    // A file longer than any the program writes is not read: kept aside
+    // below like one that cannot be understood.
+    std::optional<Json> parsed;
+    if (file.size() <= kMaxFileBytes)
+        parsed = json::parse(file.readAll());
     file.close();
     if (parsed && parsed->is_object()) {
         m_values = std::move(*parsed);

@@ -32,6 +32,12 @@ public:
     // A store over the given file (tests; the app uses instance()).
     explicit SettingsStore(QString filePath, std::chrono::milliseconds openRetryPause = kOpenRetryPause);
 
+    // A longer file is not read, but kept aside like an unreadable one. The
+    // largest values are the place lists, local and cached from the cloud
+    // (a cloud answer's 4 MiB at most, in a stored form about twice as
+    // long); everything else is a few short values.
+    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+
     std::optional<QString> getString(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
     std::optional<double> getDouble(const QString& key) const;
