@@ -75,6 +75,10 @@ void BM_ReadCache(benchmark::State& state)
         benchmark::DoNotOptimize(read);
     }
 }
-BENCHMARK(BM_ReadCache)->ArgNames({"lights", "rich"})->Args({10000, 0})->Args({160000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCache)
+    ->ArgNames({"lights", "rich"})
+    ->Args({10000, 0})
+    ->Args({160000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

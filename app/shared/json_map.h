@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -155,6 +156,7 @@ public:
         const size_type pos = locate(value.first);
         if (pos != npos)
             return {Container::begin() + static_cast<std::ptrdiff_t>(pos), false};
+        makeRoom();
         Container::push_back(value);
         added();
         return {std::prev(Container::end()), true};
@@ -208,6 +210,7 @@ private:
         const size_type pos = locate(text);
         if (pos != npos)
             return {Container::begin() + static_cast<std::ptrdiff_t>(pos), false};
+        makeRoom();
         Container::emplace_back(std::forward<K>(key), std::move(t));
         added();
         return {std::prev(Container::end()), true};
@@ -238,6 +241,21 @@ private:
         while (m_slots[s + 1] != 0)
             s = (s + 1) & mask;
         m_slots[s + 1] = static_cast<std::uint32_t>(pos + 1);
+    }
+
+    // Grows the member list ahead of an append. A member's key is const,
+    // which leaves it without a move that cannot throw, so the vector's own
+    // growth would copy every value in full (a deep copy of each nested
+    // object); here each value is moved and only the keys are copied.
+    void makeRoom()
+    {
+        if (Container::size() < Container::capacity())
+            return;
+        Container grown(Container::get_allocator());
+        grown.reserve(std::max<size_type>(1, Container::capacity() * 2));
+        for (value_type& member : static_cast<Container&>(*this))
+            grown.emplace_back(std::move(member));
+        Container::swap(grown);
     }
 
     // The last member was just appended.
