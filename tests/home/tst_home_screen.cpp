@@ -23,6 +23,7 @@
 #include "tests/support/task.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -649,6 +650,50 @@ private slots:
         QCOMPARE(mostOpen, 1);
         home.close();
         QTRY_COMPARE(node.openConnections(), 0);
+    }
+
+    // A controller whose info and state are each one flat object of 87,000
+    // members (within the 1 MiB an answer may have) does not hold up the
+    // rest: the other controller is read and drawn at every tick, and the
+    // event loop keeps running (an object of many members was once read in
+    // time that grew with the square of its members, 9 s and more each).
+    void flatAnswerDoesNotFreeze()
+    {
+        Controller a(QStringLiteral("aa:aa:aa:aa:aa:0f"), QStringLiteral("Steady"));
+        Controller big(QStringLiteral("aa:aa:aa:aa:aa:10"), QStringLiteral("Big"));
+        QByteArray flat = "{\"mac\":\"aa:aa:aa:aa:aa:10\"";
+        for (int i = 0; i < 87'000; ++i)
+            flat += ",\"m" + QByteArray::number(i) + "\":0";
+        flat += '}';
+        QVERIFY(flat.size() < Api::kMaxAnswerBytes);
+        big.answer("/api/info", flat);
+        big.answer("/api/state", flat);
+
+        QElapsedTimer beat;
+        qint64 longestGap = 0;
+        QTimer heart;
+        connect(&heart, &QTimer::timeout, this, [&] {
+            if (beat.isValid())
+                longestGap = std::max(longestGap, beat.restart());
+            else
+                beat.start();
+        });
+        heart.start(10);
+        Home home;
+        home.settings->setStringList(QStringLiteral("manual_hosts"), {big.host(), a.host()});
+        DeviceListPageState* s = home.start();
+        QTRY_VERIFY(home.online(a.host()));
+        for (int tick = 1; tick <= 3; ++tick) {
+            const int asked = a.infoRequests();
+            const int bigAsked = big.infoRequests();
+            home.clock.advance(15s);
+            QTRY_VERIFY(a.infoRequests() > asked && big.infoRequests() > bigAsked);
+        }
+        QTRY_VERIFY(home.rows().contains(QStringLiteral("Steady")));
+        QVERIFY(s->lights()._devices.contains(big.host()));
+        // Generous for a loaded machine; the quadratic reader stopped the
+        // loop for seconds at each answer.
+        QVERIFY2(longestGap < 1500, qPrintable(QString::number(longestGap)));
     }
 
     // A controller that reports 23,000 peers (within the answer's size
