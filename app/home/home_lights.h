@@ -259,9 +259,11 @@ private:
     DevicePtr addFound(const QString& host);
     void onOwnService(const DnssdService& service, DnssdStatus status);
     void onEspService(const DnssdService& service, DnssdStatus status);
-    QCoro::Task<> refreshFound(DevicePtr device);
+    // Refreshes a controller found or heard, with one probe of its host at
+    // a time, then drops its stale entries; a heard one also updates the
+    // remembered hosts.
+    QCoro::Task<> refreshFound(DevicePtr device, bool rememberSeen = false);
     QCoro::Task<> refreshEsp(EspHomeDevicePtr device);
-    QCoro::Task<> refreshHeard(DevicePtr device);
     QCoro::Task<> probeSeen(QString host);
     QCoro::Task<> loadCloudThenRefresh();
     QCoro::Task<> pushNames(QHash<QString, QString> names);

@@ -115,7 +115,7 @@ void HomeLights::onOwnService(const DnssdService& service, DnssdStatus status)
     refreshFound(entry);
 }
 
-QCoro::Task<> HomeLights::refreshFound(DevicePtr device)
+QCoro::Task<> HomeLights::refreshFound(DevicePtr device, bool rememberSeen)
 {
     const ui::ScreenGuard alive(this);
     const QPointer<HomeLights> self(this);
@@ -134,6 +134,8 @@ QCoro::Task<> HomeLights::refreshFound(DevicePtr device)
     if (!alive)
         co_return;
     redraw();
+    if (rememberSeen)
+        _rememberSeen();
 }
 
 DevicePtr HomeLights::addFound(const QString& host)
@@ -216,29 +218,7 @@ void HomeLights::_heard(const QString& host, bool all)
         return;
     if (!entry)
         entry = addFound(host);
-    refreshHeard(entry);
-}
-
-QCoro::Task<> HomeLights::refreshHeard(DevicePtr device)
-{
-    const ui::ScreenGuard alive(this);
-    const QPointer<HomeLights> self(this);
-    const QString host = device->host;
-    m_probing.insert(host);
-    auto refreshing = Api::refresh(device);
-    co_await std::move(refreshing);
-    if (alive) {
-        if (device->online)
-            m_unanswered.removeOne(host);
-        auto moving = _dropMoved(device);
-        co_await std::move(moving);
-    }
-    if (self)
-        self->m_probing.remove(host);
-    if (!alive)
-        co_return;
-    redraw();
-    _rememberSeen();
+    refreshFound(entry, true);
 }
 
 QCoro::Task<> HomeLights::_dropMoved(DevicePtr device)

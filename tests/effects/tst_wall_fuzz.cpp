@@ -9,37 +9,12 @@
 #include "app/effects/fx2d.h"
 #include "app/effects/wall_info.h"
 #include "app/effects/wall_wiring.h"
+#include "tests/support/counted_new.h"
 #include "wall_test_support.h"
 
-#include <cstdlib>
-#include <new>
 #include <random>
 
 using namespace lumavex;
-
-// Every operator new of this program goes through here, so the test can see
-// the largest single request made while a hostile answer is processed.
-namespace {
-bool g_tracking = false;
-std::size_t g_largest = 0;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (g_tracking && size > g_largest)
-        g_largest = size;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -298,15 +273,15 @@ private slots:
         QFETCH(bool, drawn);
         const Json j = test::parsedJson(answer);
         Fuzzer fz(7);
-        g_largest = 0;
-        g_tracking = true;
+        test::counted_new::start();
         const Outcome o = exercise(j, fz);
-        g_tracking = false;
+        test::counted_new::stop();
+        const std::size_t largest = test::counted_new::largest();
         QCOMPARE(o.read, read);
         QCOMPARE(o.drawn, drawn);
-        QVERIFY2(g_largest <= kLimitBytes, qPrintable(QStringLiteral("largest allocation %1").arg(g_largest)));
+        QVERIFY2(largest <= kLimitBytes, qPrintable(QStringLiteral("largest allocation %1").arg(largest)));
         if (drawn)
-            QVERIFY(g_largest > 0); // the count sees the wall's own buffers
+            QVERIFY(largest > 0); // the count sees the wall's own buffers
     }
 
     // The count does see a frame: the largest wall within the limits makes
@@ -314,12 +289,11 @@ private slots:
     void countSeesTheBuffers()
     {
         Fuzzer fz(3);
-        g_largest = 0;
-        g_tracking = true;
+        test::counted_new::start();
         const Outcome o = exercise(test::parsedJson(R"({"type":"matrix","w":255,"h":255,"pixels":65536})"), fz);
-        g_tracking = false;
+        test::counted_new::stop();
         QVERIFY(o.drawn);
-        QVERIFY(g_largest >= 2 * 65536);
+        QVERIFY(test::counted_new::largest() >= 2 * 65536);
     }
 
     void randomAnswers()
@@ -329,16 +303,15 @@ private slots:
         for (int n = 0; n < 4000; ++n) {
             const Json answer = fz.answer();
             const std::size_t textSize = json::dump(answer).size();
-            g_largest = 0;
-            g_tracking = true;
+            test::counted_new::start();
             const Outcome o = exercise(answer, fz);
-            g_tracking = false;
+            test::counted_new::stop();
             read += o.read;
             drawn += o.drawn;
             // The lists of the answer are copied into the layout (8 bytes a
             // number, at least 2 bytes of text each); nothing else may grow
             // with the numbers in it.
-            QVERIFY2(g_largest <= std::max(kLimitBytes, 8 * textSize),
+            QVERIFY2(test::counted_new::largest() <= std::max(kLimitBytes, 8 * textSize),
                      qPrintable(QString::fromStdString(json::dump(answer))));
         }
         qInfo("%d of 4000 answers read, %d drawn", read, drawn);
@@ -361,11 +334,10 @@ private slots:
             if (!j)
                 continue;
             ++parsed;
-            g_largest = 0;
-            g_tracking = true;
+            test::counted_new::start();
             (void)exercise(*j, fz);
-            g_tracking = false;
-            QVERIFY2(g_largest <= std::max(kLimitBytes, 8 * text.size()), text.c_str());
+            test::counted_new::stop();
+            QVERIFY2(test::counted_new::largest() <= std::max(kLimitBytes, 8 * text.size()), text.c_str());
         }
         QVERIFY(parsed > 300);
     }

@@ -1,37 +1,13 @@
 // Forged counts in a channel message: the decoder refuses them without
-// first making room for what they declare. Every operator new of this
-// program goes through here, so the test sees what a decode asks for.
+// first making room for what they declare. The test counts what a decode
+// asks operator new for.
 
 #include "engine/codec.h"
+#include "tests/support/counted_new.h"
 
 #include <QTest>
 
-#include <cstdlib>
-#include <new>
-
 using namespace lumavex::engine;
-
-namespace {
-bool g_counting = false;
-std::size_t g_requested = 0;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (g_counting)
-        g_requested += size;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -74,15 +50,15 @@ private slots:
     {
         QFETCH(QByteArray, message);
         QString error;
-        g_requested = 0;
-        g_counting = true;
+        lumavex::test::counted_new::start();
         const auto value = decodeValue(message, &error);
-        g_counting = false;
+        lumavex::test::counted_new::stop();
+        const std::size_t requested = lumavex::test::counted_new::total();
         QVERIFY(!value);
         QVERIFY(!error.isEmpty());
         // A few lists' worth of room, the error text and its arguments:
         // far from the message's size times its depth.
-        QVERIFY2(g_requested < 2 * 1024 * 1024, qPrintable(QString::number(g_requested) + " bytes asked for"));
+        QVERIFY2(requested < 2 * 1024 * 1024, qPrintable(QString::number(requested) + " bytes asked for"));
     }
 };
 

@@ -631,19 +631,23 @@ private slots:
         Home home;
         home.settings->setStringList(QStringLiteral("manual_hosts"), {a.host()});
         DeviceListPageState* s = home.start();
-        s->lights()._esp.insert(node.host(), std::make_shared<EspHomeDevice>(node.host(), QStringLiteral("svc")));
+        const auto meter = std::make_shared<EspHomeDevice>(node.host(), QStringLiteral("svc"));
+        s->lights()._esp.insert(node.host(), meter);
         QTRY_VERIFY(home.online(a.host()));
         QSignalSpy redraws(&s->lights(), &HomeLights::changed);
         for (int tick = 1; tick <= 4; ++tick) {
+            // The cycles of the start (or of the tick before) have read the
+            // node and gone on to the peers.
+            QTRY_VERIFY(!meter->reading.valid() || meter->reading.done());
+            QTest::qWait(100);
             const int peers = a.gets("/api/peers");
             const int events = node.requestsTo("/events").size();
             redraws.clear();
             home.clock.advance(15s);
+            QTRY_VERIFY(node.requestsTo("/events").size() > events);
             QTRY_VERIFY(a.gets("/api/peers") > peers);
             QTRY_VERIFY(!redraws.isEmpty());
-            QVERIFY(node.requestsTo("/events").size() > events);
         }
-        const EspHomeDevicePtr meter = s->lights()._esp.value(node.host());
         QCOMPARE(meter->title, QStringLiteral("Meter"));
         QVERIFY(meter->online);
         QVERIFY(meter->readings.contains(QStringLiteral("Power")));
