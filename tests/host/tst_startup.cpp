@@ -348,6 +348,13 @@ private slots:
     // connection for a while, and takes it once it can.
     void listenerOutOfDescriptors()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The undefined-behaviour check of a virtual call asks whether the
+        // object's memory can be read through a pipe of its own; with no
+        // descriptor left that fails, and every such call reads as one on
+        // an object of no type.
+        QSKIP("the sanitizers' type checks need a free descriptor, which this case takes away");
+#endif
         const QString name = QStringLiteral("test.descriptors");
         int wakes = 0;
         auto receiver = os::WakeReceiver::listen(name, [&] { ++wakes; });
