@@ -89,8 +89,18 @@ std::optional<QString> HomeLights::hostOnLink(const DnssdService& service) const
 {
     // As with the own search's answers, a responder lies on a link of this
     // machine: an address elsewhere (loopback, another network, the
-    // internet) is a record someone made up, not a controller here.
-    const QList<QNetworkAddressEntry> link = m_services.links();
+    // internet) is a record someone made up, not a controller here. Where
+    // the browse says which interface it found the service on, the address
+    // lies on that interface's link, as the own search's answers lie on the
+    // link they arrived over.
+    const QMap<QString, QList<QNetworkAddressEntry>> links = m_services.links();
+    QList<QNetworkAddressEntry> link;
+    if (service.interfaceName.isEmpty()) {
+        for (const QList<QNetworkAddressEntry>& entries : links)
+            link += entries;
+    } else {
+        link = links.value(service.interfaceName);
+    }
     for (const QHostAddress& address : service.addresses) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol && mdns::onLink(address, link))
             return address.toString();

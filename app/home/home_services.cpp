@@ -64,9 +64,9 @@ HomeServices HomeServices::withDefaults() const
     }
     if (!s.links) {
         s.links = [] {
-            QList<QNetworkAddressEntry> out;
+            QMap<QString, QList<QNetworkAddressEntry>> out;
             for (const QNetworkInterface& iface : mdns::listInterfaces().value_or(QList<QNetworkInterface>()))
-                out += mdns::lanAddresses(iface);
+                out.insert(iface.name(), mdns::lanAddresses(iface));
             return out;
         };
     }

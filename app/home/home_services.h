@@ -74,8 +74,10 @@ struct HomeServices {
     // when it cannot.
     std::function<QCoro::Task<std::unique_ptr<DnssdBrowse>>(QString type)> browse;
     // The IPv4 address entries of the machine's LAN interfaces (mdns::
-    // lanAddresses of each): a DNS-SD address is taken only on one of them.
-    std::function<QList<QNetworkAddressEntry>()> links;
+    // lanAddresses of each), by the interface's name: a DNS-SD address is
+    // taken only on the link of the interface the browse found it on, or on
+    // any of them when the browse does not say which that was.
+    std::function<QMap<QString, QList<QNetworkAddressEntry>>()> links;
 
     // Runs the start-up work that the first frame does not need (discovery,
     // the first refresh, the update check) once that frame is shown; empty:

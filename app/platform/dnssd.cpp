@@ -101,6 +101,9 @@ DnssdService serviceOf(const Value& event)
     s.port = int(event["port"].asInt());
     for (const auto& [key, value] : event["txt"].asMap())
         s.txt.insert(key, value.asBytes());
+    const QString interfaceName = event["interface"].asString();
+    if (interfaceName.size() <= DnssdService::kMaxInterfaceChars)
+        s.interfaceName = interfaceName;
     return s;
 }
 
@@ -155,7 +158,7 @@ struct DnssdBrowse::Client {
         // Names and messages are quoted by QDebug: they come from the network.
         if (status == QLatin1String("found")) {
             qCDebug(lcDnssd).nospace() << "browse " << it->first << ": found " << event["name"].asString() << " on "
-                                       << event["host"].asString();
+                                       << event["host"].asString() << " over " << event["interface"].asString();
             browse->deliver(serviceOf(event), DnssdStatus::Found);
         } else if (status == QLatin1String("lost")) {
             qCDebug(lcDnssd).nospace() << "browse " << it->first << ": lost " << event["name"].asString();

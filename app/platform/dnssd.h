@@ -33,6 +33,14 @@ struct DnssdService {
     QList<QHostAddress> addresses;
     int port = 0;
     QMap<QString, QByteArray> txt;
+    // The interface the browse found it on, as QNetworkInterface names it;
+    // empty when the plugin does not say.
+    QString interfaceName;
+
+    // Interface names are short (Linux allows 15 bytes; Windows' are like
+    // "ethernet_32768"): a longer one is no name of this machine's and is
+    // ignored.
+    static constexpr qsizetype kMaxInterfaceChars = 64;
 
     // The first resolved address that is an IPv4 address.
     std::optional<QHostAddress> ipv4() const;

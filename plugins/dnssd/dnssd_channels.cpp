@@ -61,17 +61,20 @@ void Channels::handle(const MethodCall& call, MethodResponder responder)
 }
 
 ValueMap foundEvent(qint64 id, const QString& name, const QString& type, const QString& domain, const QString& host,
-                    ValueList addresses, int port, ValueMap txt)
+                    ValueList addresses, int port, ValueMap txt, const QString& interfaceName)
 {
-    return ValueMap{{QStringLiteral("id"), Value::int64(id)},
-                    {QStringLiteral("status"), Value("found")},
-                    {QStringLiteral("name"), Value(name)},
-                    {QStringLiteral("type"), Value(type)},
-                    {QStringLiteral("domain"), Value(domain)},
-                    {QStringLiteral("host"), Value(host)},
-                    {QStringLiteral("addresses"), Value(std::move(addresses))},
-                    {QStringLiteral("port"), Value(port)},
-                    {QStringLiteral("txt"), Value(std::move(txt))}};
+    ValueMap event{{QStringLiteral("id"), Value::int64(id)},
+                   {QStringLiteral("status"), Value("found")},
+                   {QStringLiteral("name"), Value(name)},
+                   {QStringLiteral("type"), Value(type)},
+                   {QStringLiteral("domain"), Value(domain)},
+                   {QStringLiteral("host"), Value(host)},
+                   {QStringLiteral("addresses"), Value(std::move(addresses))},
+                   {QStringLiteral("port"), Value(port)},
+                   {QStringLiteral("txt"), Value(std::move(txt))}};
+    if (!interfaceName.isEmpty())
+        event[QStringLiteral("interface")] = Value(interfaceName);
+    return event;
 }
 
 ValueMap lostEvent(qint64 id, const QString& name, const QString& type, const QString& domain)

@@ -50,9 +50,11 @@ private:
     Backend m_backend;
 };
 
-// The events, as maps for the sink.
+// The events, as maps for the sink. A found event names the interface the
+// service was resolved on when `interfaceName` is not empty.
 engine::ValueMap foundEvent(qint64 id, const QString& name, const QString& type, const QString& domain,
-                            const QString& host, engine::ValueList addresses, int port, engine::ValueMap txt);
+                            const QString& host, engine::ValueList addresses, int port, engine::ValueMap txt,
+                            const QString& interfaceName);
 engine::ValueMap lostEvent(qint64 id, const QString& name, const QString& type, const QString& domain);
 engine::ValueMap failedEvent(qint64 id, const QString& code, const QString& message);
 

@@ -9,6 +9,8 @@
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
 
+#include <net/if.h>
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -29,6 +31,16 @@ namespace {
 QString text(const char* s)
 {
     return s ? QString::fromUtf8(s) : QString();
+}
+
+// The name of the interface Avahi saw a service on (as the system's list of
+// interfaces names it), or nothing when it has none (gone meanwhile).
+QString interfaceName(AvahiIfIndex iface)
+{
+    char name[IF_NAMESIZE] = {};
+    if (iface <= 0 || !if_indextoname(unsigned(iface), name))
+        return QString();
+    return QString::fromLocal8Bit(name);
 }
 
 QString avahiMessage(int error)
@@ -328,10 +340,12 @@ struct DnssdPlugin::Impl {
             avahi_free(value);
         }
         // Quoted by QDebug: names come from the network.
+        const QString on = interfaceName(iface);
         qCDebug(lcDnssdPlugin) << "browse" << browse->id << "found" << text(name) << "on" << text(hostName)
-                               << (addresses.empty() ? QString() : addresses.front().asString()) << "port" << port;
+                               << (addresses.empty() ? QString() : addresses.front().asString()) << "port" << port
+                               << "over" << on;
         impl->push(dnssd::foundEvent(browse->id, text(name), text(type), text(domain), text(hostName),
-                                     std::move(addresses), int(port), std::move(entries)));
+                                     std::move(addresses), int(port), std::move(entries), on));
     }
 
     // --- Either thread ---------------------------------------------------------

@@ -23,9 +23,13 @@
 //   Each event is a map with the browse "id" and a "status":
 //   "found"   {"id", "status", "name", "type", "domain", "host",
 //              "addresses": [IPv4 text], "port": int32,
-//              "txt": {key text: value bytes (empty for a key alone)}}
+//              "txt": {key text: value bytes (empty for a key alone)},
+//              "interface": text}
 //             once the service has been resolved, and again when Avahi
 //             resolves it anew (on another interface, or when it changed).
+//             "interface" names the interface it was resolved on, as the
+//             system's list of interfaces names it; it is missing when the
+//             system does not say.
 //   "lost"    {"id", "status", "name", "type", "domain"}
 //             when the service has gone from every interface.
 //   "failed"  {"id", "status", "code", "message"}

@@ -13,6 +13,8 @@
 
 #include "plugins/dnssd/dnssd_channels.h"
 
+#include <QNetworkInterface>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -131,6 +133,8 @@ struct Resolved {
     QStringList addresses;
     int port = 0;
     ValueMap txt;
+    // The interface it was found on; 0 when the system did not say.
+    DWORD interfaceIndex = 0;
 };
 
 class Hub;
@@ -218,6 +222,7 @@ VOID WINAPI onResolveComplete(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE
             r.addresses << QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
         }
         r.port = instance->wPort;
+        r.interfaceIndex = instance->dwInterfaceIndex;
         for (DWORD i = 0; i < instance->dwPropertyCount && instance->keys; ++i) {
             const QString key = fromWide(instance->keys[i]);
             if (!key.isEmpty())
@@ -378,12 +383,14 @@ void DnssdPlugin::Impl::onResolved(qint64 id, const Resolved& r)
     ValueList addresses;
     for (const QString& a : r.addresses)
         addresses.push_back(Value(a));
+    // Named as the system's list of interfaces names it (QNetworkInterface).
+    const QString on = r.interfaceIndex ? QNetworkInterface::interfaceNameFromIndex(int(r.interfaceIndex)) : QString();
     // Quoted by QDebug: names come from the network.
     qCDebug(lcDnssdPlugin) << "browse" << id << "found" << parts.name << "on" << r.host << r.addresses << "port"
-                           << r.port;
+                           << r.port << "over" << on;
     sink.success(Value(dnssd::foundEvent(id, parts.name, parts.type.isEmpty() ? it->second->type : parts.type,
                                          parts.domain.isEmpty() ? QStringLiteral("local") : parts.domain, r.host,
-                                         std::move(addresses), r.port, r.txt)));
+                                         std::move(addresses), r.port, r.txt, on)));
 }
 
 void DnssdPlugin::Impl::onFailed(qint64 id, DWORD status)

@@ -104,17 +104,22 @@ struct FakeListen {
     }
 };
 
-// The LAN links a test's DNS-SD answers are checked against: 127.0.0.0/8,
-// where the fixture controllers listen, and `more` (address/prefix texts).
-inline std::function<QList<QNetworkAddressEntry>()> linksOf(const QStringList& more = {})
+// The LAN links a test's DNS-SD answers are checked against, by interface:
+// "lo" with 127.0.0.0/8, where the fixture controllers listen, and `more`
+// (each interface's address/prefix texts).
+inline std::function<QMap<QString, QList<QNetworkAddressEntry>>()> linksOf(const QMap<QString, QStringList>& more = {})
 {
     return [more] {
-        QList<QNetworkAddressEntry> out;
-        for (const QString& text : QStringList{QStringLiteral("127.0.0.1/8")} + more) {
-            QNetworkAddressEntry entry;
-            entry.setIp(QHostAddress(text.section('/', 0, 0)));
-            entry.setPrefixLength(text.section('/', 1, 1).toInt());
-            out.append(entry);
+        QMap<QString, QStringList> texts = more;
+        texts[QStringLiteral("lo")] += QStringLiteral("127.0.0.1/8");
+        QMap<QString, QList<QNetworkAddressEntry>> out;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            for (const QString& text : it.value()) {
+                QNetworkAddressEntry entry;
+                entry.setIp(QHostAddress(text.section('/', 0, 0)));
+                entry.setPrefixLength(text.section('/', 1, 1).toInt());
+                out[it.key()].append(entry);
+            }
         }
         return out;
     };

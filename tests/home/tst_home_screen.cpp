@@ -59,7 +59,7 @@ struct Home {
     std::shared_ptr<Places> places;
     std::shared_ptr<test::FakeUpdates> updates = std::make_shared<test::FakeUpdates>();
     bool realBrowse = false;
-    std::function<QList<QNetworkAddressEntry>()> links = test::linksOf();
+    std::function<QMap<QString, QList<QNetworkAddressEntry>>()> links = test::linksOf();
     QPointer<DeviceListPage> page;
 
     Home()
@@ -170,12 +170,14 @@ public:
         events.setStreamHandler([this](const engine::Value&, engine::EventSink s) { sink = s; });
     }
 
-    void report(const QString& type, const QString& status, const QString& name, const QStringList& addresses)
+    // `interfaceName`: the interface it was found on (none when empty).
+    void report(const QString& type, const QString& status, const QString& name, const QStringList& addresses,
+                const QString& interfaceName = {})
     {
         engine::ValueList list;
         for (const QString& a : addresses)
             list.push_back(engine::Value(a));
-        sink.success(engine::ValueMap{
+        engine::ValueMap event{
             {QStringLiteral("id"), engine::Value::int64(idOf.value(type))},
             {QStringLiteral("status"), engine::Value(status)},
             {QStringLiteral("name"), engine::Value(name)},
@@ -185,7 +187,10 @@ public:
             {QStringLiteral("addresses"), engine::Value(list)},
             {QStringLiteral("port"), engine::Value(80)},
             {QStringLiteral("txt"), engine::Value(engine::ValueMap{})},
-        });
+        };
+        if (!interfaceName.isEmpty())
+            event[QStringLiteral("interface")] = engine::Value(interfaceName);
+        sink.success(engine::Value(std::move(event)));
     }
 
     engine::MethodChannel methods;
@@ -774,6 +779,69 @@ private slots:
 
             home.close();
             QTRY_COMPARE(plugin.stopped, (QList<qint64>{own, esp, plugin.idOf[kOwn], plugin.idOf[kEsp]}));
+        }
+        QTest::qWait(50);
+        setHostMessenger(nullptr);
+    }
+
+    // A service found on a named interface is taken only at an address on
+    // that interface's link; one that names none, on any link of the machine.
+    // Both links lie in 127.0.0.0/8, so that what is taken is probed there.
+    void dnssdTakesTheLinkOfTheInterface_data()
+    {
+        QTest::addColumn<QString>("interfaceName");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("taken"); // empty: refused
+
+        const QString onEth0 = QStringLiteral("127.1.0.9");
+        const QString onEth1 = QStringLiteral("127.2.0.9");
+        QTest::newRow("on the named interface's link") << QStringLiteral("eth0") << QStringList{onEth0} << onEth0;
+        QTest::newRow("on another link of the machine") << QStringLiteral("eth1") << QStringList{onEth0} << QString();
+        QTest::newRow("the address on the named link, not the first")
+            << QStringLiteral("eth1") << QStringList{onEth0, onEth1} << onEth1;
+        QTest::newRow("an interface the machine has not") << QStringLiteral("eth9") << QStringList{onEth0} << QString();
+        QTest::newRow("none named: any link") << QString() << QStringList{onEth1} << onEth1;
+        QTest::newRow("none named: off every link")
+            << QString() << QStringList{QStringLiteral("203.0.113.5")} << QString();
+        QTest::newRow("a name too long is no name: any link")
+            << QString(DnssdService::kMaxInterfaceChars + 1, 'e') << QStringList{onEth1} << onEth1;
+    }
+
+    void dnssdTakesTheLinkOfTheInterface()
+    {
+        QFETCH(QString, interfaceName);
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, taken);
+        engine::MessengerHub hub;
+        setHostMessenger(&hub.appEnd());
+        FakeDnssdPlugin plugin(hub.hostEnd());
+        {
+            Home home;
+            home.realBrowse = true;
+            home.links = test::linksOf({{QStringLiteral("eth0"), {QStringLiteral("127.1.0.1/16")}},
+                                        {QStringLiteral("eth1"), {QStringLiteral("127.2.0.1/16")}}});
+            DeviceListPageState* s = home.start();
+            QTRY_VERIFY(s->lights()._ownDiscovery && s->lights()._espDiscovery);
+
+            for (const QString& type : {kOwn, kEsp})
+                plugin.report(type, QStringLiteral("found"), QStringLiteral("lamp"), addresses, interfaceName);
+            // Reported after it, and taken: once it is in, so is the case's
+            // address if it was taken at all.
+            const QString mark = QStringLiteral("127.1.0.200");
+            for (const QString& type : {kOwn, kEsp})
+                plugin.report(type, QStringLiteral("found"), QStringLiteral("mark"), {mark}, QStringLiteral("eth0"));
+            QTRY_VERIFY(s->lights()._devices.contains(mark) && s->lights()._esp.contains(mark));
+
+            QStringList expected{mark};
+            if (!taken.isEmpty())
+                expected << taken;
+            expected.sort();
+            QStringList own = s->lights()._devices.keys();
+            QStringList esp = s->lights()._esp.keys();
+            own.sort();
+            esp.sort();
+            QCOMPARE(own, expected);
+            QCOMPARE(esp, expected);
         }
         QTest::qWait(50);
         setHostMessenger(nullptr);

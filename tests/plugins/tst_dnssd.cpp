@@ -112,6 +112,8 @@ private slots:
         QVERIFY2(found.host.startsWith(QStringLiteral("lmx-peer-")) && found.host.endsWith(QStringLiteral(".local")),
                  qPrintable(found.host));
         QCOMPARE(found.ipv4(), std::optional<QHostAddress>(test::kPeerAddr));
+        // The daemon here sees the peer over the first link only.
+        QCOMPARE(found.interfaceName, test::selfIf());
         QCOMPARE(found.port, 8080);
         QCOMPARE(found.txt.value(QStringLiteral("fw")), QByteArray("1.2.3"));
         QVERIFY(found.txt.contains(QStringLiteral("flag")));
