@@ -382,19 +382,26 @@ wineserver -w
 rm -rf "$support"
 mkdir -p "$support"
 
+# Starts the stand-in with the app script $1 and waits, at most 60 s, for
+# its line "app: secret ...", left in $secret_said ($first is the process).
+secret_step() {
+  LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="$1" start "$work/stand-in"
+  unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
+  first=$pid
+  i=0
+  while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  secret_said=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+}
+
 # A refresh token written through the secret-store channel is sealed in the
 # file (its clear text is in no file of the prefix) and read back after a
 # restart.
 token="rt-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
-LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:$token" start "$work/stand-in"
-unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
-first=$pid
-i=0
-while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
-  sleep 0.1
-  i=$((i + 1))
-done
-written=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+secret_step "secret-write:$token"
+written=$secret_said
 wait_window 10 && close_window "$wid"
 wait_exit "$first" 100 || kill "$first" 2>/dev/null
 wineserver -w
@@ -406,15 +413,8 @@ elif [ ! -s "$support/secrets.dat" ]; then
 elif grep -rlaF "$token" "$WINEPREFIX" >/dev/null 2>&1; then
   bad "secret store" "the token's clear text is in $(grep -rlaF "$token" "$WINEPREFIX" | head -1)"
 else
-  LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-read" start "$work/stand-in"
-  unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
-  first=$pid
-  i=0
-  while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
-    sleep 0.1
-    i=$((i + 1))
-  done
-  read_back=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+  secret_step "secret-read"
+  read_back=$secret_said
   expected="app: secret $(printf '%s' "$token" | od -An -tx1 | tr -d ' \n')"
   if [ "$read_back" = "$expected" ]; then
     ok "a refresh token written through the secret store is sealed in secrets.dat and read back after a restart"
@@ -434,15 +434,8 @@ wineserver -w
 if [ -s "$support/secrets.dat" ]; then
   cp "$support/secrets.dat" "$work/secrets.before"
   hold_file "$support/secrets.dat" 15000
-  LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:other" start "$work/stand-in"
-  unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
-  first=$pid
-  i=0
-  while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
-    sleep 0.1
-    i=$((i + 1))
-  done
-  written=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+  secret_step "secret-write:other"
+  written=$secret_said
   wait_window 10 && close_window "$wid"
   wait_exit "$first" 100 || kill "$first" 2>/dev/null
   kill "$holder" 2>/dev/null
@@ -450,15 +443,8 @@ if [ -s "$support/secrets.dat" ]; then
   case "$written" in
     "app: secret error "*)
       if cmp -s "$support/secrets.dat" "$work/secrets.before" && ! ls "$support" | grep -q '^secrets\.dat\.'; then
-        LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-read" start "$work/stand-in"
-        unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
-        first=$pid
-        i=0
-        while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
-          sleep 0.1
-          i=$((i + 1))
-        done
-        read_back=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+        secret_step "secret-read"
+        read_back=$secret_said
         if [ "$read_back" = "app: secret $(printf '%s' "$token" | od -An -tx1 | tr -d ' \n')" ]; then
           ok "a write while another program holds secrets.dat fails and leaves it as it is; the token is there after"
         else
@@ -483,15 +469,8 @@ fi
 # place), the secret store keeps its values in memory for the run, and says so.
 rm -rf "$(dirname "$support")"
 printf 'not a folder' >"$(dirname "$support")"
-LUMAVEX_TEST_APP_TRACE=1 LUMAVEX_TEST_APP_SCRIPT="secret-write:$token" start "$work/stand-in"
-unset LUMAVEX_TEST_APP_TRACE LUMAVEX_TEST_APP_SCRIPT
-first=$pid
-i=0
-while ! grep -q '^app: secret' "$work/$run.err" && [ $i -lt 600 ]; do
-  sleep 0.1
-  i=$((i + 1))
-done
-written=$(grep '^app: secret' "$work/$run.err" | tr -d '\r')
+secret_step "secret-write:$token"
+written=$secret_said
 if [ "$written" = "app: secret written" ] && grep -q '^lumavex.plugin.secretstore: .*in memory' "$work/$run.err"; then
   ok "without an application support folder the secret store keeps the token in memory and says so"
 else
