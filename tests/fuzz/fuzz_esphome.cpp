@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto device = std::make_shared<EspHomeDevice>(server.host(), QStringLiteral("node"));
     test::run(EspHomeDevice::refresh(device));
 
-    // Every reading is a state too, and the cards list no link figures and
-    // no empty values.
+    // Every reading's entity is a state too (a later entity of another
+    // domain under the same name changes the state and not the reading), and
+    // the cards list no link figures and no empty values.
     for (const auto& [key, value] : device->readings.entries())
-        if (device->states.value(key) != value)
+        if (!device->states.contains(key))
             std::abort();
     for (const auto& [key, value] : device->listedReadings())
         if (value.isEmpty() || key == QLatin1String("Uptime") || key == QLatin1String("Wi-Fi Signal")

@@ -70,18 +70,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!pane->state().thumb.isNull() || pane->state().failed, 10000);
         QVERIFY(!pane->state().failed);
         QCOMPARE(pane->state().thumb.size(), QSize(160, 120));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.engine.pendingFrame, 5000);
-        const QByteArray rgb = rig.engine.pendingFrame->rgb;
-        QCOMPARE(rgb.size(), 6912);
-        // The top of the bars: grey-white at the left, blue at the right.
+        // The top of the bars: grey-white at the left, blue at the right. The
+        // source's first buffers can come before it filled their colour
+        // (a green picture); the frames after them must show the bars.
         const int y = 4;
-        QVERIFY2(
-            red(rgb, 2, y) > 150 && green(rgb, 2, y) > 150 && blue(rgb, 2, y) > 150,
-            qPrintable(QStringLiteral("left %1 %2 %3").arg(red(rgb, 2, y)).arg(green(rgb, 2, y)).arg(blue(rgb, 2, y))));
-        QVERIFY2(
-            blue(rgb, 61, y) > 150 && red(rgb, 61, y) < 60 && green(rgb, 61, y) < 60,
-            qPrintable(
-                QStringLiteral("right %1 %2 %3").arg(red(rgb, 61, y)).arg(green(rgb, 61, y)).arg(blue(rgb, 61, y))));
+        QString last = QStringLiteral("no frame");
+        const auto showsTheBars = [&] {
+            if (!rig.engine.pendingFrame)
+                return false;
+            const QByteArray rgb = rig.engine.pendingFrame->rgb;
+            if (rgb.size() != 6912) {
+                last = QStringLiteral("%1 bytes").arg(rgb.size());
+                return false;
+            }
+            last = QStringLiteral("left %1 %2 %3, right %4 %5 %6")
+                       .arg(red(rgb, 2, y))
+                       .arg(green(rgb, 2, y))
+                       .arg(blue(rgb, 2, y))
+                       .arg(red(rgb, 61, y))
+                       .arg(green(rgb, 61, y))
+                       .arg(blue(rgb, 61, y));
+            return red(rgb, 2, y) > 150 && green(rgb, 2, y) > 150 && blue(rgb, 2, y) > 150 && blue(rgb, 61, y) > 150
+                && red(rgb, 61, y) < 60 && green(rgb, 61, y) < 60;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(), qPrintable(last), 5000);
         // This source cannot lock exposure or focus; the switch shows it anyway.
         run(pane->state()._setLock(true));
         QVERIFY(pane->state().locked);
