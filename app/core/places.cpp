@@ -74,10 +74,24 @@ std::vector<std::pair<QString, QString>> oldMap(const SettingsStore& settings, c
 
 // ---- model ----
 
+namespace {
+
+std::size_t hashOf(const QString& key)
+{
+    return qHash(key, QHashSeed::globalSeed());
+}
+
+} // namespace
+
+std::size_t SpotMap::locate(const QString& key, std::size_t hash) const
+{
+    return m_at.find(hash, [&](std::size_t at) { return m_entries[at].first == key; });
+}
+
 Spot* SpotMap::find(const QString& key)
 {
-    const auto it = m_at.constFind(key);
-    return it == m_at.constEnd() ? nullptr : &m_entries[*it].second;
+    const std::size_t at = locate(key, hashOf(key));
+    return at == PositionIndex::npos ? nullptr : &m_entries[at].second;
 }
 
 const Spot* SpotMap::find(const QString& key) const
@@ -87,25 +101,29 @@ const Spot* SpotMap::find(const QString& key) const
 
 Spot& SpotMap::put(const QString& key, Spot spot)
 {
-    if (Spot* held = find(key)) {
-        *held = std::move(spot);
-        return *held;
+    const std::size_t hash = hashOf(key);
+    if (const std::size_t at = locate(key, hash); at != PositionIndex::npos) {
+        Spot& held = m_entries[at].second;
+        held = std::move(spot);
+        return held;
     }
-    m_at.insert(key, m_entries.size());
     m_entries.emplace_back(key, std::move(spot));
+    try {
+        m_at.add(hash, m_entries.size() - 1);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
     return m_entries.back().second;
 }
 
 bool SpotMap::remove(const QString& key)
 {
-    const auto it = m_at.find(key);
-    if (it == m_at.end())
+    const std::size_t at = locate(key, hashOf(key));
+    if (at == PositionIndex::npos)
         return false;
-    const std::size_t at = *it;
-    m_at.erase(it);
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-    for (std::size_t i = at; i < m_entries.size(); ++i)
-        m_at[m_entries[i].first] = i;
+    m_at.removeAt(at);
     return true;
 }
 
@@ -157,8 +175,10 @@ Json Places::encode(const std::vector<PlacePtr>& list)
         }
         place["rooms"] = std::move(rooms);
         Json lights = Json::object();
+        lights.get_ref<Json::object_t&>().reserve(p->lights.size());
         for (const auto& [key, spot] : p->lights) {
             Json entry = Json::object();
+            entry.get_ref<Json::object_t&>().reserve(3);
             entry["room"] = optJson(spot.room);
             entry["name"] = optJson(spot.name);
             entry["bound"] = spot.bound;

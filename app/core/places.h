@@ -11,6 +11,7 @@
 // after which it simply is no longer the store's.
 
 #include "app/shared/json.h"
+#include "app/shared/position_index.h"
 #include "app/shared/shared_outcome.h"
 
 #include <qcoro/qcorotask.h>
@@ -71,9 +72,12 @@ public:
     QStringList keys() const;
 
 private:
-    // The keys are not to be changed through the iterators: the index holds them.
+    // The keys are not to be changed through the iterators: the index holds
+    // their hashes.
     std::vector<Entry> m_entries;
-    QHash<QString, std::size_t> m_at;
+    PositionIndex m_at;
+
+    std::size_t locate(const QString& key, std::size_t hash) const;
 };
 
 class Place;

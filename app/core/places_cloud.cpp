@@ -151,7 +151,8 @@ PlacePtr Place::fromCloud(const Json& home)
         place->rooms.push_back(std::make_shared<Room>(rid ? textOf(*rid) : QString(),
                                                       json::cutText(qstr(*roomName), json::kMaxNameChars)));
     }
-    for (const Json& l : requiredArray(home, "lights", "home")) {
+    const Json& lights = requiredArray(home, "lights", "home");
+    for (const Json& l : lights) {
         if (place->lights.size() == Places::kMaxLights)
             break;
         if (!l.is_object())

@@ -8,15 +8,16 @@
 // object's size.
 //
 // The index holds positions, not keys, so it stays valid when the member
-// list grows and moves. It is seeded per process (Qt's global hash seed),
-// so no text can be made to collide its keys on purpose.
+// list grows and moves. Its hash is seeded per process (Qt's global hash
+// seed), so no text can be made to collide its keys on purpose.
+
+#include "app/shared/position_index.h"
 
 #include <QByteArrayView>
 #include <QHashFunctions>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -54,8 +55,8 @@ public:
     {
         insert(init.begin(), init.end());
     }
-    IndexedMap(const IndexedMap& other) : Container(other), m_slots(copySlots(other)) {}
-    IndexedMap(IndexedMap&& other) noexcept : Container(std::move(other)), m_slots(std::move(other.m_slots))
+    IndexedMap(const IndexedMap& other) = default;
+    IndexedMap(IndexedMap&& other) noexcept : Container(std::move(other)), m_index(std::move(other.m_index))
     {
         other.Container::clear();
     }
@@ -63,7 +64,7 @@ public:
     {
         if (this != &other) {
             Container::operator=(other);
-            m_slots = copySlots(other);
+            m_index = other.m_index;
         }
         return *this;
     }
@@ -71,7 +72,7 @@ public:
     {
         if (this != &other) {
             Container::operator=(std::move(other));
-            m_slots = std::move(other.m_slots);
+            m_index = std::move(other.m_index);
             other.Container::clear();
         }
         return *this;
@@ -153,12 +154,13 @@ public:
     std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
     std::pair<iterator, bool> insert(const value_type& value)
     {
-        const size_type pos = locate(value.first);
+        const std::size_t hash = m_index.active() ? hashOf(value.first) : 0;
+        const size_type pos = locate(value.first, hash);
         if (pos != npos)
             return {Container::begin() + static_cast<std::ptrdiff_t>(pos), false};
         makeRoom();
         Container::push_back(value);
-        added();
+        added(hash);
         return {std::prev(Container::end()), true};
     }
     template<class It>
@@ -168,36 +170,38 @@ public:
             insert(*it);
     }
 
+    // Room for n members, the index included, so that filling the object
+    // to n moves nothing.
+    void reserve(size_type n)
+    {
+        if (n > Container::capacity())
+            growTo(n);
+        if (n <= kUnindexed)
+            return;
+        if (m_index.active())
+            m_index.reserve(n);
+        else
+            reindex(n);
+    }
+
     void clear() noexcept
     {
         Container::clear();
-        m_slots.reset();
+        m_index.clear();
     }
 
 private:
-    static constexpr size_type npos = static_cast<size_type>(-1);
+    static constexpr size_type npos = PositionIndex::npos;
     // Up to this many members are searched one by one: an index would cost
-    // more than it saves, and most objects are this small.
+    // more than it saves, and most objects are this small. An object with
+    // more, or made room for more (reserve), finds every member through it.
     static constexpr size_type kUnindexed = 8;
 
-    // m_slots[0] is the mask of the slots that follow; a slot holds a
-    // member's position plus one, 0 when free. At most half are taken.
-    using Slots = std::unique_ptr<std::uint32_t[]>;
-    Slots m_slots;
+    PositionIndex m_index;
 
     // The member at a position (operator[] here looks up a key).
     value_type& entry(size_type pos) { return Container::operator[](pos); }
     const value_type& entry(size_type pos) const { return Container::operator[](pos); }
-
-    static Slots copySlots(const IndexedMap& other)
-    {
-        if (!other.m_slots)
-            return nullptr;
-        const std::size_t n = std::size_t(other.m_slots[0]) + 2;
-        Slots out(new std::uint32_t[n]);
-        std::memcpy(out.get(), other.m_slots.get(), n * sizeof(std::uint32_t));
-        return out;
-    }
 
     static std::size_t hashOf(std::string_view key)
     {
@@ -207,40 +211,27 @@ private:
     template<class K>
     std::pair<iterator, bool> emplaceText(std::string_view text, K&& key, T&& t)
     {
-        const size_type pos = locate(text);
+        const std::size_t hash = m_index.active() ? hashOf(text) : 0;
+        const size_type pos = locate(text, hash);
         if (pos != npos)
             return {Container::begin() + static_cast<std::ptrdiff_t>(pos), false};
         makeRoom();
         Container::emplace_back(std::forward<K>(key), std::move(t));
-        added();
+        added(hash);
         return {std::prev(Container::end()), true};
     }
 
-    size_type locate(std::string_view key) const
+    size_type locate(std::string_view key) const { return locate(key, m_index.active() ? hashOf(key) : 0); }
+    // `hash` is the key's while the object is indexed.
+    size_type locate(std::string_view key, std::size_t hash) const
     {
-        if (!m_slots) {
+        if (!m_index.active()) {
             for (size_type i = 0; i < Container::size(); ++i)
                 if (std::string_view(entry(i).first) == key)
                     return i;
             return npos;
         }
-        const std::uint32_t mask = m_slots[0];
-        for (std::size_t s = hashOf(key) & mask;; s = (s + 1) & mask) {
-            const std::uint32_t slot = m_slots[s + 1];
-            if (slot == 0)
-                return npos;
-            if (std::string_view(entry(slot - 1).first) == key)
-                return slot - 1;
-        }
-    }
-
-    void place(size_type pos)
-    {
-        const std::uint32_t mask = m_slots[0];
-        std::size_t s = hashOf(entry(pos).first) & mask;
-        while (m_slots[s + 1] != 0)
-            s = (s + 1) & mask;
-        m_slots[s + 1] = static_cast<std::uint32_t>(pos + 1);
+        return m_index.find(hash, [&](std::size_t pos) { return std::string_view(entry(pos).first) == key; });
     }
 
     // Grows the member list ahead of an append. A member's key is const,
@@ -251,39 +242,39 @@ private:
     {
         if (Container::size() < Container::capacity())
             return;
+        growTo(std::max<size_type>(1, Container::capacity() * 2));
+    }
+
+    void growTo(size_type capacity)
+    {
         Container grown(Container::get_allocator());
-        grown.reserve(std::max<size_type>(1, Container::capacity() * 2));
+        grown.reserve(capacity);
         for (value_type& member : static_cast<Container&>(*this))
             grown.emplace_back(std::move(member));
         Container::swap(grown);
     }
 
-    // The last member was just appended.
-    void added()
+    // The last member was just appended (`hash`: its key's, while indexed).
+    void added(std::size_t hash)
     {
         const size_type n = Container::size();
-        if (n <= kUnindexed)
-            return;
-        if (!m_slots || n * 2 > std::size_t(m_slots[0]) + 1)
+        if (m_index.active())
+            m_index.add(hash, n - 1);
+        else if (n > kUnindexed)
             reindex();
-        else
-            place(n - 1);
     }
 
-    void reindex()
+    // Rebuilds the index for the members held, with room for `room` of them;
+    // none while both are few.
+    void reindex(size_type room = 0)
     {
+        m_index.clear();
         const size_type n = Container::size();
-        if (n <= kUnindexed) {
-            m_slots.reset();
+        if (std::max(n, room) <= kUnindexed)
             return;
-        }
-        std::size_t width = 16;
-        while (width < n * 4)
-            width *= 2;
-        m_slots.reset(new std::uint32_t[width + 1]());
-        m_slots[0] = static_cast<std::uint32_t>(width - 1);
+        m_index.reserve(std::max(n, room));
         for (size_type i = 0; i < n; ++i)
-            place(i);
+            m_index.add(hashOf(entry(i).first), i);
     }
 };
 

@@ -201,6 +201,29 @@ private slots:
         j["m1"] = 1;
         model.emplace_back("m1", 1);
         check(j, "refilled");
+
+        // Room made ahead: the first members are found through the index
+        // too, past the room made and after it is emptied again.
+        Json reserved = Json::object();
+        reserved.get_ref<Json::object_t&>().reserve(100);
+        model.clear();
+        for (int i = 0; i < 3; ++i) {
+            reserved["r" + std::to_string(i)] = i;
+            model.emplace_back("r" + std::to_string(i), i);
+        }
+        check(reserved, "a few members in room for many");
+        for (int i = 3; i < 300; ++i) {
+            reserved["r" + std::to_string(i)] = i;
+            model.emplace_back("r" + std::to_string(i), i);
+        }
+        check(reserved, "filled past the room made");
+        reserved.erase(std::next(reserved.begin(), 2), reserved.end());
+        model.erase(model.begin() + 2, model.end());
+        check(reserved, "erased down to two");
+        reserved.get_ref<Json::object_t&>().reserve(1);
+        reserved["r9"] = 9;
+        model.emplace_back("r9", 9);
+        check(reserved, "a smaller room asked for changes nothing");
     }
 };
 
