@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <string>
+#include <string_view>
 
 using namespace lumavex;
 
@@ -33,22 +34,15 @@ std::string flatObject(std::size_t bytes)
     return text;
 }
 
-// [{},{},...] up to about `bytes`.
-std::string smallObjects(std::size_t bytes)
+// [element,element,...,{}] up to about `bytes`: [{},{},...] or small
+// objects with members.
+std::string arrayOf(std::string_view element, std::size_t bytes)
 {
     std::string text = "[";
-    while (text.size() < bytes - 4)
-        text += "{},";
-    text += "{}]";
-    return text;
-}
-
-// [{"on":true,"level":128},...] up to about `bytes`: small objects with members.
-std::string lightObjects(std::size_t bytes)
-{
-    std::string text = "[";
-    while (text.size() < bytes - 32)
-        text += "{\"on\":true,\"level\":128},";
+    while (text.size() + element.size() + 4 < bytes) {
+        text += element;
+        text += ',';
+    }
     text += "{}]";
     return text;
 }
@@ -109,14 +103,14 @@ BENCHMARK(BM_FlatObject)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillise
 
 void BM_SmallObjects(benchmark::State& state)
 {
-    const std::string text = smallObjects(static_cast<std::size_t>(state.range(0)) * 1024);
+    const std::string text = arrayOf("{}", static_cast<std::size_t>(state.range(0)) * 1024);
     readText(state, text);
 }
 BENCHMARK(BM_SmallObjects)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_LightObjects(benchmark::State& state)
 {
-    const std::string text = lightObjects(static_cast<std::size_t>(state.range(0)) * 1024);
+    const std::string text = arrayOf(R"({"on":true,"level":128})", static_cast<std::size_t>(state.range(0)) * 1024);
     readText(state, text);
 }
 BENCHMARK(BM_LightObjects)->Arg(1024)->Unit(benchmark::kMillisecond);

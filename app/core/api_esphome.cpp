@@ -60,14 +60,7 @@ EntityId splitId(const QString& id)
 // A text from the device, cut to what is kept of it.
 QString kept(QString text)
 {
-    if (text.size() > EspHomeDevice::kMaxText) {
-        qsizetype at = EspHomeDevice::kMaxText;
-        // Never half of a character outside the basic plane.
-        if (text.at(at - 1).isHighSurrogate())
-            --at;
-        text.truncate(at);
-    }
-    return text;
+    return json::cutText(std::move(text), EspHomeDevice::kMaxText);
 }
 
 // The state's text form: a text unchanged, any other value as JSON text.

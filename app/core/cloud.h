@@ -86,13 +86,14 @@ public:
 
     // Time limits of one request: until the status and headers, then for the body.
     static constexpr std::chrono::milliseconds kHeaderTimeout{10000};
+    static constexpr std::chrono::milliseconds kBodyTimeout{10000};
     // The longest answer the cloud may send. The largest real ones are the
     // device list (each device relays its controller's state and
     // information, some 10 kB for 64 lights) and the home list (some 50
     // bytes a light): an account of a hundred controllers stays under
     // 1 MiB, and 4 MiB still holds a home of 160,000 bare lights.
     static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds kBodyTimeout{10000};
+
     std::chrono::milliseconds headerTimeout = kHeaderTimeout;
     std::chrono::milliseconds bodyTimeout = kBodyTimeout;
 
